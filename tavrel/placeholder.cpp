@@ -1,0 +1,1 @@
+namespace tavrel { int placeholder() { return 0; } }
