@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "frame.h"
+
+int main(int argc, char** argv) { return tavrel::tavrel_main(argc, argv); }

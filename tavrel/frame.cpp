@@ -1,0 +1,210 @@
+#include "frame.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <initializer_list>
+#include <strings.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "book.h"
+#include "eval.h"
+#include "position.h"
+#include "tt.h"
+#include "uci.h"
+
+namespace tavrel {
+
+char log_file_name[LOG_NAME_CAPACITY];
+int cpu_time_flag;
+int pgn_flag;
+int quiet_flag;
+int help_flag;
+
+command_line_switch switch_table[] = {
+    {"log", log_file_name, 1},
+    {"cpu", &cpu_time_flag, 2},
+    {"pgn", &pgn_flag, 4},
+    {"quiet", &quiet_flag, 4},
+    {"help", &help_flag, 4},
+    {"", nullptr, 0},
+};
+
+namespace {
+
+FILE* log_file = nullptr;
+
+// The flags standard input had before it was made non-blocking. The open file
+// description may be shared with the user's shell, so they are put back however
+// the process ends.
+int saved_stdin_flags = -1;
+
+void restore_stdin_flags() {
+    if (saved_stdin_flags != -1) fcntl(0, F_SETFL, saved_stdin_flags);
+}
+
+void restore_and_reraise(int sig) {
+    restore_stdin_flags();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+}  // namespace
+
+void stdin_set_nonblocking() {
+    const int flags = fcntl(0, F_GETFL);
+    if (flags == -1 || fcntl(0, F_SETFL, flags | O_NONBLOCK) == -1) {
+        std::fprintf(stderr, "Error with fcntl\n");
+        std::exit(1);
+    }
+    saved_stdin_flags = flags;
+    std::atexit(restore_stdin_flags);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, restore_and_reraise);
+}
+
+void print_usage(const char* program_name) {
+    std::fprintf(stderr, "\nusage: %s {options} \n\n", program_name);
+    std::fprintf(stderr, "  -log FILE      log file name\n");
+    std::fprintf(stderr, "  -help          display this help message\n");
+    std::fprintf(stderr, "\n");
+}
+
+int parse_command_line(int argc, char** argv, command_line_switch table[]) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') {
+            std::fprintf(stderr, "Error in command line processing.  option expected at argument %d\n", i);
+            return 1;
+        }
+        command_line_switch* row = table;
+        while (row->name[0] && strcasecmp(row->name, arg + 1) != 0) ++row;
+        if (!row->name[0]) {
+            std::fprintf(stderr, "Error. option %s not found.\n", arg);
+            return 1;
+        }
+        if (row->type > 4) {
+            std::fprintf(stderr, "Error.  Do not understand command line switch.");
+            return 1;
+        }
+        if (row->type >= 1 && row->type <= 3) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "Error.  No argument.\n");
+                return 1;
+            }
+            const char* value = argv[++i];
+            if (row->type == 1) {
+                // A longer name would silently open a different file.
+                if (std::strlen(value) >= LOG_NAME_CAPACITY) {
+                    std::fprintf(stderr, "Error.  Argument too long.\n");
+                    return 1;
+                }
+                std::strcpy(static_cast<char*>(row->target), value);
+            } else if (row->type == 2) {
+                *static_cast<int*>(row->target) = static_cast<int>(std::strtol(value, nullptr, 10));
+            } else {
+                *static_cast<double*>(row->target) = std::strtod(value, nullptr);
+            }
+        } else if (row->type == 4) {
+            *static_cast<int*>(row->target) = 1;
+        }
+    }
+    return 0;
+}
+
+bool log_open(const char* name) {
+    log_file = std::fopen(name, "a+");
+    if (log_file) setvbuf(log_file, nullptr, _IONBF, 0);
+    return log_file != nullptr;
+}
+
+bool log_is_open() { return log_file != nullptr; }
+
+void log_printf(const char* format, ...) {
+    if (!log_file) return;
+    char buffer[8192];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    std::fputs(buffer, log_file);
+    std::fflush(log_file);
+}
+
+int split_words(char* text, char* words[], int capacity) {
+    int n = 0;
+    char* p = text;
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') *p++ = '\0';
+        if (!*p || n == capacity) break;
+        words[n++] = p;
+        while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
+    }
+    words[n] = nullptr;
+    return n;
+}
+
+void str_to_lower(char* text) {
+    for (; *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
+}
+
+double clock_wall() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    const unsigned long long ms =
+        static_cast<unsigned long long>(tv.tv_sec) * 1000ULL + static_cast<unsigned long long>(tv.tv_usec) / 1000ULL;
+    return static_cast<double>(ms) / 1000.0;
+}
+
+double clock_cpu() {
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    const unsigned long long ms = static_cast<unsigned long long>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000ULL +
+                                  static_cast<unsigned long long>(ru.ru_utime.tv_usec) / 1000ULL +
+                                  static_cast<unsigned long long>(ru.ru_stime.tv_usec) / 1000ULL;
+    return static_cast<double>(ms) / 1000.0;
+}
+
+double clock_now(int use_cpu) { return use_cpu ? clock_cpu() : clock_wall(); }
+
+int tavrel_main(int argc, char** argv) {
+    book_open();
+    attack_tables_init();
+    stdin_set_nonblocking();
+    setvbuf(stdin, nullptr, _IONBF, 0);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+
+    log_file_name[0] = '\0';
+    const char* program = argc > 0 ? argv[0] : "tavrel";
+    if (parse_command_line(argc, argv, switch_table) == 1) {
+        print_usage(program);
+        return 255;
+    }
+    if (help_flag == 1) {
+        print_usage(program);
+        return 0;
+    }
+    if (settings.futility_depth_limit > 14) settings.futility_depth_limit = 14;
+    if (settings.pruning_depth_limit > 14) settings.pruning_depth_limit = 14;
+    if (settings.futility_depth_limit < 2) settings.futility_depth_limit = 0;
+    if (log_file_name[0]) log_open(log_file_name);
+
+    zobrist_init();
+    eval_init();
+    mt_seed(static_cast<u32>(std::time(nullptr)));
+    std::fprintf(stderr, "Tavrel version %s\n", VERSION);
+    if (settings.hash_mb != 0) tt_alloc(tt, settings.hash_mb);
+
+    for (;;) {
+        uci_poll_input();
+        usleep(200);
+    }
+}
+
+}  // namespace tavrel

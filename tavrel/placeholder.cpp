@@ -1,1 +1,0 @@
-namespace tavrel { int placeholder() { return 0; } }
