@@ -189,78 +189,13 @@ void cmd_position(const char* raw_line, char** words, int nwords) {
 }
 
 void cmd_go(char** words, int nwords) {
-    double time[2] = {0, 0}, inc[2] = {0, 0};
-    long long movestogo = 0, depth = 0;
-    double movetime = 0;
-    bool infinite = false, nodes_given = false, move_list_mode = false;
-    std::string search_moves;
-    search_control.node_limit = ~u64{0};
-    search_control.pondering = 0;
-
-    for (int i = 1; i < nwords; ++i) {
-        const char* w = words[i];
-        const char* value = i + 1 < nwords ? words[i + 1] : nullptr;
-        bool keyword = true, takes_value = true;
-        if (!std::strcmp(w, "infinite")) {
-            infinite = true;
-            takes_value = false;
-        } else if (!std::strcmp(w, "ponder")) {
-            search_control.pondering = 1;
-            takes_value = false;
-        } else if (!std::strcmp(w, "nodes")) {
-            search_control.node_limit = value ? std::strtoull(value, nullptr, 10) : 0;
-            nodes_given = true;
-        } else if (!std::strcmp(w, "wtime")) {
-            time[WHITE] = static_cast<double>(to_int(value)) / 1000.0;
-        } else if (!std::strcmp(w, "btime")) {
-            time[BLACK] = static_cast<double>(to_int(value)) / 1000.0;
-        } else if (!std::strcmp(w, "winc")) {
-            inc[WHITE] = static_cast<double>(to_int(value)) / 1000.0;
-        } else if (!std::strcmp(w, "binc")) {
-            inc[BLACK] = static_cast<double>(to_int(value)) / 1000.0;
-        } else if (!std::strcmp(w, "movestogo")) {
-            movestogo = to_int(value);
-        } else if (!std::strcmp(w, "movetime")) {
-            movetime = static_cast<double>(to_int(value)) / 1000.0;
-        } else if (!std::strcmp(w, "depth")) {
-            depth = to_int(value);
-        } else if (!std::strcmp(w, "searchmoves")) {
-            keyword = false;
-            takes_value = false;
-            move_list_mode = true;
-        } else {
-            if (move_list_mode) {
-                search_moves += w;
-                search_moves += ' ';
-            }
-            continue;
-        }
-        if (keyword) move_list_mode = false;
-        if (takes_value && value) ++i;
-    }
-
+    const go_request request = parse_go(words, nwords);
+    search_control.node_limit = request.nodes_given ? request.node_limit : ~u64{0};
+    search_control.pondering = request.ponder ? 1 : 0;
     position& root = game_history[game_count];
     const int side = (root.ply % 2 == 0) ? WHITE : BLACK;
-    const double t = time[side], i = inc[side];
-    const char* text = search_moves.c_str();
-    if (infinite) {
-        think(root, 100, text, LONG_BUDGET);
-    } else if (depth > 0) {
-        think(root, static_cast<int>(std::min<long long>(depth, 100)), text, LONG_BUDGET);
-    } else if (movetime != 0) {
-        log_printf("Time Left: %8.1f\n", movetime);
-        think(root, 99, text, movetime);
-    } else if (nodes_given) {
-        think(root, 100, text, LONG_BUDGET);
-    } else if (movestogo != 0 || depth < 0) {
-        // A nonsensical negative count must not divide by zero or flip the sign.
-        const double moves = std::max<double>(1.0, static_cast<double>(movestogo) + 5.0);
-        const double goal = t / moves;
-        log_printf("We have %8.1f seconds to make %d moves = %8.1f goal\n", t, static_cast<int>(movestogo), goal);
-        think(root, 99, text, std::max(0.005, goal));
-    } else {
-        think(root, 99, text, time_budget_general(t, i));
-    }
+    const search_limits limits = choose_limits(request, side);
+    think(root, limits.max_depth, request.search_moves.c_str(), limits.budget);
 }
 
 // Joins words with a blank before each, within the option text limit.
@@ -487,6 +422,72 @@ void execute(char* line) {
 }  // namespace
 
 u32 djb2_hash(const char* text) { return djb2(text); }
+
+go_request parse_go(char** words, int nwords) {
+    go_request r;
+    bool move_list_mode = false;
+    for (int i = 1; i < nwords; ++i) {
+        const char* w = words[i];
+        const char* value = i + 1 < nwords ? words[i + 1] : nullptr;
+        bool takes_value = true;
+        if (!std::strcmp(w, "infinite")) {
+            r.infinite = true;
+            takes_value = false;
+        } else if (!std::strcmp(w, "ponder")) {
+            r.ponder = true;
+            takes_value = false;
+        } else if (!std::strcmp(w, "nodes")) {
+            r.node_limit = value ? std::strtoull(value, nullptr, 10) : 0;
+            r.nodes_given = true;
+        } else if (!std::strcmp(w, "wtime")) {
+            r.time[WHITE] = static_cast<double>(to_int(value)) / 1000.0;
+        } else if (!std::strcmp(w, "btime")) {
+            r.time[BLACK] = static_cast<double>(to_int(value)) / 1000.0;
+        } else if (!std::strcmp(w, "winc")) {
+            r.inc[WHITE] = static_cast<double>(to_int(value)) / 1000.0;
+        } else if (!std::strcmp(w, "binc")) {
+            r.inc[BLACK] = static_cast<double>(to_int(value)) / 1000.0;
+        } else if (!std::strcmp(w, "movestogo")) {
+            r.movestogo = to_int(value);
+        } else if (!std::strcmp(w, "movetime")) {
+            r.movetime = static_cast<double>(to_int(value)) / 1000.0;
+        } else if (!std::strcmp(w, "depth")) {
+            r.depth = to_int(value);
+        } else if (!std::strcmp(w, "searchmoves")) {
+            move_list_mode = true;
+            continue;
+        } else {
+            if (move_list_mode) {
+                r.search_moves += w;
+                r.search_moves += ' ';
+            }
+            continue;
+        }
+        move_list_mode = false;
+        if (takes_value && value) ++i;
+    }
+    return r;
+}
+
+search_limits choose_limits(const go_request& r, int side) {
+    const double t = r.time[side], i = r.inc[side];
+    if (r.infinite) return {100, LONG_BUDGET};
+    // Deeper than the searches' tables would reach is never asked for.
+    if (r.depth > 0) return {static_cast<int>(std::min<long long>(r.depth, 100)), LONG_BUDGET};
+    if (r.movetime != 0) {
+        log_printf("Time Left: %8.1f\n", r.movetime);
+        return {99, r.movetime};
+    }
+    if (r.nodes_given) return {100, LONG_BUDGET};
+    if (r.movestogo != 0 || r.depth < 0) {
+        // A nonsensical negative count must not divide by zero or flip the sign.
+        const double moves = std::max<double>(1.0, static_cast<double>(r.movestogo) + 5.0);
+        const double goal = t / moves;
+        log_printf("We have %8.1f seconds to make %d moves = %8.1f goal\n", t, static_cast<int>(r.movestogo), goal);
+        return {99, std::max(0.005, goal)};
+    }
+    return {99, time_budget_general(t, i)};
+}
 
 double time_budget_general(double t, double i) {
     const double rest = std::max(0.0, t - i);

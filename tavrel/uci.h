@@ -2,6 +2,8 @@
 // game history of the last "position" command and the command handler itself.
 #pragma once
 
+#include <string>
+
 #include "position.h"
 
 namespace tavrel {
@@ -80,7 +82,28 @@ extern const check_option check_option_table[];
 // complete line is waiting.
 void uci_poll_input();
 
+// What a "go" line asks for (times in seconds).
+struct go_request {
+    double time[2] = {0, 0};
+    double inc[2] = {0, 0};
+    long long movestogo = 0;
+    long long depth = 0;
+    double movetime = 0;
+    bool infinite = false;
+    bool ponder = false;
+    bool nodes_given = false;
+    u64 node_limit = ~u64{0};
+    std::string search_moves;   // each move text followed by a blank
+};
+struct search_limits {
+    int max_depth;
+    double budget;   // seconds
+};
+
 // The pieces of the handler, open to tests.
+go_request parse_go(char** words, int nwords);
+// The depth limit and time budget for the side to move (`side`).
+search_limits choose_limits(const go_request& request, int side);
 u32 djb2_hash(const char* text);
 // Seconds of budget for a clock-driven "go" (the general rule), from the side to
 // move's remaining time t and increment i.

@@ -145,6 +145,7 @@ bool EngineProcess::pump(Clock::time_point deadline) {
                 continue;
             }
             if (got == 0) {  // end of stream: a last unterminated line still counts
+                splitLines(s);
                 if (!partial_[s].empty()) partial_[s] += '\n';
                 close(out_[s]);
                 out_[s] = -1;
