@@ -195,7 +195,9 @@ void cmd_go(char** words, int nwords) {
     position& root = game_history[game_count];
     const int side = (root.ply % 2 == 0) ? WHITE : BLACK;
     const search_limits limits = choose_limits(request, side);
+    search_control.searching = 1;
     think(root, limits.max_depth, request.search_moves.c_str(), limits.budget);
+    search_control.searching = 0;
 }
 
 // Joins words with a blank before each, within the option text limit.
