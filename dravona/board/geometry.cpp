@@ -167,6 +167,12 @@ static bool between_mask(u32 a, u32 b, u64* between) {
     return true;
 }
 
+u64 squares_between(u32 a, u32 b) {
+    u64 between = 0;
+    if (!(attmap[a][b] & ATT_QUEEN) || !between_mask(a, b, &between)) return 0;
+    return between;
+}
+
 int isopenpath(u64 occupancy, u32 a, u32 b) {
     u64 between;
     if (!between_mask(a, b, &between)) return 0;

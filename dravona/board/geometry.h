@@ -51,6 +51,8 @@ void tolist_rev(u64 occupancy, u32 kind, u32 sq, u32* list);
 int possible_attack(u32 origin, u32 target, u32 piece);
 u32 dirkind(u32 a, u32 b);
 int isopenpath(u64 occupancy, u32 a, u32 b);
+// Squares strictly between two aligned squares; 0 for a pair on no common line.
+u64 squares_between(u32 a, u32 b);
 int obstructed_way(const position_record& pos, u32 a, u32 b);
 int slideway_avail(const position_record& pos, u32 a, u32 b);
 

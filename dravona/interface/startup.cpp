@@ -3,6 +3,7 @@
 #include "board/geometry.h"
 #include "board/sysport.h"
 #include "board/zobrist.h"
+#include "eval/material.h"
 #include "search/counters.h"
 
 namespace dravona {
@@ -18,6 +19,7 @@ void dravona_initialization() {
     reach_init();
     rand_table_init();
     attack_maps_init();
+    material_values_init();
     stepfromdiff_build();
     material_sig_init();
     position_init(&main_pos, 0);
