@@ -1,0 +1,29 @@
+// Move generators and the legal-move questions built on them.
+#pragma once
+
+#include "board/position.h"
+
+namespace dravona {
+
+struct root_list;
+
+// Room a move array must have: no position with at most sixteen men a side
+// has more pseudo-legal moves (fifteen queens and a king give fewer than 420).
+constexpr u32 GEN_MOVES_MAX = 512;
+
+u32* generate_captures(u32* list, position_record* pos, u32 colour);
+u32* generate_non_captures(u32* list, position_record* pos, u32 colour);
+u32* generate_all(u32* list, position_record* pos, u32 colour);
+u32* generate_check_evasion(u32* list, position_record* pos, u32 colour);
+u32* generate_checks_targeted(u32* list, position_record* pos, u64 excluded);
+u32* gen_multiprom_captures(u32* list, const u8* board, u64 pawns, u32 colour);
+// The moves a plain move pool hands out: the evasions when the side to move
+// is in check, else the captures followed by the non-captures.
+u32* generate_plain(u32* list, position_record* pos);
+
+void root_generate(position_record* pos, root_list* list);
+u32 legal_avail(position_record* pos, u32* only_move);
+int legal_avail_fast(position_record* pos);
+int not_checkmated(position_record* pos);
+
+}  // namespace dravona

@@ -1,0 +1,15 @@
+// Entries of the hash tables that position records carry copies of.
+#pragma once
+
+#include "board/types.h"
+
+namespace dravona {
+
+// A 64-byte pawn-structure entry: its first word is the key check; the rest
+// belongs to the evaluation.
+struct pawntab_entry {
+    u64 key;
+    u64 data[7];
+};
+
+}  // namespace dravona
