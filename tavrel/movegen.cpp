@@ -332,7 +332,7 @@ void gen_captures_and_checks(const position& pos, move_sink& out) {
 
     for (u64 b = own[KNIGHT]; b;) {
         const int from = pop_lowest(b);
-        const u64 targets = (aligned && (queen_rays[k] & bit(from))) ? ~own[0] : enemy | knight_attacks[k];
+        const u64 targets = (aligned && (queen_rays[k] & bit(from))) ? ~own[0] : (enemy | knight_attacks[k]) & ~own[0];
         add_targets(out, from, knight_attacks[from] & targets);
     }
     for (u64 b = own[QUEEN]; b;) {
@@ -426,8 +426,11 @@ move take_outside_move(move_picker& p, move m, bool killer) {
     if (m == 0 || move_kind(m) == MK_EN_PASSANT) return 0;
     if (killer) {
         if (was_tried(p, m)) return 0;
-        // A killer that captures here came out of the capture stage already.
-        if (p.pos->pieces[side_to_move(*p.pos) ^ 1][0] & bit(move_to(m))) return 0;
+        // A killer that captures or promotes here belongs to the capture stage,
+        // which has handed it out already (or, for a rook or bishop promotion,
+        // never does).
+        if (move_kind(m) >= MK_PROMO_QUEEN || (p.pos->pieces[side_to_move(*p.pos) ^ 1][0] & bit(move_to(m))))
+            return 0;
     }
     if (p.tried_count < 4) p.tried[p.tried_count++] = m;
     return move_is_pseudo_legal(*p.pos, m) ? m : 0;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "uci.h"
 
@@ -13,17 +15,32 @@ tt_table tt;
 u8 lmr_pv_table[25][128];
 u8 lmr_nonpv_table[25][128];
 
-void tt_alloc(tt_table& table, int megabytes) {
-    tt_free(table);
-    table.generation = 0;
-    if (megabytes <= 0) return;
+u64 tt_bucket_count(int megabytes) {
+    if (megabytes <= 0) return 0;
     // 64-bit throughout: megabytes × 2^20 does not fit 32 bits from 2048 on.
     const u64 fitting = static_cast<u64>(megabytes) * (u64{1} << 20) / sizeof(tt_bucket);
     const u64 wanted = static_cast<u64>(0.51 * static_cast<double>(fitting));
     u64 count = wanted - 1;
     for (int shift = 1; shift < 64; shift <<= 1) count |= count >> shift;
-    count += 1;
-    void* memory = std::aligned_alloc(alignof(tt_bucket), count * sizeof(tt_bucket));
+    return count + 1;
+}
+
+void tt_alloc(tt_table& table, int megabytes) {
+    tt_free(table);
+    table.generation = 0;
+    const u64 count = tt_bucket_count(megabytes);
+    if (count == 0) return;
+    const u64 bytes = count * sizeof(tt_bucket);
+    // More than the machine's memory cannot be had, even where the allocator
+    // would promise it and leave the clearing to meet the out-of-memory killer.
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    const bool beyond_memory = pages > 0 && page_size > 0 && bytes / static_cast<u64>(page_size) > static_cast<u64>(pages);
+    // Large tables go on huge pages where the system offers them: fewer page
+    // faults when the table is cleared and fewer TLB misses in the search.
+    constexpr u64 HUGE_PAGE = u64{2} << 20;
+    const u64 alignment = bytes >= HUGE_PAGE ? HUGE_PAGE : alignof(tt_bucket);
+    void* memory = beyond_memory ? nullptr : std::aligned_alloc(alignment, bytes);
+    if (memory && alignment == HUGE_PAGE) madvise(memory, bytes, MADV_HUGEPAGE);
     if (!memory) {
         std::fprintf(stderr, "Hash table too big\n");
         std::exit(1);

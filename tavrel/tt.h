@@ -46,8 +46,11 @@ extern tt_table tt;
 // Allocates a table of about `megabytes` (a power of two of buckets: rounded down
 // unless that loses more than 49%), not cleared, generation 0. A size of 0 or
 // less leaves no table. Ends the process with "Hash table too big" and exit
-// code 1 when the memory cannot be had.
+// code 1 when the memory cannot be had: more than the machine's physical
+// memory, or an allocation that fails.
 void tt_alloc(tt_table& table, int megabytes);
+// The number of buckets tt_alloc takes for `megabytes` (0 for none).
+u64 tt_bucket_count(int megabytes);
 void tt_clear(tt_table& table);
 void tt_free(tt_table& table);
 
