@@ -14,13 +14,17 @@ namespace {
 
 const auto TIMEOUT = std::chrono::milliseconds(20000);
 
-void expect_clean_quit(EngineProcess& engine) {
-    engine.send("quit");
+void expect_exit(EngineProcess& engine, int code) {
     const auto status = engine.waitExit(TIMEOUT);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->exited);
-    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(status->code, code);
     EXPECT_EQ(engine.sanitizerReport(), "");
+}
+
+void expect_clean_quit(EngineProcess& engine) {
+    engine.send("quit");
+    expect_exit(engine, 0);
 }
 
 // The sizing of the largest tables is checked without touching their memory in
@@ -50,11 +54,7 @@ TEST(UciHash, TableBeyondTheMachinesMemoryEndsTheEngine) {
     EngineProcess engine(TAVREL_BINARY);
     engine.send("setoption name Hash value 2000000000");
     EXPECT_TRUE(engine.waitExact("Hash table too big", TIMEOUT, Stream::Err));
-    const auto status = engine.waitExit(TIMEOUT);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(status->exited);
-    EXPECT_EQ(status->code, 1);
-    EXPECT_EQ(engine.sanitizerReport(), "");
+    expect_exit(engine, 1);
 }
 
 TEST(UciPosition, MoveListsWithWordsThatAreNoLegalMoves) {
