@@ -321,6 +321,14 @@ int fen_into(position& pos, const char* fen, char (&copy)[255]) {
             default: break;
         }
     }
+    // A right whose king or rook is not on its home square cannot be used: castling
+    // would move a piece that is not there.
+    const struct { int colour, kind, sq; } homes[] = {
+        {WHITE, KING, 4}, {WHITE, ROOK, 0}, {WHITE, ROOK, 7},
+        {BLACK, KING, 60}, {BLACK, ROOK, 56}, {BLACK, ROOK, 63},
+    };
+    for (const auto& h : homes)
+        if (!(pos.pieces[h.colour][h.kind] & bit(h.sq))) pos.moved |= bit(h.sq);
     const int stm = side_to_move(pos);
     // A side that could take the opposing king is no position a game reaches.
     if (attack_map_in_check(pos, stm ^ 1)) return 0;
@@ -340,8 +348,12 @@ int fen_into(position& pos, const char* fen, char (&copy)[255]) {
         u64 beside = 0;
         if (pushed % 8 > 0) beside |= bit(pushed - 1);
         if (pushed % 8 < 7) beside |= bit(pushed + 1);
-        // The target is only live when the pushed pawn is really there.
-        if ((beside & pos.pieces[stm][PAWN]) && (pos.pieces[stm ^ 1][PAWN] & bit(pushed))) {
+        // The target is only live when the pushed pawn is really there and the two
+        // squares it crossed are empty; a capture onto an occupied target would
+        // leave two pieces on one square.
+        const u64 occupied = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
+        if ((beside & pos.pieces[stm][PAWN]) && (pos.pieces[stm ^ 1][PAWN] & bit(pushed)) &&
+            !(occupied & (bit(target) | bit(origin)))) {
             pos.ep = bit(target);
             pos.key ^= zobrist[1][0][target];
         }
@@ -491,8 +503,14 @@ int play_move_text(const position& parent, position& child, const char* text) {
         char t[6];
         move_to_text(list[i] & 0xffff, t);
         if (strcasecmp(t, text) == 0) {
-            make_move(parent, child, list[i] & 0xffff);
-            child.in_check = attack_map_in_check(child, side_to_move(child));
+            // A move that leaves the mover's king attacked is refused like a word
+            // that is no move: the game would go on from a position in which the
+            // king can be taken. The child stays untouched.
+            position next;
+            make_move(parent, next, list[i] & 0xffff);
+            if (king_attacked(next, side_to_move(parent))) return 0;
+            next.in_check = attack_map_in_check(next, side_to_move(next));
+            child = next;
             return 1;
         }
     }

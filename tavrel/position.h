@@ -121,7 +121,8 @@ void zobrist_init();
 // Returns 1, or 0 when the placement cannot be played safely (not exactly one king
 // of each colour, a pawn on the first or last rank, more than 64 squares, the side
 // not to move in check); `pos` then holds the start position. A side-to-move field
-// other than "w" or "b" ends the process.
+// other than "w" or "b" ends the process. Castling rights whose king or rook is not
+// on its home square, and an en-passant target that is occupied, are dropped.
 int position_set_fen(position& pos, const char* fen);
 
 int make_move(const position& parent, position& child, move m);
@@ -132,6 +133,9 @@ int attack_map_in_check(const position& pos, int side);
 u64 attack_map(const position& pos, int side);
 
 void move_to_text(move m, char out[6]);
+// Makes the generated move whose text matches `text` (case ignored) into `child`
+// and sets its `in_check`; 0, with `child` untouched, when no move matches or the
+// move would leave the mover's king attacked.
 int play_move_text(const position& parent, position& child, const char* text);
 void log_board(const position& pos);
 
