@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -238,7 +239,8 @@ void cmd_setoption(const char* raw_line, char** words, int nwords) {
     str_to_lower(lvalue.data());
     const char* n = lname.data();
     const char* v = lvalue.data();
-    const int ival = static_cast<int>(to_int(v));
+    // Values beyond the int range saturate rather than wrap into a small number.
+    const int ival = static_cast<int>(std::clamp<long long>(to_int(v), INT_MIN, INT_MAX));
     const int flag = std::strcmp(v, "true") == 0;
     char line[2048];
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "eval.h"
+#include "movegen.h"
 #include "position.h"
 
 namespace tavrel {
@@ -257,6 +258,51 @@ TEST_F(Board, MakeMoveKeepsEveryRunningSum) {
             EXPECT_EQ(chain[i + 1].ply, chain[i].ply + 1);
         }
     }
+}
+
+TEST_F(Board, RandomGamesKeepEveryRunningSum) {
+    const char* starts[] = {
+        "",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
+    };
+    mt_seed(2024);
+    int made = 0;
+    for (const char* start : starts) {
+        for (int game = 0; game < 40; ++game) {
+            std::vector<position> line(201);
+            line[0] = fen(start);
+            for (int ply = 0; ply < 200; ++ply) {
+                move list[MAX_MOVES];
+                const int n = generate_moves(line[ply], list);
+                std::vector<move> legal;
+                for (int i = 0; i < n; ++i) {
+                    position c;
+                    make_move(line[ply], c, list[i]);
+                    if (!king_attacked(c, side_to_move(line[ply]))) legal.push_back(list[i]);
+                }
+                if (legal.empty()) break;
+                // Now and then a null move, as the search makes them.
+                const move m = (mt_random_below(16) == 0 && !line[ply].in_check)
+                                   ? 0
+                                   : legal[mt_random_below(legal.size())];
+                make_move(line[ply], line[ply + 1], m);
+                line[ply + 1].in_check = king_attacked(line[ply + 1], side_to_move(line[ply + 1]));
+                ++made;
+                const position& p = line[ply + 1];
+                ASSERT_EQ(p.key, compute_key(p)) << start << " ply " << ply;
+                ASSERT_EQ(p.pawn_key, compute_pawn_key(p));
+                ASSERT_EQ(p.material_key, compute_material_key(p));
+                ASSERT_EQ(p.pst_sum, compute_pst_sum(p));
+                ASSERT_EQ(p.phase, compute_phase(p));
+                ASSERT_EQ(p.pieces[WHITE][0] & p.pieces[BLACK][0], 0u);
+            }
+        }
+    }
+    EXPECT_GT(made, 10000);
+    zobrist_init();
 }
 
 TEST_F(Board, CastlingMovesTheRookAndUpdatesTheMask) {
