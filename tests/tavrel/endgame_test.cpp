@@ -6,7 +6,7 @@
 #include "endgame.h"
 #include "engine_process.h"
 #include "eval.h"
-#include "eval_fixture.h"
+#include "tavrel_test_util.h"
 #include "kpk.h"
 
 namespace tavrel_test {
@@ -14,7 +14,7 @@ namespace {
 
 class EndgameTest : public ::testing::Test {
 protected:
-    void SetUp() override { init_tables_once(); }
+    void SetUp() override { init_tables(); }
 };
 
 TEST_F(EndgameTest, EveryRuleAndItsColourSwapIsFound) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "eval.h"
-#include "eval_fixture.h"
+#include "tavrel_test_util.h"
 
 namespace tavrel_test {
 namespace {
@@ -79,7 +79,7 @@ TEST(EvalSymmetry, ComposedPositionsScoreTheSame) {
 }
 
 TEST(EvalSymmetry, MirroredPositionsScoreTheSame) {
-    init_tables_once();
+    init_tables();
     const char* starts[] = {
         START_FEN,
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",

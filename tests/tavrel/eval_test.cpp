@@ -7,7 +7,7 @@
 #include "endgame.h"
 #include "eval.h"
 #include "engine_process.h"
-#include "eval_fixture.h"
+#include "tavrel_test_util.h"
 #include "uci.h"
 
 namespace tavrel_test {
@@ -15,7 +15,7 @@ namespace {
 
 class EvalTest : public ::testing::Test {
 protected:
-    void SetUp() override { init_tables_once(); }
+    void SetUp() override { init_tables(); }
 };
 
 int rounded_div(long long n, long long d) { return static_cast<int>(n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d)); }

@@ -43,11 +43,15 @@ protected:
     static void SetUpTestSuite() {
         attack_tables_init();
         zobrist_init();
+        std::memcpy(saved_pst, pst, sizeof pst);
         // A non-zero piece-square table, so that pst_sum bookkeeping is really exercised.
         for (int c = 0; c < 2; ++c)
             for (int k = 0; k < 8; ++k)
                 for (int s = 0; s < 64; ++s) pst[c][k][s] = make_packed(k * 100 + s - 40 * c, s * 3 - k * 7 + c);
     }
+    // The other suites in this program evaluate with the real table.
+    static void TearDownTestSuite() { std::memcpy(pst, saved_pst, sizeof pst); }
+    static inline packed_score saved_pst[2][8][64];
     static position fen(const char* text) {
         position p{};
         EXPECT_EQ(position_set_fen(p, text), 1) << text;

@@ -6,26 +6,51 @@
 #include <string>
 #include <vector>
 
+#include "eval.h"
 #include "movegen.h"
 #include "position.h"
 
 namespace tavrel_test {
 
-// Builds the constant tables once per test program.
+using namespace tavrel;
+
+// Builds the start-up tables once per test program.
 inline void init_tables() {
     static const bool done = [] {
         tavrel::attack_tables_init();
         tavrel::zobrist_init();
+        tavrel::eval_init();
         return true;
     }();
     (void)done;
 }
 
+// The position of `fen` with pst_sum and phase set as the think driver sets them.
 inline tavrel::position from_fen(const char* fen) {
     init_tables();
     tavrel::position pos{};
     EXPECT_EQ(tavrel::position_set_fen(pos, fen), 1) << fen;
+    pos.pst_sum = tavrel::compute_pst_sum(pos);
+    pos.phase = tavrel::compute_phase(pos);
     return pos;
+}
+
+// Board turned top to bottom with the colours exchanged, the other side to move.
+inline tavrel::position colour_mirror(const tavrel::position& p) {
+    using namespace tavrel;
+    position m = p;
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 7; ++k) m.pieces[c ^ 1][k] = __builtin_bswap64(p.pieces[c][k]);
+    m.moved = __builtin_bswap64(p.moved);
+    m.ep = __builtin_bswap64(p.ep);
+    m.ply = p.ply ^ 1;
+    m.parent = nullptr;
+    m.key = compute_key(m);
+    m.pawn_key = compute_pawn_key(m);
+    m.material_key = compute_material_key(m);
+    m.pst_sum = compute_pst_sum(m);
+    m.phase = compute_phase(m);
+    return m;
 }
 
 inline std::string text(tavrel::move m) {
