@@ -1,12 +1,14 @@
 # Quick start: `make run` builds and starts an engine (ENGINE=tavrel by default),
 # `make test` builds and runs every test, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and the threaded engine's unit tests under
+# ThreadSanitizer.
 ENGINE ?= tavrel
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 
-.PHONY: all setup build run test test-release test-asan clean
+.PHONY: all setup build run test test-release test-asan test-tsan clean
 
 all: build
 
@@ -28,7 +30,12 @@ test-asan: setup
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE heavy
 
-test: test-release test-asan
+test-tsan: setup
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target dravona_tests
+	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L dravona_unit
+
+test: test-release test-asan test-tsan
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
