@@ -40,8 +40,8 @@ TEST_F(EndgameTest, EveryRuleAndItsColourSwapIsFound) {
 }
 
 TEST_F(EndgameTest, KnightPairBonusChangesSignWithTheColours) {
-    const material_entry* white = material_probe(from_fen("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1").material_key);
-    const material_entry* black = material_probe(from_fen("1n2kn2/8/8/8/8/8/8/4K3 w - - 0 1").material_key);
+    const material_entry* white = material_probe(eval_position("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1").material_key);
+    const material_entry* black = material_probe(eval_position("1n2kn2/8/8/8/8/8/8/4K3 w - - 0 1").material_key);
     ASSERT_TRUE(white && black);
     EXPECT_EQ(white->scale, 0.2);
     EXPECT_EQ(white->bonus, -7000);
@@ -91,7 +91,7 @@ TEST_F(EndgameTest, KingAndPawnAgainstKing) {
         {"5k2/8/5K2/5P2/8/8/8/8 b - - 0 1", 514},
     };
     for (const Case& c : cases) {
-        const position pos = from_fen(c.fen);
+        const position pos = eval_position(c.fen);
         EXPECT_EQ(eval_kpk(pos), c.kpk) << c.fen;
         EXPECT_EQ(evaluate(pos), side_to_move(pos) == WHITE ? c.kpk : -c.kpk) << c.fen;
     }
@@ -111,7 +111,7 @@ TEST_F(EndgameTest, KingBishopKnightAgainstKing) {
         {"5bnK/8/5k2/8/8/8/8/8 b - - 0 1", -(400 - 0 - 8 - 2)},
     };
     for (const Case& c : cases) {
-        const position pos = from_fen(c.fen);
+        const position pos = eval_position(c.fen);
         EXPECT_EQ(eval_kbnk(pos), c.score) << c.fen;
         EXPECT_EQ(evaluate(pos), side_to_move(pos) == WHITE ? c.score : -c.score) << c.fen;
     }

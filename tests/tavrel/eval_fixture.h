@@ -22,7 +22,9 @@ inline void init_tables_once() {
 }
 
 // The position of `fen` with pst_sum and phase set as the think driver sets them.
-inline position from_fen(const char* fen) {
+// (Named apart from from_fen of tavrel_test_util.h, which leaves them alone: two
+// inline functions of one name in one program would silently become one.)
+inline position eval_position(const char* fen) {
     init_tables_once();
     position pos{};
     EXPECT_EQ(position_set_fen(pos, fen), 1) << fen;

@@ -73,7 +73,7 @@ TEST(EvalSymmetry, ComposedPositionsScoreTheSame) {
         "r1q1k2r/8/8/8/8/8/8/R1Q1K2R w KQkq - 0 1",
     };
     for (const char* fen : fens) {
-        const position pos = from_fen(fen);
+        const position pos = eval_position(fen);
         EXPECT_EQ(evaluate(pos), evaluate(colour_mirror(pos))) << fen;
     }
 }
@@ -106,7 +106,7 @@ TEST(EvalSymmetry, MirroredPositionsScoreTheSame) {
     int evaluated = 0;
     for (const char* fen : starts) {
         for (int game = 0; game < 6; ++game) {
-            line[0] = from_fen(fen);
+            line[0] = eval_position(fen);
             for (int ply = 0; ply + 1 < 160; ++ply) {
                 const position& pos = line[ply];
                 ASSERT_EQ(pos.pst_sum, compute_pst_sum(pos)) << fen;

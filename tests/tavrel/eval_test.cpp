@@ -22,7 +22,7 @@ int rounded_div(long long n, long long d) { return static_cast<int>(n >= 0 ? (n 
 
 TEST_F(EvalTest, StartPositionScoresOnlyTheTempo) {
     for (const char* fen : {START_FEN, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"}) {
-        const position pos = from_fen(fen);
+        const position pos = eval_position(fen);
         EXPECT_EQ(pos.phase, 24);
         eval_breakdown b;
         EXPECT_EQ(evaluate_uncached(pos, b), 9) << fen;
@@ -34,7 +34,7 @@ TEST_F(EvalTest, StartPositionScoresOnlyTheTempo) {
 
 TEST_F(EvalTest, BareKingsScoreTheEndgameTempo) {
     for (const char* fen : {"8/8/4k3/8/8/3K4/8/8 w - - 0 1", "8/8/4k3/8/8/3K4/8/8 b - - 0 1"})
-        EXPECT_EQ(evaluate(from_fen(fen)), 2) << fen;
+        EXPECT_EQ(evaluate(eval_position(fen)), 2) << fen;
 }
 
 TEST_F(EvalTest, SideToMoveAddsOrSubtractsTheSameScore) {
@@ -45,8 +45,8 @@ TEST_F(EvalTest, SideToMoveAddsOrSubtractsTheSameScore) {
     };
     for (auto& pair : pairs) {
         eval_breakdown w, b;
-        const int white = evaluate_uncached(from_fen(pair[0]), w);
-        const int black = evaluate_uncached(from_fen(pair[1]), b);
+        const int white = evaluate_uncached(eval_position(pair[0]), w);
+        const int black = evaluate_uncached(eval_position(pair[1]), b);
         ASSERT_EQ(w.scaled, b.scaled) << pair[0];
         ASSERT_NE(w.scaled, 0) << pair[0];
         const int s = rounded_div(w.scaled, 24);
@@ -86,7 +86,7 @@ TEST_F(EvalTest, KingSafetyCurveAndItsOptions) {
 
     // A king under attack: the score moves with the multiplier, and the rebuild
     // empties the pawn hash.
-    const position pos = from_fen("r5k1/5ppp/8/8/8/5Q2/5PPP/3R1NK1 w - - 0 1");
+    const position pos = eval_position("r5k1/5ppp/8/8/8/5Q2/5PPP/3R1NK1 w - - 0 1");
     eval_breakdown before, after;
     evaluate_uncached(pos, before);
     const u64 probes = pawn_hash_probes, hits = pawn_hash_hits;
@@ -114,7 +114,7 @@ TEST_F(EvalTest, KingSafetyCurveSurvivesOptionValuesOutOfRange) {
         king_safety_curve_init(millik, multiplier);
         eval_tables_init();
         eval_breakdown b;
-        evaluate_uncached(from_fen("r5k1/5ppp/8/8/8/5Q2/5PPP/3R1NK1 w - - 0 1"), b);
+        evaluate_uncached(eval_position("r5k1/5ppp/8/8/8/5Q2/5PPP/3R1NK1 w - - 0 1"), b);
     }
     king_safety_curve_init(20, 3000);
     eval_tables_init();
@@ -159,7 +159,7 @@ TEST_F(EvalTest, PawnEntryTermsAddUp) {
         {"k7/8/8/8/8/8/5PPP/4K3 w - - 0 1", 1180, 40},
     };
     for (const Case& c : cases) {
-        const pawn_entry& e = pawn_probe(from_fen(c.fen));
+        const pawn_entry& e = pawn_probe(eval_position(c.fen));
         EXPECT_EQ(packed_opening(e.score), c.opening) << c.fen;
         EXPECT_EQ(packed_endgame(e.score), c.endgame) << c.fen;
     }
@@ -180,7 +180,7 @@ TEST_F(EvalTest, PassedPawnsAreListed) {
         {"k7/8/8/8/8/8/PPPPPPPP/K7 w - - 0 1", {8, 9, 10, 11, 12, 13, 14, 15}, {}},
     };
     for (const Case& c : cases) {
-        const pawn_entry& e = pawn_probe(from_fen(c.fen));
+        const pawn_entry& e = pawn_probe(eval_position(c.fen));
         for (int side = 0; side < 2; ++side) {
             const std::vector<int>& want = side == 0 ? c.white : c.black;
             std::vector<int> got;
@@ -191,8 +191,8 @@ TEST_F(EvalTest, PassedPawnsAreListed) {
 }
 
 TEST_F(EvalTest, PositionsWithEqualPawnsAndKingsShareAPawnEntry) {
-    const position a = from_fen("r1bqk2r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
-    const position b = from_fen("4k3/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/4K3 b - - 0 1");
+    const position a = eval_position("r1bqk2r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1");
+    const position b = eval_position("4k3/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/4K3 b - - 0 1");
     ASSERT_EQ(a.pawn_key, b.pawn_key);
     pawn_hash_clear();
     eval_breakdown out;
@@ -230,7 +230,7 @@ TEST_F(EvalTest, ScalingRules) {
     };
     for (const Case& c : cases) {
         eval_breakdown b;
-        evaluate_uncached(from_fen(c.fen), b);
+        evaluate_uncached(eval_position(c.fen), b);
         EXPECT_EQ(b.factor, c.factor) << c.fen;
         EXPECT_EQ(b.scale, c.scale) << c.fen;
         const long long once = static_cast<long long>(static_cast<double>(b.blended) * b.factor);
@@ -243,7 +243,7 @@ TEST_F(EvalTest, ScalingRules) {
 TEST_F(EvalTest, OppositeBishopsAloneTakeOffPawnValue) {
     // One bishop each on opposite colours and no other piece: five eighths of a
     // pawn's endgame value per pawn come off each side's account.
-    const position pos = from_fen("4k3/pp3b2/8/8/8/8/PPP2B2/4K3 w - - 0 1");
+    const position pos = eval_position("4k3/pp3b2/8/8/8/8/PPP2B2/4K3 w - - 0 1");
     eval_breakdown b;
     evaluate_uncached(pos, b);
     ASSERT_EQ(b.weight[WHITE], 28);
@@ -254,8 +254,8 @@ TEST_F(EvalTest, OppositeBishopsAloneTakeOffPawnValue) {
 }
 
 TEST_F(EvalTest, MaterialTableBonusEntersTheSum) {
-    const position white = from_fen("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1");
-    const position black = from_fen("1n2kn2/8/8/8/8/8/8/4K3 b - - 0 1");
+    const position white = eval_position("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1");
+    const position black = eval_position("1n2kn2/8/8/8/8/8/8/4K3 b - - 0 1");
     eval_breakdown w, b;
     evaluate_uncached(white, w);
     evaluate_uncached(black, b);
@@ -295,7 +295,7 @@ TEST_F(EvalTest, CompositionsBeyondTheTableRangesEvaluate) {
         "k7/8/8/8/8/8/8/K7 w KQkq - 0 1",
     };
     for (const char* fen : fens) {
-        const position pos = from_fen(fen);
+        const position pos = eval_position(fen);
         const position mirror = colour_mirror(pos);
         const int score = evaluate(pos);
         EXPECT_EQ(score, evaluate(mirror)) << fen;
