@@ -5,9 +5,29 @@
 
 namespace tavrel {
 
+// The published Random64 table of Polyglot books (from data/polyglot-random64.txt).
+constexpr int POLYGLOT_RANDOM_COUNT = 781;
+extern const u64 polyglot_random[POLYGLOT_RANDOM_COUNT];
+
+// The Polyglot key of `pos`: pieces, open castling rights, the en-passant file
+// (the position keeps a target only when a pawn of the side to move can take on
+// it) and the turn entry when White is to move.
+u64 polyglot_key(const position& pos);
+
+// Reverses `n` bytes in place.
+void reverse_bytes(unsigned char* data, int n);
+
+// Closes the open book, then opens settings.book_file_name when settings.own_book
+// is set; a file that cannot be opened leaves the engine without a book.
 void book_open();
-// The book move for the root, or 0 (no book, no entry, or a broken entry).
+// The book move for the root, or 0 (no book, no entry, only weight-0 entries, a
+// broken entry, or a file that cannot be read). A move returned is always one of
+// the root's legal moves.
 move book_probe(position& root);
+
+// Rewrites the game record "tavrel.pgn" when the "pgn" switch is on: a non-empty
+// `position_line` replaces the kept "position" line; a non-empty `best_move` is
+// written after its moves.
 void pgn_write_game(const char* position_line, const char* best_move);
 
 }  // namespace tavrel

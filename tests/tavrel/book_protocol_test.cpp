@@ -1,0 +1,174 @@
+// The book and the game record as a GUI meets them: the engine runs in a working
+// directory that holds its book "tavrel.bin" and receives "tavrel.pgn".
+//
+// The tests that need an answer to "go" are skipped while the engine has no
+// search (see search_answers); they run for real once it has one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book.h"
+#include "book_test_util.h"
+#include "engine_process.h"
+#include "tavrel_test_util.h"
+
+namespace {
+
+using testsupport::EngineProcess;
+using testsupport::Stream;
+using namespace std::chrono_literals;
+using namespace tavrel_test;
+
+constexpr auto kWait = 10s;
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Whether the engine answers "go depth 1" on the start position with "bestmove"
+// within 5 seconds; asked once per test program.
+bool search_answers() {
+    static const bool answers = [] {
+        EngineProcess e(TAVREL_BIN);
+        e.send("position startpos");
+        e.send("go depth 1");
+        return e.waitPrefix("bestmove", 5s).has_value();
+    }();
+    return answers;
+}
+
+#define SKIP_WITHOUT_SEARCH()                                                                        \
+    do {                                                                                             \
+        if (!search_answers()) GTEST_SKIP() << "\"go depth 1\" gives no bestmove: no search yet";  \
+    } while (0)
+
+// A search report, as opposed to the "info nodes" line a book answer also has.
+bool is_search_info(const std::string& line) {
+    return starts_with(line, "info depth") || starts_with(line, "info multipv") ||
+           line.find(" pv ") != std::string::npos;
+}
+
+class BookProcess : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto& e : engines_) EXPECT_EQ(e->sanitizerReport(), "");
+    }
+    EngineProcess& start(const std::vector<std::string>& args = {}) {
+        engines_.push_back(std::make_unique<EngineProcess>(TAVREL_BIN, args, dir_.path()));
+        return *engines_.back();
+    }
+    void sync(EngineProcess& e) {
+        e.send("isready");
+        ASSERT_TRUE(e.waitExact("readyok", kWait));
+    }
+    // Sends the position and the "go" line; the "bestmove" line ("none" when none
+    // comes) and whether a search report came before it.
+    struct answer {
+        std::string line;
+        bool searched;
+    };
+    answer go(EngineProcess& e, const std::string& position, const std::string& go_line) {
+        e.send(position);
+        e.send(go_line);
+        std::vector<std::string> before;
+        const auto line = e.waitPrefix("bestmove", kWait, Stream::Out, &before);
+        return {line.value_or("none"), std::any_of(before.begin(), before.end(), is_search_info)};
+    }
+    static tavrel::u64 key_after(const char* moves_fen) { return tavrel::polyglot_key(from_fen(moves_fen)); }
+    std::string record() const { return read_file(dir_.file("tavrel.pgn")); }
+    bool exists(const std::string& name) const { return std::filesystem::exists(dir_.file(name)); }
+
+    TempDir dir_;
+    std::vector<std::unique_ptr<EngineProcess>> engines_;
+};
+
+TEST_F(BookProcess, PositionWritesTheGameRecordInTheWorkingDirectory) {
+    EngineProcess& e = start({"-pgn"});
+    e.send("position startpos moves e2e4 e7e5");
+    sync(e);
+    EXPECT_EQ(record(), std::string(pgn_head()) + "\n1. e2e4 e7e5 \n*\n");
+    EXPECT_FALSE(exists("tavrel.pgn.tmp"));
+    e.send("position fen 8/8/8/8/8/8/8/K6k w - - 0 1");
+    sync(e);
+    EXPECT_EQ(record(), std::string(pgn_head()) + "\n*\n");
+}
+
+TEST_F(BookProcess, NoGameRecordWithoutTheSwitch) {
+    EngineProcess& e = start();
+    e.send("position startpos moves e2e4 e7e5");
+    sync(e);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+TEST_F(BookProcess, AFailedRenameIsReportedOnOutputAndInTheLog) {
+    // mv moves into a directory named like the record, and cannot put the file
+    // over the directory of the temporary file's name inside it.
+    std::filesystem::create_directories(dir_.file("tavrel.pgn/tavrel.pgn.tmp"));
+    EngineProcess& e = start({"-pgn", "-log", "engine.log"});
+    e.send("position startpos moves e2e4");
+    EXPECT_TRUE(e.waitExact("could not rename book", kWait));
+    sync(e);
+    EXPECT_NE(read_file(dir_.file("engine.log")).find("could not rename book\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir_.file("tavrel.pgn.tmp")), std::string(pgn_head()) + "\n1. e2e4 \n*\n");
+}
+
+TEST_F(BookProcess, ATemporaryFileThatCannotBeCreatedIsReportedAndPlayGoesOn) {
+    std::filesystem::create_directory(dir_.file("tavrel.pgn.tmp"));
+    EngineProcess& e = start({"-pgn", "-log", "engine.log"});
+    e.send("position startpos moves e2e4");
+    EXPECT_TRUE(e.waitExact("could not write game record tavrel.pgn.tmp", kWait, Stream::Err));
+    sync(e);
+    EXPECT_NE(read_file(dir_.file("engine.log")).find("could not write game record tavrel.pgn.tmp\n"),
+              std::string::npos);
+    EXPECT_FALSE(exists("tavrel.pgn"));
+}
+
+TEST_F(BookProcess, OneRecordBookIsAnsweredAtOnceAndRecorded) {
+    SKIP_WITHOUT_SEARCH();
+    write_file(dir_.file("tavrel.bin"),
+               book_bytes({{key_after("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"), "g1f3", 1}}));
+    EngineProcess& e = start({"-pgn"});
+    const answer a = go(e, "position startpos moves e2e4 e7e5", "go depth 20");
+    EXPECT_EQ(a.line, "bestmove g1f3");
+    EXPECT_FALSE(a.searched);
+    sync(e);
+    EXPECT_EQ(record(), std::string(pgn_head()) + "\n1. e2e4 e7e5 2. g1f3 \n*\n");
+}
+
+TEST_F(BookProcess, ABrokenBookStillSearchesAndAnswers) {
+    SKIP_WITHOUT_SEARCH();
+    const tavrel::u64 key = key_after(tavrel::START_FEN);
+    write_file(dir_.file("tavrel.bin"), book_bytes({{key, "e2e4", 5}, {key, "e2e5", 5}}));
+    EngineProcess& e = start({"-log", "engine.log"});
+    const answer a = go(e, "position startpos", "go depth 2");
+    EXPECT_TRUE(starts_with(a.line, "bestmove ")) << a.line;
+    EXPECT_NE(a.line, "bestmove e2e5");
+    EXPECT_TRUE(a.searched);
+    sync(e);
+    EXPECT_NE(read_file(dir_.file("engine.log")).find("Hey, book seems broken\n"), std::string::npos);
+}
+
+TEST_F(BookProcess, OwnBookAndBookFileOptionsSwitchTheBook) {
+    SKIP_WITHOUT_SEARCH();
+    const tavrel::u64 key = key_after(tavrel::START_FEN);
+    write_file(dir_.file("tavrel.bin"), book_bytes({{key, "a2a3", 1}}));
+    write_file(dir_.file("other.bin"), book_bytes({{key, "h2h3", 1}}));
+    EngineProcess& e = start();
+    const auto book_answer = [&] {
+        const answer a = go(e, "position startpos", "go depth 1");
+        EXPECT_FALSE(a.searched);
+        return a.line;
+    };
+    EXPECT_EQ(book_answer(), "bestmove a2a3");
+    e.send("setoption name OwnBook value false");
+    EXPECT_TRUE(go(e, "position startpos", "go depth 1").searched);
+    e.send("setoption name OwnBook value true");
+    EXPECT_EQ(book_answer(), "bestmove a2a3");
+    e.send("setoption name Book File value OTHER.bin");   // the name is taken lower-cased
+    ASSERT_TRUE(e.waitExact("info string book file is other.bin", kWait));
+    EXPECT_EQ(book_answer(), "bestmove h2h3");
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Helpers for the book and game-record tests: temporary directories and small
+// Polyglot book files written by the tests themselves.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tavrel_test {
+
+// A fresh directory under the system's temporary directory, removed with its
+// contents when the object goes.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tavrel-book-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// One book record: the key, the move as coordinate text (a promotion letter n, b,
+// r or q may follow; castling as king takes rook, e.g. "e1h1") and the weight.
+struct book_entry {
+    std::uint64_t key;
+    std::string move;
+    unsigned weight;
+};
+
+// The 16-bit move field of a record; an unknown promotion letter sets field 7.
+inline unsigned encode_move(const std::string& text) {
+    const unsigned from_file = static_cast<unsigned>(text[0] - 'a'), from_rank = static_cast<unsigned>(text[1] - '1');
+    const unsigned to_file = static_cast<unsigned>(text[2] - 'a'), to_rank = static_cast<unsigned>(text[3] - '1');
+    unsigned promotion = 0;
+    if (text.size() > 4) {
+        const std::string letters = "nbrq";
+        const size_t p = letters.find(text[4]);
+        promotion = p == std::string::npos ? 7 : static_cast<unsigned>(p) + 1;
+    }
+    return to_file | (to_rank << 3) | (from_file << 6) | (from_rank << 9) | (promotion << 12);
+}
+
+inline std::string big_endian(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+inline std::string record_bytes(std::uint64_t key, unsigned move_field, unsigned weight, std::uint32_t learn = 0) {
+    return big_endian(key, 8) + big_endian(move_field, 2) + big_endian(weight, 2) + big_endian(learn, 4);
+}
+
+inline std::string book_bytes(const std::vector<book_entry>& entries) {
+    std::string out;
+    for (const book_entry& e : entries) out += record_bytes(e.key, encode_move(e.move), e.weight);
+    return out;
+}
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The game record's fixed head: seven tags and a blank line.
+inline const char* pgn_head() {
+    return "[Event \"EVENT\"]\n"
+           "[Site  \"SITE\"]\n"
+           "[Date  \"DATE\"]\n"
+           "[Round  \"ROUND\"]\n"
+           "[White  \"WHITE\"]\n"
+           "[Black  \"BLACK\"]\n"
+           "[Result \"*\"]\n"
+           "\n";
+}
+
+}  // namespace tavrel_test
