@@ -1,0 +1,47 @@
+// Pieces the node searches share among themselves (not used outside them).
+#pragma once
+
+#include "search.h"
+#include "tt.h"
+#include "uci.h"
+
+namespace tavrel {
+
+// A quiet move a node searched, with the gain of the static evaluation it
+// brought (measured only when its child was evaluated).
+struct quiet_entry {
+    u16 m;
+    u8 kind;
+    u8 measured;
+    int gain;
+};
+
+struct killer_pair {
+    move first;
+    move second;
+};
+
+// The two killers of a node at `ply`; none beyond the table.
+inline killer_pair node_killers(const move (&table)[KILLER_PLIES][2], int ply) {
+    if (ply < 0 || ply >= KILLER_PLIES) return {0, 0};
+    return {table[ply][0], table[ply][1]};
+}
+
+// Makes `m` into `child`. A move that leaves the mover's king attacked is
+// dropped (its node taken back off the counter) and gives false; otherwise the
+// child's in_check tells whether the move gives check.
+bool make_legal(const position& pos, position& child, move m);
+// Promotions to knight, rook or bishop are not searched, unless a knight on
+// the to square would attack the enemy king.
+bool skipped_under_promotion(const position& pos, move m);
+// The legal moves of `pos`.
+int count_legal_replies(const position& pos);
+// The move becomes killer 1, the old killer 1 killer 2 (nothing beyond the table).
+void update_killers(move (&table)[KILLER_PLIES][2], int ply, move m);
+// Measures the gain of the quiet move whose child was just searched.
+void record_gain(quiet_entry& q, int eval, const position& child);
+// History and gain updates after the quiet move list[best_index] proved best:
+// the quiet moves searched before it were not.
+void update_history(int side, const quiet_entry* list, int best_index, int depth);
+
+}  // namespace tavrel
