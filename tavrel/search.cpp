@@ -123,8 +123,15 @@ void build_futility_margins(int margins[12]) {
     for (int k = 0; k < 12; ++k) margins[k] = static_cast<int>(50.0 * std::pow(1.2, k));
 }
 
+namespace {
+// Option values are any int: table entries are held where sums of a few of
+// them with scores cannot overflow.
+constexpr double MARGIN_LIMIT = 1e6;
+int bounded_margin(double v) { return static_cast<int>(std::clamp(v, -MARGIN_LIMIT, MARGIN_LIMIT)); }
+}  // namespace
+
 int move_number_margin_for(int k, int futility) {
-    return -static_cast<int>((std::sqrt(static_cast<double>(k)) - 3.0) * futility);
+    return -bounded_margin(std::trunc((std::sqrt(static_cast<double>(k)) - 3.0) * futility));
 }
 
 void build_move_number_margins(int futility) {
@@ -132,7 +139,7 @@ void build_move_number_margins(int futility) {
 }
 
 int threat_margin_for(int k, int multiplier) {
-    return static_cast<int>(std::pow(static_cast<double>(k), 0.25) * multiplier + 0.5);
+    return bounded_margin(std::trunc(std::pow(static_cast<double>(k), 0.25) * multiplier + 0.5));
 }
 
 void build_threat_margins(int multiplier) {
@@ -155,7 +162,11 @@ void reset_history_and_gains() {
 
 // ---- rules ----
 
-int repetition_score(int ply) { return (ply % 2 == 0) ? settings.draw_score : -settings.draw_score; }
+int repetition_score(int ply) {
+    // The option stores any int; a draw is never scored as a mate.
+    const int draw = std::clamp(settings.draw_score, -(MATE_BOUND - 1), MATE_BOUND - 1);
+    return (ply % 2 == 0) ? draw : -draw;
+}
 
 int repeats_earlier_position(const position& node, const position& child) {
     const position* p = &node;
@@ -191,12 +202,15 @@ int threat_estimate(const position& pos) {
     return std::min(worst, 19);
 }
 
+// The margins come from options that may hold any int: summed in 64 bits.
 bool static_cut_unconditional(int e, int beta) {
-    return e > beta + settings.selectivity_base_margin + 5 * settings.selective_increment + threat_margin[17];
+    return e > static_cast<long long>(beta) + settings.selectivity_base_margin + 5LL * settings.selective_increment +
+                   threat_margin[17];
 }
 
 bool static_cut_threat(int e, int beta, int depth, int threat) {
-    return beta <= e - 10 - settings.selective_increment * (depth - 2) - threat_margin[std::clamp(threat, 0, 19)];
+    return beta <= static_cast<long long>(e) - 10 - static_cast<long long>(settings.selective_increment) * (depth - 2) -
+                       threat_margin[std::clamp(threat, 0, 19)];
 }
 
 int pv_extension(bool in_check, int replies, bool first_move, bool gives_check, bool passed_pawn_push, int exchange,

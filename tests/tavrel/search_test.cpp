@@ -2,6 +2,7 @@
 // their figures, and the searches themselves on small positions.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -427,6 +428,34 @@ TEST_F(Search, DeepPliesStayInsideTheTables) {
     search_control.node_count = 0;
     EXPECT_EQ(search_pv(d, -100, 100, 8, MAX_PLY, pv), evaluate(d));
     EXPECT_EQ(search_control.node_count, 0u);
+}
+
+// The options store any int; none may overflow the search's arithmetic (the
+// sanitizer build checks) or make it answer nonsense.
+TEST_F(Search, ExtremeOptionValuesKeepTheArithmeticSound) {
+    const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    for (int v : {INT_MIN, -1000, 0, 1000, INT_MAX}) {
+        settings.draw_score = v;
+        settings.move_number_futility = v;
+        settings.selective_threat_multiplier = v;
+        settings.selective_increment = v;
+        settings.selectivity_base_margin = v;
+        settings.hard_moves_one = v;
+        settings.hard_moves_two = v;
+        settings.history_max_count = v;
+        settings.hard_prune_threshold = v / 100.0;
+        build_move_number_margins(settings.move_number_futility);
+        build_threat_margins(settings.selective_threat_multiplier);
+        tt_clear(tt);
+        position pos = from_fen(fen);
+        move pv[PV_LENGTH];
+        const int score = search_pv(pos, -SCORE_INFINITY, SCORE_INFINITY, 10, 1, pv);
+        EXPECT_GT(score, -MATE_BOUND) << v;
+        EXPECT_LT(score, MATE_BOUND) << v;
+        EXPECT_NE(pv[0], 0u) << v;
+        EXPECT_GT(repetition_score(0), -MATE_BOUND) << v;
+        EXPECT_LT(repetition_score(1), MATE_BOUND) << v;
+    }
 }
 
 TEST_F(Search, AnAbortedSearchReturnsZeroAtOnce) {
