@@ -429,21 +429,16 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
         child.static_eval = NO_EVAL;
 
         const int from = move_from(m), to = move_to(m), mk = move_kind(m);
-        const bool takes = (pos.pieces[them][0] & bit(to)) != 0;
-        const bool quiet = !takes && (mk == MK_NORMAL || mk == MK_DOUBLE_PUSH || mk == MK_CASTLING);
-        const bool capture_mark = takes || mk == MK_EN_PASSANT || mk >= MK_PROMO_QUEEN;
+        const move_class c = classify(pos, m);
+        const bool takes = c.takes, quiet = c.quiet, tactical = c.tactical;
         int qi = -1;
         int v;
 
         if (repeats_earlier_position(pos, child)) {
             v = repetition_score(ply);
         } else {
-            const bool tactical = !quiet || in_check;
             const int kind = child.moving_kind;
-            if (!tactical && quiet_count < MAX_MOVES) {
-                qi = quiet_count++;
-                quiets[qi] = quiet_entry{static_cast<u16>(m), static_cast<u8>(kind), 0, 0};
-            }
+            if (!tactical) qi = remember_quiet(quiets, quiet_count, m, kind);
 
             int x = 0;
             bool no_reduce = false;
@@ -530,7 +525,7 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
                     fail_high_quiet = qi;
                     update_killers(killers, ply, m);
                 }
-                if (in_check && !capture_mark) update_killers(check_killers, ply, m);
+                if (in_check && !c.capture_mark) update_killers(check_killers, ply, m);
                 store_flag = 1;
                 break;
             }

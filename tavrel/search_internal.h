@@ -27,6 +27,32 @@ inline killer_pair node_killers(const move (&table)[KILLER_PLIES][2], int ply) {
     return {table[ply][0], table[ply][1]};
 }
 
+// What a node needs to know of a move before searching it.
+struct move_class {
+    bool takes;          // the to square holds an opponent piece
+    bool quiet;          // takes nothing and is a plain move, a double push or castling
+    bool tactical;       // not quiet, or made in check
+    bool capture_mark;   // takes, en passant or a promotion
+};
+
+inline move_class classify(const position& pos, move m) {
+    const int mk = move_kind(m);
+    move_class c;
+    c.takes = (pos.pieces[side_to_move(pos) ^ 1][0] & bit(move_to(m))) != 0;
+    c.quiet = !c.takes && (mk == MK_NORMAL || mk == MK_DOUBLE_PUSH || mk == MK_CASTLING);
+    c.tactical = !c.quiet || pos.in_check;
+    c.capture_mark = c.takes || mk == MK_EN_PASSANT || mk >= MK_PROMO_QUEEN;
+    return c;
+}
+
+// Adds a quiet move (moved piece `kind`) to a node's list; its index, or -1
+// when the list is full.
+inline int remember_quiet(quiet_entry* list, int& count, move m, int kind) {
+    if (count >= MAX_MOVES) return -1;
+    list[count] = quiet_entry{static_cast<u16>(m), static_cast<u8>(kind), 0, 0};
+    return count++;
+}
+
 // Makes `m` into `child`. A move that leaves the mover's king attacked is
 // dropped (its node taken back off the counter) and gives false; otherwise the
 // child's in_check tells whether the move gives check.

@@ -50,7 +50,7 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
     if (depth < 2) return search_quiesce(pos, alpha, beta, 0, ply, pv);
     pv[0] = 0;
     const int alpha_as_called = alpha;
-    const int us = side_to_move(pos), them = us ^ 1;
+    const int us = side_to_move(pos);
     const bool in_check = pos.in_check != 0;
 
     // The hash entry never cuts here; a deep enough one gives the move to try first.
@@ -96,10 +96,8 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
         child_pv[0] = 0;
 
         const int from = move_from(m), to = move_to(m), mk = move_kind(m);
-        const bool takes = (pos.pieces[them][0] & bit(to)) != 0;
-        const bool quiet = !takes && (mk == MK_NORMAL || mk == MK_DOUBLE_PUSH || mk == MK_CASTLING);
-        const bool tactical = !quiet || in_check;
-        const bool capture_mark = takes || mk == MK_EN_PASSANT || mk >= MK_PROMO_QUEEN;
+        const move_class c = classify(pos, m);
+        const bool takes = c.takes, quiet = c.quiet, tactical = c.tactical;
         int qi = -1;
         int v;
 
@@ -107,10 +105,7 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
             v = repetition_score(ply);
         } else {
             const int kind = child.moving_kind;
-            if (!tactical && quiet_count < MAX_MOVES) {
-                qi = quiet_count++;
-                quiets[qi] = quiet_entry{static_cast<u16>(m), static_cast<u8>(kind), 0, 0};
-            }
+            if (!tactical) qi = remember_quiet(quiets, quiet_count, m, kind);
 
             int x = 0;
             bool no_reduce = false;
@@ -176,7 +171,7 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
                 join_pv(pv, m, child_pv);
                 if (v >= beta) {
                     if (!in_check && quiet) update_killers(killers, ply, m);
-                    if (in_check && !capture_mark) update_killers(check_killers, ply, m);
+                    if (in_check && !c.capture_mark) update_killers(check_killers, ply, m);
                     break;
                 }
             }

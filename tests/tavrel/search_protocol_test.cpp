@@ -46,6 +46,12 @@ protected:
         expect_legal(board, a);
         return a;
     }
+    // Starts "go infinite" on `board` and waits until the search polls its input.
+    void start_infinite(const Board& board) {
+        engine_->send(board.position_command());
+        engine_->send("go infinite");
+        ASSERT_TRUE(engine_->waitExact("info depth 3", kSearchWait));
+    }
     static void expect_legal(const Board& board, const answer& a) {
         if (board.legal().empty()) {
             EXPECT_EQ(a.best, "ZZZZ");
@@ -192,9 +198,7 @@ TEST_F(SearchProtocol, MultiPvOutsideItsRangeStillSearches) {
 TEST_F(SearchProtocol, StopEndsGoInfiniteAndIsreadyIsAnsweredDuringIt) {
     EngineProcess& e = engine();
     const Board board;
-    e.send(board.position_command());
-    e.send("go infinite");
-    ASSERT_TRUE(e.waitExact("info depth 3", kSearchWait));
+    start_infinite(board);
     e.send("isready");
     std::vector<std::string> before;
     ASSERT_TRUE(e.waitExact("readyok", kSearchWait, testsupport::Stream::Out, &before));
@@ -278,9 +282,7 @@ TEST_F(SearchProtocol, ClockLimitsAreAnsweredWellInsideTheClock) {
 TEST_F(SearchProtocol, CommandsDuringASearchWaitTillItEnds) {
     EngineProcess& e = engine();
     const Board start;
-    e.send(start.position_command());
-    e.send("go infinite");
-    ASSERT_TRUE(e.waitExact("info depth 3", kSearchWait));
+    start_infinite(start);
     e.send("position startpos moves e2e4");
     e.send("setoption name Hash value 1");
     e.send("go depth 2");
@@ -303,8 +305,7 @@ TEST_F(SearchProtocol, CommandsDuringASearchWaitTillItEnds) {
 
 TEST_F(SearchProtocol, QuitEndsTheProcessDuringASearch) {
     EngineProcess& e = engine();
-    e.send("go infinite");
-    ASSERT_TRUE(e.waitExact("info depth 3", kSearchWait));
+    start_infinite(Board());
     e.send("quit");
     const auto st = e.waitExit(20s);
     ASSERT_TRUE(st);
