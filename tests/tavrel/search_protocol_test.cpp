@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,22 +71,35 @@ TEST_F(SearchProtocol, GoDepthWritesOneReportPerIterationThenTheAnswer) {
     board.play("e2e4");
     board.play("e7e5");
     const answer a = go(board, "go depth 3");
-    const std::regex report(R"(info depth (\d) time \d+ nodes (\d+) score cp -?\d+ nps \d+ pv( [a-h][1-8][a-h][1-8][qnrb]?)+ )");
     ASSERT_EQ(a.lines.size(), 7u) << ::testing::PrintToString(a.lines);
+    auto number = [](const std::string& w) {
+        return !w.empty() && w.find_first_not_of("0123456789", w[0] == '-' ? 1 : 0) == std::string::npos;
+    };
+    auto move_text = [](const std::string& w) {
+        return (w.size() == 4 || (w.size() == 5 && std::string("qnrb").find(w[4]) != std::string::npos)) &&
+               w[0] >= 'a' && w[0] <= 'h' && w[1] >= '1' && w[1] <= '8' && w[2] >= 'a' && w[2] <= 'h' &&
+               w[3] >= '1' && w[3] <= '8';
+    };
     unsigned long long last_nodes = 0;
     for (int k = 1; k <= 3; ++k) {
         EXPECT_EQ(a.lines[2 * (k - 1)], "info depth " + std::to_string(k));
-        std::smatch m;
+        // info depth K time T nodes N score cp S nps X pv M1 M2 ... (each move followed by a blank)
         const std::string& line = a.lines[2 * k - 1];
-        ASSERT_TRUE(std::regex_match(line, m, report)) << line;
-        EXPECT_EQ(m[1], std::to_string(k));
-        const unsigned long long nodes = std::stoull(m[2]);
+        const auto w = words_of(line);
+        ASSERT_GE(w.size(), 14u) << line;
+        const std::vector<std::string> keys = {"info", "depth", "", "time", "", "nodes", "", "score", "cp", "", "nps", "", "pv"};
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i].empty()) EXPECT_TRUE(number(w[i])) << line;
+            else EXPECT_EQ(w[i], keys[i]) << line;
+        }
+        for (size_t i = keys.size(); i < w.size(); ++i) EXPECT_TRUE(move_text(w[i])) << line;
+        EXPECT_EQ(line.back(), ' ') << line;
+        EXPECT_EQ(w[2], std::to_string(k));
+        const unsigned long long nodes = std::stoull(w[6]);
         EXPECT_GE(nodes, last_nodes);
         last_nodes = nodes;
         // The principal variation starts with a legal move.
-        const auto pv = words_of(line.substr(line.find(" pv ") + 4));
-        ASSERT_FALSE(pv.empty());
-        EXPECT_TRUE(board.is_legal(pv[0])) << line;
+        EXPECT_TRUE(board.is_legal(w[13])) << line;
     }
     EXPECT_EQ(a.lines[6], "info nodes " + std::to_string(last_nodes));
     EXPECT_FALSE(a.ponder.empty());

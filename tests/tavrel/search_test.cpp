@@ -60,6 +60,7 @@ protected:
     void TearDown() override {
         tt_free(tt);
         settings = settings_block{};
+        search_control = search_control_block{};
     }
 
     // A line of moves played from `fen`; the positions stay linked through
