@@ -43,6 +43,11 @@ constexpr delta_table build_delta_table() {
 }
 constexpr delta_table DELTA = build_delta_table();
 
+// Option values are any int: table entries are held where sums of a few of
+// them with scores cannot overflow.
+constexpr double MARGIN_LIMIT = 1e6;
+int bounded_margin(double v) { return static_cast<int>(std::clamp(v, -MARGIN_LIMIT, MARGIN_LIMIT)); }
+
 constexpr u64 RANK_1 = 0xffULL;
 constexpr u64 FILE_A = 0x0101010101010101ULL;
 constexpr u64 FILE_H = FILE_A << 7;
@@ -107,28 +112,13 @@ int multi_cut(position& pos, int beta, int depth, int ply, move hash_move, move 
 
 }  // namespace
 
-const int delta_piece_value[25][8] = {
-#define DELTA_ROW(p) {DELTA.v[p][0], DELTA.v[p][1], DELTA.v[p][2], DELTA.v[p][3], \
-                      DELTA.v[p][4], DELTA.v[p][5], DELTA.v[p][6], 0}
-    DELTA_ROW(0),  DELTA_ROW(1),  DELTA_ROW(2),  DELTA_ROW(3),  DELTA_ROW(4),  DELTA_ROW(5),  DELTA_ROW(6),
-    DELTA_ROW(7),  DELTA_ROW(8),  DELTA_ROW(9),  DELTA_ROW(10), DELTA_ROW(11), DELTA_ROW(12), DELTA_ROW(13),
-    DELTA_ROW(14), DELTA_ROW(15), DELTA_ROW(16), DELTA_ROW(17), DELTA_ROW(18), DELTA_ROW(19), DELTA_ROW(20),
-    DELTA_ROW(21), DELTA_ROW(22), DELTA_ROW(23), DELTA_ROW(24),
-#undef DELTA_ROW
-};
+const int (&delta_piece_value)[25][8] = DELTA.v;
 
 // ---- tables ----
 
 void build_futility_margins(int margins[12]) {
     for (int k = 0; k < 12; ++k) margins[k] = static_cast<int>(50.0 * std::pow(1.2, k));
 }
-
-namespace {
-// Option values are any int: table entries are held where sums of a few of
-// them with scores cannot overflow.
-constexpr double MARGIN_LIMIT = 1e6;
-int bounded_margin(double v) { return static_cast<int>(std::clamp(v, -MARGIN_LIMIT, MARGIN_LIMIT)); }
-}  // namespace
 
 int move_number_margin_for(int k, int futility) {
     return -bounded_margin(std::trunc((std::sqrt(static_cast<double>(k)) - 3.0) * futility));

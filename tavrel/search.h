@@ -48,7 +48,8 @@ extern int quiet_gain[2][8][64][64];   // side, moving kind, from, to
 extern int move_number_margin[256];
 extern int threat_margin[20];
 extern const int exchange_unit[8];
-extern const int delta_piece_value[25][8];
+// Delta-pruning piece values by phase (0 to 24) and captured kind.
+extern const int (&delta_piece_value)[25][8];
 // The root list: rebuilt at the first iteration of every search, reordered after each.
 extern root_move root_list[MAX_MOVES];
 extern int root_count;
