@@ -1,7 +1,314 @@
 #include "think.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "book.h"
+#include "eval.h"
+#include "frame.h"
+#include "movegen.h"
+#include "search.h"
+#include "tt.h"
+#include "uci.h"
+
 namespace tavrel {
 
-int think(position&, int, const char*, double) { return 0; }
+char best_move_text[6] = "ZZZZ";
+char ponder_move_text[6] = "";
+
+namespace {
+
+// 1 until a search has run with a hash table: until then every search also
+// resets the history and gain tables and builds the reduction tables.
+int first_search = 1;
+
+// Deepest iteration: the handler never asks for more than 100.
+constexpr int MAX_ITERATIONS = 100;
+
+struct pv_slot {
+    int score;
+    int time_ms;
+    u64 nodes;
+    move pv[PV_LENGTH];
+};
+
+void say(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+double now() { return clock_now(cpu_time_flag); }
+
+// The texts of the legal moves of `root`, each followed by a blank.
+std::string legal_move_texts(const position& root) {
+    move list[MAX_MOVES];
+    const int n = generate_moves(root, list);
+    std::string out;
+    position child;
+    for (int i = 0; i < n; ++i) {
+        make_move(root, child, list[i]);
+        if (attack_map_in_check(child, side_to_move(root))) continue;
+        char text[6];
+        move_to_text(list[i], text);
+        out += text;
+        out += ' ';
+    }
+    return out;
+}
+
+bool has_words(const std::string& text) { return text.find_first_not_of(" \t\r\n") != std::string::npos; }
+
+// Takes the word `word` out of the blank-separated list `list`.
+void remove_word(std::string& list, const char* word) {
+    std::string out;
+    size_t i = 0;
+    while (i < list.size()) {
+        const size_t start = list.find_first_not_of(' ', i);
+        if (start == std::string::npos) break;
+        size_t end = list.find(' ', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string w = list.substr(start, end - start);
+        if (w != word) out += w + ' ';
+        i = end;
+    }
+    list = out;
+}
+
+}  // namespace
+
+void pv_to_text(const move* pv, char* out) {
+    std::strcpy(best_move_text, "ZZZZ");
+    int len = 0;
+    out[0] = '\0';
+    for (int i = 0; i < PV_LENGTH && pv[i]; ++i) {
+        char text[6];
+        move_to_text(pv[i], text);
+        if (i == 0) std::strcpy(best_move_text, text);
+        len += std::snprintf(out + len, PV_TEXT_SIZE - len, "%s ", text);
+    }
+}
+
+window aspiration_window(int s1, int s2, int s3) {
+    const int delta = std::max(16, (std::abs(s1 - s2) + std::abs(s2 - s3)) / 2 + 16);
+    return {std::max(s1 - delta, -SCORE_INFINITY), std::min(s1 + delta, SCORE_INFINITY)};
+}
+
+window widen_after_fail_high(int v, window w) {
+    const double beta = v - 1 + 1.5 * (w.beta - w.alpha);
+    return {std::max(v - 1, -SCORE_INFINITY), static_cast<int>(std::min(std::trunc(beta), double{SCORE_INFINITY}))};
+}
+
+window widen_after_fail_low(int v, window w) {
+    const double alpha = v + 1 - 1.5 * (w.beta - w.alpha);
+    return {static_cast<int>(std::max(std::trunc(alpha), double{-SCORE_INFINITY})), std::min(v + 1, SCORE_INFINITY)};
+}
+
+int think(position& root, int max_depth, const char* search_moves, double budget) {
+    search_control_block& sc = search_control;
+    max_depth = std::min(max_depth, MAX_ITERATIONS);
+
+    sc.polling_off = 1;
+    sc.stop_after_iteration = 0;
+    build_futility_margins(settings.futility_margins);
+    sc.abort_flag = 0;
+    clear_killers();
+
+    std::string all_moves = search_moves ? search_moves : "";
+    if (!has_words(all_moves)) all_moves = legal_move_texts(root);
+
+    build_move_number_margins(settings.move_number_futility);
+    if (first_search) {
+        reset_history_and_gains();
+        lmr_tables_init();
+    }
+    build_threat_margins(settings.selective_threat_multiplier);
+    root.pst_sum = compute_pst_sum(root);
+    root.phase = compute_phase(root);
+
+    if (tt.buckets) {
+        if (first_search) {
+            tt_clear(tt);
+            first_search = 0;
+        }
+        tt.generation = (tt.generation + 1) % 256;
+    }
+
+    const double start = now();
+    sc.search_start = start;
+    sc.hard_deadline = start + 4 * budget;
+    double t_easy = sc.hard_deadline, t_stable = sc.hard_deadline, t_unstable = sc.hard_deadline;
+    if (max_depth > 0) {
+        t_easy = start + 0.064 * budget;
+        t_stable = start + 0.65 * budget;
+        t_unstable = start + 2.5 * budget;
+    }
+
+    log_board(root);
+    log_printf("DEPTH      TIME         NODES      KNPS    SCORE   PRINCIPAL VARIATION\n");
+    log_printf("-----  --------  ------------  --------  -------   -------------------------------------------------\n");
+
+    static pv_slot slots[99];
+    int score = 0;
+    char pv_text[PV_TEXT_SIZE];
+    {
+        const move none[1] = {0};
+        pv_to_text(none, pv_text);
+        ponder_move_text[0] = '\0';
+    }
+
+    if (const move book = book_probe(root)) {
+        const move line[2] = {book, 0};
+        pv_to_text(line, pv_text);
+    } else {
+        int history[MAX_ITERATIONS + 1] = {};
+        slots[0].score = 0;
+        slots[0].pv[0] = 0;
+        for (int k = 1; k <= MAX_ITERATIONS; ++k) {
+            char line[PV_TEXT_SIZE + 200];
+            std::snprintf(line, sizeof line, "info depth %d\n", k);
+            say(line);
+            const int depth = 2 * k + (settings.add_half_ply ? 1 : 0);
+            const int multi_pv = effective_multi_pv();
+            std::string current = all_moves;
+            int filled = 0;
+            bool aborted = false;
+
+            for (int p = 0; p < multi_pv && (p == 0 || k > 1); ++p) {
+                window w{-SCORE_INFINITY, SCORE_INFINITY};
+                if (k >= 5 && multi_pv <= 1) w = aspiration_window(history[k - 1], history[k - 2], history[k - 3]);
+                move pv[PV_LENGTH];
+                int v = search_root(root, depth, w.alpha, w.beta, pv, current.c_str());
+                if (!sc.abort_flag && v >= w.beta) {
+                    while (!sc.abort_flag && v >= w.beta) {
+                        w = widen_after_fail_high(v, w);
+                        v = search_root(root, depth, w.alpha, w.beta, pv, current.c_str());
+                    }
+                    if (!sc.abort_flag && v <= w.alpha) {
+                        w = {-SCORE_INFINITY, SCORE_INFINITY};
+                        v = search_root(root, depth, w.alpha, w.beta, pv, current.c_str());
+                    }
+                } else if (!sc.abort_flag && v <= w.alpha) {
+                    while (!sc.abort_flag && v <= w.alpha) {
+                        w = widen_after_fail_low(v, w);
+                        v = search_root(root, depth, w.alpha, w.beta, pv, current.c_str());
+                    }
+                    if (!sc.abort_flag && v >= w.beta) {
+                        w = {-SCORE_INFINITY, SCORE_INFINITY};
+                        v = search_root(root, depth, w.alpha, w.beta, pv, current.c_str());
+                    }
+                }
+                if (sc.abort_flag) {
+                    aborted = true;
+                    break;
+                }
+                pv_slot& slot = slots[p];
+                slot.score = v;
+                std::copy(pv, pv + PV_LENGTH, slot.pv);
+                slot.time_ms = static_cast<int>(std::max(0.01, now() - start) * 1000.0);
+                slot.nodes = sc.node_count;
+                ++filled;
+                // A line without a move leaves nothing to take out of the list.
+                if (!pv[0]) break;
+                char text[6];
+                move_to_text(pv[0], text);
+                remove_word(current, text);
+                if (!has_words(current)) break;
+            }
+
+            history[k] = slots[0].score;
+            if (filled > 1) {
+                for (int i = 0; i < filled; ++i)
+                    for (int j = i + 1; j < filled; ++j)
+                        if (slots[j].score > slots[i].score) std::swap(slots[i], slots[j]);
+                for (int i = 0; i < filled; ++i) {
+                    const pv_slot& s = slots[i];
+                    char text[PV_TEXT_SIZE];
+                    pv_to_text(s.pv, text);
+                    const double seconds = s.time_ms / 1000.0 + 0.0001;
+                    std::snprintf(line, sizeof line, "info multipv %d score cp %d depth %d time %d nodes %llu nps %llu pv %s\n",
+                                  i + 1, s.score, k, s.time_ms, static_cast<unsigned long long>(sc.node_count),
+                                  static_cast<unsigned long long>(static_cast<double>(sc.node_count) / seconds), text);
+                    say(line);
+                }
+            }
+
+            // The first slot's line is the result so far.
+            pv_to_text(slots[0].pv, pv_text);
+            ponder_move_text[0] = '\0';
+            if (slots[0].pv[0] && slots[0].pv[1]) move_to_text(slots[0].pv[1], ponder_move_text);
+            if (slots[0].pv[0] != sc.easy_move) sc.easy_move = 0;
+            score = slots[0].score;
+
+            if (aborted) {
+                log_printf("search aborted\n");
+                break;
+            }
+
+            const double e = std::max(0.01, now() - start);
+            const u64 nodes = sc.node_count;
+            log_printf("%5d  %8.1f  %12llu  %8.1f  %7.2f   %s\n", k, e, static_cast<unsigned long long>(nodes),
+                       static_cast<double>(nodes) / 1000.0 / e, score / 100.0, pv_text);
+            write_info_line(k, e, nodes, score, pv_text);
+
+            // Stop rules, in order.
+            const double t = now();
+            bool stop = false;
+            if (sc.stop_after_iteration && !sc.pondering) stop = true;
+            if (!stop && k >= 7 && sc.easy_move && t >= t_easy) {
+                sc.stop_after_iteration = 1;
+                stop = !sc.pondering;
+            }
+            if (!stop && t > t_stable && sc.best_move_changes == 1) {
+                sc.stop_after_iteration = 1;
+                stop = !sc.pondering;
+            }
+            if (!stop && t > t_unstable && sc.best_move_changes > 1) {
+                sc.stop_after_iteration = 1;
+                stop = !sc.pondering;
+            }
+            if (!stop && std::abs(score) >= MATE_BOUND) stop = true;
+            if (!stop && k >= max_depth) stop = true;
+            if (stop) break;
+            sc.polling_off = 0;
+        }
+    }
+
+    log_printf("Total move time %8.1f\n", std::max(0.0, now() - start));
+
+    // Pondering, or "go infinite" ended by itself: the answer waits for
+    // "ponderhit" or "stop".
+    if (sc.pondering || max_depth == MAX_ITERATIONS) {
+        uci_poll_input();
+        while (!sc.abort_flag && sc.pondering) {
+            usleep(100);
+            uci_poll_input();
+        }
+    }
+
+    if (log_is_open()) {
+        const double rate = pawn_hash_probes ? 100.0 * static_cast<double>(pawn_hash_hits) / static_cast<double>(pawn_hash_probes) : 0.0;
+        log_printf("\nEtable statistics: %12llu hits  %12llu probes   Rate = %8.3f percent\n",
+                   static_cast<unsigned long long>(pawn_hash_hits), static_cast<unsigned long long>(pawn_hash_probes), rate);
+    }
+    char line[128];
+    const unsigned long long nodes = sc.node_count;
+    if (ponder_move_text[0]) {
+        std::snprintf(line, sizeof line, "info nodes %llu\nbestmove %s ponder %s\n", nodes, best_move_text, ponder_move_text);
+        say(line);
+        pgn_write_game("", best_move_text);
+        log_printf("%s", line);
+    } else {
+        log_printf("bestmove %s\n", best_move_text);
+        pgn_write_game("", best_move_text);
+        std::snprintf(line, sizeof line, "info nodes %llu\nbestmove %s\n", nodes, best_move_text);
+        say(line);
+    }
+    return score;
+}
 
 }  // namespace tavrel

@@ -1,11 +1,38 @@
-// The think driver: iterative deepening over the root search, the reports and
-// the "bestmove" answer.
+// The think driver: iterative deepening over the root search with aspiration
+// windows and MultiPV, the reports, the stop rules, the ponder wait and the
+// "bestmove" answer.
 #pragma once
 
 #include "position.h"
 
 namespace tavrel {
 
+// Searches `root` for at most `max_depth` iterations with `budget` seconds of
+// target time, writes the "info" and "bestmove" lines and returns the score of
+// the last completed iteration. `search_moves` is a blank-separated list of
+// move texts, possibly empty (then every legal move).
 int think(position& root, int max_depth, const char* search_moves, double budget);
+
+// The move to answer with ("ZZZZ" when the principal variation is empty), and
+// the expected reply (empty when there is none).
+extern char best_move_text[6];
+extern char ponder_move_text[6];
+
+// Writes the moves of a principal variation (up to a 0, at most 64) as
+// coordinate text, each followed by a blank, into `out` (PV_TEXT_SIZE bytes);
+// sets best_move_text to the first move, or "ZZZZ" when there is none.
+void pv_to_text(const move* pv, char* out);
+
+// A search window.
+struct window {
+    int alpha;
+    int beta;
+};
+// The aspiration window around s1 from the scores of the last three iterations.
+window aspiration_window(int s1, int s2, int s3);
+// The next window after the root search returned v at or above beta, or at or
+// below alpha, of `w`.
+window widen_after_fail_high(int v, window w);
+window widen_after_fail_low(int v, window w);
 
 }  // namespace tavrel
