@@ -1,8 +1,5 @@
 // The book and the game record as a GUI meets them: the engine runs in a working
 // directory that holds its book "tavrel.bin" and receives "tavrel.pgn".
-//
-// The tests that need an answer to "go" are skipped while the engine has no
-// search (see search_answers); they run for real once it has one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,23 +23,6 @@ using namespace tavrel_test;
 constexpr auto kWait = 10s;
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
-// Whether the engine answers "go depth 1" on the start position with "bestmove"
-// within 5 seconds; asked once per test program.
-bool search_answers() {
-    static const bool answers = [] {
-        EngineProcess e(TAVREL_BIN);
-        e.send("position startpos");
-        e.send("go depth 1");
-        return e.waitPrefix("bestmove", 5s).has_value();
-    }();
-    return answers;
-}
-
-#define SKIP_WITHOUT_SEARCH()                                                                        \
-    do {                                                                                             \
-        if (!search_answers()) GTEST_SKIP() << "\"go depth 1\" gives no bestmove: no search yet";  \
-    } while (0)
 
 // A search report, as opposed to the "info nodes" line a book answer also has.
 bool is_search_info(const std::string& line) {
@@ -126,7 +106,6 @@ TEST_F(BookProcess, ATemporaryFileThatCannotBeCreatedIsReportedAndPlayGoesOn) {
 }
 
 TEST_F(BookProcess, OneRecordBookIsAnsweredAtOnceAndRecorded) {
-    SKIP_WITHOUT_SEARCH();
     write_file(dir_.file("tavrel.bin"),
                book_bytes({{key_after("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"), "g1f3", 1}}));
     EngineProcess& e = start({"-pgn"});
@@ -138,7 +117,6 @@ TEST_F(BookProcess, OneRecordBookIsAnsweredAtOnceAndRecorded) {
 }
 
 TEST_F(BookProcess, ABrokenBookStillSearchesAndAnswers) {
-    SKIP_WITHOUT_SEARCH();
     const tavrel::u64 key = key_after(tavrel::START_FEN);
     write_file(dir_.file("tavrel.bin"), book_bytes({{key, "e2e4", 5}, {key, "e2e5", 5}}));
     EngineProcess& e = start({"-log", "engine.log"});
@@ -151,7 +129,6 @@ TEST_F(BookProcess, ABrokenBookStillSearchesAndAnswers) {
 }
 
 TEST_F(BookProcess, OwnBookAndBookFileOptionsSwitchTheBook) {
-    SKIP_WITHOUT_SEARCH();
     const tavrel::u64 key = key_after(tavrel::START_FEN);
     write_file(dir_.file("tavrel.bin"), book_bytes({{key, "a2a3", 1}}));
     write_file(dir_.file("other.bin"), book_bytes({{key, "h2h3", 1}}));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "eval.h"
-#include "eval_fixture.h"
+#include "tavrel_test_util.h"
 #include "search.h"
 #include "think.h"
 #include "tt.h"
@@ -43,7 +43,7 @@ move find(const position& pos, const char* text) {
 class Search : public ::testing::Test {
 protected:
     void SetUp() override {
-        tavrel_test::init_tables_once();
+        tavrel_test::init_tables();
         settings = settings_block{};
         tt_alloc(tt, 1);
         tt_clear(tt);
