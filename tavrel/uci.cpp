@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <strings.h>
 #include <vector>
 #include <unistd.h>
 
@@ -245,18 +246,14 @@ void cmd_setoption(const char* raw_line, char** words, int nwords) {
     char line[2048];
 
     for (const spin_option* o = spin_option_table; o->name[0]; ++o) {
-        std::string lower(o->name);
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower == n) {
+        if (strcasecmp(o->name, n) == 0) {
             *o->value = ival;
             eval_init();
             return;
         }
     }
     for (const check_option* o = check_option_table; o->name[0]; ++o) {
-        std::string lower(o->name);
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower == n) {
+        if (strcasecmp(o->name, n) == 0) {
             if (!std::strcmp(v, "true")) {
                 *o->value = 1;
             } else if (!std::strcmp(v, "false")) {
