@@ -268,6 +268,13 @@ bool make_legal(const position& pos, position& child, move m) {
     return true;
 }
 
+int late_move_reduction(const u8 (&table)[25][128], int phase_index, int late_moves, int dd, const position& pos,
+                        move m) {
+    if (late_moves == 0 || dd < 6) return 0;
+    const bool losing = dd / 2 > 5 && see(pos, m, 0) < 0;
+    return table[phase_index][std::min(losing ? late_moves + 7 : late_moves, 127)];
+}
+
 bool skipped_under_promotion(const position& pos, move m) {
     if (move_kind(m) <= MK_PROMO_QUEEN) return false;
     return !(knight_attacks[move_to(m)] & pos.pieces[side_to_move(pos) ^ 1][KING]);
@@ -486,12 +493,8 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
             }
 
             // Late-move reduction.
-            int reduction = 0;
-            if (late_moves > 0 && dd >= 6) {
-                const bool losing = dd / 2 > 5 && see(pos, m, 0) < 0;
-                reduction = lmr_nonpv_table[phase_index][std::min(losing ? late_moves + 7 : late_moves, 127)];
-                if (eval < beta) reduction = static_cast<int>(reduction * 0.75 + 0.5);
-            }
+            int reduction = late_move_reduction(lmr_nonpv_table, phase_index, late_moves, dd, pos, m);
+            if (eval < beta) reduction = static_cast<int>(reduction * 0.75 + 0.5);
             bool done = false;
             if (settings.lmr_enabled && !no_reduce && dd >= 6 && best_score > -31901 && legal > 1 && reduction > 1 &&
                 !tactical && !is_killer && (dd > 9 || last_move_threat(child) == 0)) {

@@ -57,6 +57,11 @@ inline int remember_quiet(quiet_entry* list, int& count, move m, int kind) {
 // dropped (its node taken back off the counter) and gives false; otherwise the
 // child's in_check tells whether the move gives check.
 bool make_legal(const position& pos, position& child, move m);
+
+// The late-move reduction from one of the two tables: the column is the count of
+// late moves, seven further on for a losing move at more than five plies left.
+int late_move_reduction(const u8 (&table)[25][128], int phase_index, int late_moves, int dd, const position& pos,
+                        move m);
 // Promotions to knight, rook or bishop are not searched, unless a knight on
 // the to square would attack the enemy king.
 bool skipped_under_promotion(const position& pos, move m);

@@ -130,11 +130,7 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
 
             const bool is_killer = m == k.first || m == k.second;
             if (!tactical && !no_reduce && !is_killer) ++late_moves;
-            int reduction = 0;
-            if (late_moves > 0 && dd >= 6) {
-                const bool losing = dd / 2 > 5 && see(pos, m, 0) < 0;
-                reduction = lmr_pv_table[phase_index][std::min(losing ? late_moves + 7 : late_moves, 127)];
-            }
+            const int reduction = late_move_reduction(lmr_pv_table, phase_index, late_moves, dd, pos, m);
 
             if (searched == 1) {
                 v = -search_pv(child, -beta, -alpha, dd - 2, ply + 1, child_pv);
