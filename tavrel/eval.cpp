@@ -151,9 +151,8 @@ u64 neighbour_ahead[2][64];
 u64 file_mask[64];
 int promotion_square[2][64];
 
-constexpr u64 FILE_A = 0x0101010101010101ULL;
 constexpr u64 NOT_FILE_A = ~FILE_A;
-constexpr u64 NOT_FILE_H = ~(FILE_A << 7);
+constexpr u64 NOT_FILE_H = ~FILE_H;
 constexpr u64 DARK_SQUARES = 0xaa55aa55aa55aa55ULL;
 
 // ---- Caches ----
@@ -174,21 +173,8 @@ inline packed_score add(packed_score a, packed_score b) { return packed_add(a, b
 inline packed_score times(packed_score w, int n) { return packed_multiply(w, make_packed(n, n)); }
 inline int relative_rank(int colour, int sq) { return colour == WHITE ? sq / 8 : 7 - sq / 8; }
 
-u64 pawn_attack_set(int colour, u64 pawns) {
-    return colour == WHITE ? ((pawns << 7) & NOT_FILE_H) | ((pawns << 9) & NOT_FILE_A)
-                           : ((pawns >> 9) & NOT_FILE_H) | ((pawns >> 7) & NOT_FILE_A);
-}
-
 // Squares a pawn of `colour` attacks now or after any number of pushes.
-u64 pawn_reach(int colour, u64 pawns) {
-    u64 a = pawn_attack_set(colour, pawns);
-    if (colour == WHITE) {
-        a |= a << 8; a |= a << 16; a |= a << 32;
-    } else {
-        a |= a >> 8; a |= a >> 16; a |= a >> 32;
-    }
-    return a;
-}
+u64 pawn_reach(int colour, u64 pawns) { return forward_fill(colour, pawn_attack_set(colour, pawns)); }
 
 // The 8-bit set of files holding a piece of `b`.
 int file_set(u64 b) {

@@ -7,11 +7,8 @@ u64 history_bad[2][8][64];
 
 namespace {
 
-constexpr u64 FILE_A = 0x0101010101010101ULL;
-constexpr u64 FILE_H = FILE_A << 7;
 constexpr u64 NOT_A = ~FILE_A;
 constexpr u64 NOT_H = ~FILE_H;
-constexpr u64 RANK_1 = 0xffULL;
 constexpr u64 EDGE = FILE_A | FILE_H | RANK_1 | (RANK_1 << 56);
 
 // Piece values of the exchange evaluation: the first mover, and every later capturer.
@@ -21,18 +18,9 @@ constexpr int SEE_CAPTURER_VALUE[8] = {0, 1, 3, 3, 5, 10, 999, 0};
 constexpr int KEY_PROMOTION = 29998;
 constexpr int KEY_EN_PASSANT = 14;
 
-constexpr u64 rank_mask(int rank) { return RANK_1 << (8 * rank); }
-// Rank seen from `side`: 0 is its first rank.
-constexpr u64 relative_rank(int side, int rank) { return rank_mask(side == WHITE ? rank : 7 - rank); }
-
 constexpr u64 shift_forward(u64 b, int side) { return side == WHITE ? b << 8 : b >> 8; }
 constexpr int forward(int side) { return side == WHITE ? 8 : -8; }
 
-// The squares pawns of `side` standing on `pawns` attack.
-constexpr u64 pawn_attack_set(int side, u64 pawns) {
-    return side == WHITE ? ((pawns & NOT_A) << 7) | ((pawns & NOT_H) << 9)
-                         : ((pawns & NOT_A) >> 9) | ((pawns & NOT_H) >> 7);
-}
 // The two capture directions in the order the generators use them: toward the
 // a-file first (s+7 for White, s-9 for Black), then toward the h-file.
 constexpr u64 pawn_capture_targets(int side, u64 pawns, int dir) {

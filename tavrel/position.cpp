@@ -96,7 +96,7 @@ void build_step_tables() {
         queen_rays[sq] = diagonal_rays[sq] | orthogonal_rays[sq];
         int lo = f > 0 ? f - 1 : 0, hi = f < 7 ? f + 1 : 7;
         king_file_zone[sq] = 0;
-        for (int zf = lo; zf <= hi; ++zf) king_file_zone[sq] |= 0x0101010101010101ULL << zf;
+        for (int zf = lo; zf <= hi; ++zf) king_file_zone[sq] |= FILE_A << zf;
     }
     for (int a = 0; a < 64; ++a) {
         for (int b = 0; b < 64; ++b) {
@@ -107,14 +107,6 @@ void build_step_tables() {
             for (int f = a % 8 + sf, r = a / 8 + sr; r * 8 + f != b; f += sf, r += sr) between[a][b] |= bit(r * 8 + f);
         }
     }
-}
-
-// Squares from which a pawn of `colour` would capture on `sq`.
-u64 pawn_attackers_of(int colour, int sq) {
-    u64 b = bit(sq);
-    const u64 notA = 0xfefefefefefefefeULL, notH = 0x7f7f7f7f7f7f7f7fULL;
-    if (colour == WHITE) return ((b >> 7) & notA) | ((b >> 9) & notH);
-    return ((b << 7) & notH) | ((b << 9) & notA);
 }
 
 }  // namespace
@@ -206,10 +198,7 @@ int kind_on(const position& pos, int colour, int sq) {
 u64 attack_map(const position& pos, int side) {
     const u64 occ = pos.pieces[0][0] | pos.pieces[1][0];
     const u64 own = pos.pieces[side][0];
-    const u64 notA = 0xfefefefefefefefeULL, notH = 0x7f7f7f7f7f7f7f7fULL;
-    u64 pawns = pos.pieces[side][PAWN];
-    u64 map = side == WHITE ? ((pawns << 7) & notH) | ((pawns << 9) & notA)
-                            : ((pawns >> 9) & notH) | ((pawns >> 7) & notA);
+    u64 map = pawn_attack_set(side, pos.pieces[side][PAWN]);
     for (u64 b = pos.pieces[side][KNIGHT]; b; b &= b - 1) map |= knight_attacks[bit_scan_forward(b)] & ~own;
     for (u64 b = pos.pieces[side][KING]; b; b &= b - 1) map |= king_attacks[bit_scan_forward(b)] & ~own;
     for (u64 b = pos.pieces[side][BISHOP] | pos.pieces[side][QUEEN]; b; b &= b - 1) {
@@ -232,7 +221,8 @@ int king_attacked(const position& pos, int side) {
     const int k = bit_scan_forward(pos.pieces[side][KING]);
     const u64 occ = pos.pieces[0][0] | pos.pieces[1][0];
     if (knight_attacks[k] & pos.pieces[them][KNIGHT]) return 1;
-    if (pawn_attackers_of(them, k) & pos.pieces[them][PAWN]) return 1;
+    // A pawn of ours on k would attack exactly the squares their pawns attack k from.
+    if (pawn_attack_set(side, bit(k)) & pos.pieces[them][PAWN]) return 1;
     for (u64 b = diagonal_rays[k] & (pos.pieces[them][BISHOP] | pos.pieces[them][QUEEN]); b; b &= b - 1)
         if (!(between[k][bit_scan_forward(b)] & occ)) return 1;
     for (u64 b = orthogonal_rays[k] & (pos.pieces[them][ROOK] | pos.pieces[them][QUEEN]); b; b &= b - 1)

@@ -48,24 +48,9 @@ constexpr delta_table DELTA = build_delta_table();
 constexpr double MARGIN_LIMIT = 1e6;
 int bounded_margin(double v) { return static_cast<int>(std::clamp(v, -MARGIN_LIMIT, MARGIN_LIMIT)); }
 
-constexpr u64 RANK_1 = 0xffULL;
-constexpr u64 FILE_A = 0x0101010101010101ULL;
-constexpr u64 FILE_H = FILE_A << 7;
-
-// A rank as `side` counts it: 0 is its first rank.
-constexpr u64 own_rank(int side, int rank) { return RANK_1 << (8 * (side == WHITE ? rank : 7 - rank)); }
-
-// The squares a pawn of `side` on the squares of `pawns` attacks.
-constexpr u64 pawn_attacks_from(int side, u64 pawns) {
-    return side == WHITE ? ((pawns & ~FILE_A) << 7) | ((pawns & ~FILE_H) << 9)
-                         : ((pawns & ~FILE_A) >> 9) | ((pawns & ~FILE_H) >> 7);
-}
-
 // Everything strictly in front of the squares of `b`, as `side`'s pawns advance.
 u64 front_span(int side, u64 b) {
-    u64 s = side == WHITE ? b << 8 : b >> 8;
-    for (int i = 0; i < 3; ++i) s |= side == WHITE ? s << (8 << i) : s >> (8 << i);
-    return s;
+    return forward_fill(side, side == WHITE ? b << 8 : b >> 8);
 }
 
 // 1 when the move of a kind 0, 1 or 2 would leave its piece attacking the
@@ -79,7 +64,7 @@ bool attacks_enemy_king_from(const position& pos, move m) {
     const u64 occ = ((pos.pieces[WHITE][0] | pos.pieces[BLACK][0]) & ~bit(from)) | bit(to);
     const bool open_line = !(between[to][ksq] & occ);
     switch (kind_on(pos, us, from)) {
-        case PAWN: return pawn_attacks_from(us, bit(to)) & king;
+        case PAWN: return pawn_attack_set(us, bit(to)) & king;
         case KNIGHT: return knight_attacks[to] & king;
         case BISHOP: return (diagonal_rays[to] & king) && open_line;
         case ROOK: return (orthogonal_rays[to] & king) && open_line;
@@ -173,13 +158,13 @@ u64 passed_zone(const position& pos) {
     const int us = side_to_move(pos), them = us ^ 1;
     const u64 half = us == WHITE ? 0xffffffff00000000ULL : 0x00000000ffffffffULL;
     const u64 pawns = pos.pieces[them][PAWN];
-    const u64 reach = front_span(them, pawns | pawn_attacks_from(them, pawns)) | pawn_attacks_from(them, pawns);
+    const u64 reach = front_span(them, pawns | pawn_attack_set(them, pawns)) | pawn_attack_set(them, pawns);
     return half & ~reach;
 }
 
 int threat_estimate(const position& pos) {
     const int us = side_to_move(pos), them = us ^ 1;
-    if (pos.pieces[them][PAWN] & own_rank(them, 6)) return 15;
+    if (pos.pieces[them][PAWN] & relative_rank(them, 6)) return 15;
     int worst = 0;
     for (int kind = QUEEN; kind >= PAWN; --kind) {
         if (worst > kind) break;
@@ -356,7 +341,7 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
     pos.static_eval = eval;
 
     // Far ahead with nothing left that could turn the game: search less.
-    if (depth > 3 && !in_check && eval > 400 && !pos.pieces[them][QUEEN] && !(pos.pieces[them][PAWN] & own_rank(them, 6)))
+    if (depth > 3 && !in_check && eval > 400 && !pos.pieces[them][QUEEN] && !(pos.pieces[them][PAWN] & relative_rank(them, 6)))
         depth -= 2;
 
     int e = eval;
