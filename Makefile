@@ -1,7 +1,7 @@
 # Quick start: `make run` builds and starts an engine (ENGINE=tavrel by default),
 # `make test` builds and runs every test, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the threaded engine's unit tests under
-# ThreadSanitizer.
+# UndefinedBehaviorSanitizer, and the threaded engines' tests (those labelled
+# tsan) under ThreadSanitizer.
 ENGINE ?= tavrel
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
@@ -32,8 +32,8 @@ test-asan: setup
 
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target dravona_tests
-	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L dravona_unit
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L tsan
 
 test: test-release test-asan test-tsan
 
