@@ -35,7 +35,7 @@ inline u64 sum_of(std::atomic<u64> store_stats::*field) {
 
 inline u32 age_of(u64 data) { return static_cast<u32>(data >> 61); }
 inline u32 bonus_of(u64 data) { return static_cast<u32>((data >> 56) & 7); }
-inline u32 draft_of(pea_words e) { return static_cast<u32>((e.check ^ e.data) & LOW16); }
+inline u32 draft_of(pea_words e) { return static_cast<u32>(e.check & LOW16); }
 
 // By the Black king's square (a1 first): the symmetry that brings the king
 // into the a1-d1-d4 triangle.
