@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/move_pool.h"
-#include "board/makemove.h"
-#include "search/neighbour_defaults.h"
+#include "eval/evaluation.h"
+#include "eval/params.h"
+#include "interface/gui_output.h"
+#include "interface/move_text.h"
+#include "interface/notation.h"
+#include "interface/settings.h"
+#include "interface/thinking.h"
 #include "search/transposition.h"
 
 namespace dravona {
@@ -14,23 +18,6 @@ namespace {
 
 constexpr std::size_t LEARN_LINE_MAX = 1024;
 
-// The legal move of the position whose coordinate text is `text`; 0 if none.
-u32 find_coordinate_move(position_record* pos, const char* text) {
-    move_pool pool;
-    pool_init(&pool, pos, PICK_PLAIN, 0, 0);
-    u32 m = 0, found = 0;
-    char buf[8];
-    while (!found && pool_pick(&m, &pool, pos, 0)) {
-        if (std::strcmp(nb::move_strcoor(buf, m), text) != 0) continue;
-        if (makemovepseudo_verify(pos, m)) {
-            lazy_unmakemove(pos, m);
-            found = m;
-        }
-    }
-    pool_done(&pool, pos);
-    return found;
-}
-
 struct learned_line {
     bool has_ce = false, has_acd = false;
     i32 ce = 0, acd = 0;
@@ -38,26 +25,22 @@ struct learned_line {
 };
 
 // Reads the ';'-terminated operations; a trailing one without ';' is not read.
-void read_operations(position_record* pos, const char* ops, learned_line* out) {
-    const char* p = ops;
-    for (const char* semi = std::strchr(p, ';'); semi; p = semi + 1, semi = std::strchr(p, ';')) {
-        char op[LEARN_LINE_MAX + 1];
-        std::size_t len = static_cast<std::size_t>(semi - p);
-        if (len > LEARN_LINE_MAX) len = LEARN_LINE_MAX;
-        std::memcpy(op, p, len);
-        op[len] = 0;
+// Scores outside the int range are passed over like other unreadable values.
+void read_operations(position_record* pos, char* ops, learned_line* out) {
+    char* rest = nullptr;
+    for (char* op = ops; parse_EPDfield(op, &rest); op = rest) {
         char word[16] = {0};
         int value = 0;
         char text[16] = {0};
         if (std::sscanf(op, " %15s", word) != 1) continue;
         if (!std::strcmp(word, "ce") && std::sscanf(op, " ce %d", &value) == 1) {
             out->has_ce = true;
-            out->ce = nb::ce2ev(value);
+            out->ce = ce2ev(value);
         } else if (!std::strcmp(word, "acd") && std::sscanf(op, " acd %d", &value) == 1) {
             out->has_acd = true;
             out->acd = value;
         } else if (!std::strcmp(word, "bm") && std::sscanf(op, " bm %15s", text) == 1) {
-            out->move = find_coordinate_move(pos, text);
+            out->move = findmove_fromstr(pos, text);
         }
     }
 }
@@ -65,10 +48,10 @@ void read_operations(position_record* pos, const char* ops, learned_line* out) {
 }  // namespace
 
 int learn_fromfile(const char* name) {
-    if (nb::GUI_mode == 0) std::printf("--> Learning... %s\n", name);
+    if (GUI_mode == 0) std::printf("--> Learning... %s\n", name);
     std::FILE* f = std::fopen(name, "r");
     if (!f) {
-        nb::warn_user("", "cannot open learn file\n");
+        warn_user("", "cannot open learn file\n");
         return 0;
     }
     position_record pos;
@@ -85,7 +68,7 @@ int learn_fromfile(const char* name) {
             int c;
             while ((c = std::fgetc(f)) != EOF && c != '\n') {}
         }
-        if (nb::isemptyline(line)) continue;
+        if (isemptyline(line)) continue;
         position_clear(&pos);
         char ops[EPD_REST_SIZE];
         int error = 0;
@@ -109,14 +92,14 @@ int learn_fromfile(const char* name) {
 char* tra_show(char* buffer, std::size_t size, position_record* pos) {
     static const char* bound_names[4] = {"Empty entry", "Exact score", "Lower bound", "Upper bound"};
     char key[40];
-    nb::llu2str(pos->key, key);
+    llu2str(pos->key, key);
     i32 score = 0, draft = 0;
     u32 bound = 0, move = 0;
     if (tra_retrieve(pos, &score, &draft, &bound, &move)) {
-        char mv[8];
+        char mv[16];
         std::snprintf(buffer, size, "hkey: %s\ntype: %s\neval: %+.2f (%+ld)\ndrft: %d\nmove: %s\n", key,
                       bound_names[bound & 3], score / 256.0, static_cast<long>(score), draft,
-                      nb::move_strcoor(mv, move));
+                      move_convert(mv, move));
     } else {
         std::snprintf(buffer, size, "hkey: %s\n%s\n", key, "Not currently available in table");
     }
@@ -134,7 +117,7 @@ void tra_statreport(std::FILE* out) {
     }
     const u64 tries = Pea_try_get(), over = Pea_overfilled_get(), same = Pea_same_get();
     char b[40];
-    auto line = [&](const char* label, u64 v) { std::fprintf(out, "  %s%10s\n", label, nb::llu2str(v, b)); };
+    auto line = [&](const char* label, u64 v) { std::fprintf(out, "  %s%10s\n", label, llu2str(v, b)); };
     std::fprintf(out, "\nHASH TABLE STATS\n");
     line("Stores attempted  ", tries);
     line("Stores overfilled ", over);

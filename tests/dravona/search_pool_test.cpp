@@ -30,6 +30,7 @@ struct Pool : ::testing::Test {
         histheur_table_init();
         if (!NC_tab) NC_init();
     }
+    static void TearDownTestSuite() { NC_tab_done(); }
     void SetUp() override {
         killer_table_clear_all();
         histheur_table_clear();
