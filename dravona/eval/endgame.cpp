@@ -1,5 +1,7 @@
 #include "eval/endgame.h"
 
+#include "eval/material.h"
+
 namespace dravona {
 
 int kpk_initialized = 0;
@@ -30,5 +32,25 @@ int is_dead_draw(const position_record* pos) {
     }
     return minors <= 1;
 }
+
+}  // namespace dravona
+
+namespace dravona {
+
+bool kpk_isawin(u32, u32, u32, u32, u32) { return false; }
+bool isQvsP(const position_record*) { return false; }
+i32 eval_QvsP(position_record*, u32) { return 0; }
+int eval4pc(position_record*, i32*) { return 0; }
+i32 kqkr_eval(position_record*, u32) { return 0; }
+bool bareking(const position_record* pos, u32 c) { return pos->pieces[c].men == 1; }
+bool my_bareking_dead(position_record*, u32, i32*) { return false; }
+bool isBrP(const position_record*) { return false; }
+bool isgoodBP(u32, u32, u32) { return true; }
+i32 eval_BrP(position_record*, u32) { return 0; }
+i32 eval_killbareking(position_record* pos, u32 s) { return material_eval(pos, s); }
+i32 locaweighted(position_record*, u32, u32) { return 0; }
+i32 eval_pawn_endgame(position_record* pos, u32 stm, const pawntab_entry&) { return material_eval(pos, stm); }
+i32 pouncing_eval(const position_record*, u32) { return 0; }
+bool consider_kendgame(const position_record*, u32) { return false; }
 
 }  // namespace dravona

@@ -1,7 +1,7 @@
-// Access to the three caches in front of the evaluation: the evaluation cache
-// (one word per position), the material table (per material signature) and
-// the pawn table (per pawn key, guarded by its lock). Only these functions
-// touch the tables, so their storage can move without the terms noticing.
+// Access to the three caches the evaluation keeps: whole scores keyed by the
+// position key, material balances keyed by the signature, pawn entries keyed
+// by the pawn key (these behind a lock). Only these functions touch the
+// tables, so their storage can move without the terms noticing.
 #pragma once
 
 #include "board/types.h"
