@@ -6,6 +6,8 @@
 
 namespace dravona {
 
+extern const i32 Shelter_ptrn[512];
+
 i32 piece_wscore(position_record* pos, const pawntab_entry& entry);
 i32 king_location_wscore(position_record* pos);
 i32 king_location_midgame(const position_record* pos, u32 s, i32 ph);

@@ -34,7 +34,7 @@ TEST(EvalSymmetry, RandomGamesScoreLikeTheirColourMirrors) {
     test::Record r, m;
     u32 positions = 0;
     for (const char* fen : Symmetry_starts) {
-        for (int game = 0; game < 5; ++game) {
+        for (int game = 0; game < 8; ++game) {
             ASSERT_TRUE(test::load(&r.pos, fen));
             for (int ply = 0; ply < 90; ++ply) {
                 test::mirror_into(r.pos, &m.pos);
@@ -59,7 +59,7 @@ TEST(EvalSymmetry, RandomGamesScoreLikeTheirColourMirrors) {
             }
         }
     }
-    EXPECT_GT(positions, 2000u);
+    EXPECT_GT(positions, 3000u);
 }
 
 }  // namespace
