@@ -21,6 +21,7 @@
 #include "eval/evaluation.h"
 #include "eval/params.h"
 #include "interface/startup.h"
+#include "search/table_memory.h"
 
 namespace {
 
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     center_tropic_init();
     h1a8_tropic_init();
     kpk_build_bbt();
+    u64 bytes = 0;
+    if (!pawntab) pawntab_init(16, &bytes);
+    if (!Mat_tab) mat_tab_init(14, &bytes);
     const std::vector<minipos> set = build_set();
     std::vector<position_record> records(set.size());
     for (std::size_t i = 0; i < set.size(); ++i) {

@@ -9,12 +9,18 @@
 #include "eval/endgame.h"
 #include "eval/eval_tables.h"
 #include "eval/params.h"
+#include "search/table_memory.h"
 #include "test_util.h"
 
 namespace dravona::test {
 
-// Default parameters, every derived table, the bitbase and empty caches.
+// Default parameters, every derived table, the bitbase and empty caches
+// (small ones, allocated once when start-up has not sized them).
 inline void eval_ready() {
+    u64 bytes = 0;
+    if (!pawntab) pawntab_init(12, &bytes);
+    if (!Mat_tab) mat_tab_init(12, &bytes);
+    if (!Ev_tab) eval_tab_init(16, &bytes);
     for (param_row* r = paramlist; r->name; ++r) r->flag = 0;
     evp_default();
     post_loading_init();
