@@ -75,9 +75,9 @@ inline bytes huff_encode(const bytes& in) {
     walk(walk, root, "");
     for (u8 b : in)
         for (char c : code[b]) w.bit(c == '1');
-    bytes out;
-    put32(out, static_cast<u32>(in.size()));
-    out.insert(out.end(), w.out.begin(), w.out.end());
+    bytes out(4 + w.out.size());
+    for (u32 i = 0; i < 4; ++i) out[i] = static_cast<u8>(in.size() >> (8 * i));
+    std::copy(w.out.begin(), w.out.end(), out.begin() + 4);
     return out;
 }
 
