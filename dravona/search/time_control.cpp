@@ -18,8 +18,6 @@ node_clock Clocktest;
 i32 NODE_RATE_enabled = 0;
 i64 NODE_RATE = 0;
 std::atomic<i32> TIMER_RANG{0};
-i32 CONSIDER_LAG = 1;
-i64 FORCED_SN = 0;
 
 // Least bodies until the time control is built.
 void setparam_st(search_param* p, i64 seconds) { setparam_st_cs(p, seconds * 100); }

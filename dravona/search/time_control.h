@@ -65,8 +65,6 @@ extern i64 NODE_RATE;
 extern std::atomic<i32> TIMER_RANG;
 
 // Settings of the time budget (ini-backed; local defaults here).
-extern i32 CONSIDER_LAG;
-extern i64 FORCED_SN;
 
 void setparam_st(search_param* p, i64 seconds);
 void setparam_st_cs(search_param* p, i64 centiseconds);

@@ -5,6 +5,7 @@
 
 #include "board/sysport.h"
 #include "interface/log.h"
+#include "interface/settings.h"
 #include "tablebases/tb_cache.h"
 #include "tablebases/tb_files.h"
 #include "tablebases/tb_paths.h"
@@ -13,7 +14,6 @@
 
 namespace dravona {
 
-u64 RAM_allocated_tbc = 0;
 char INIT_STRING[4096] = "";
 int DTB_BEGAN = 0;
 
@@ -29,14 +29,16 @@ void paths_rebuild() {
         Tbpaths = tbpaths_add(Tbpaths, p);
 }
 
-// The start report goes to the log. Standard output carries it only outside
-// the GUI protocols; until the command loop tells the mode, it stays off the
-// screen so that no protocol stream ever receives it.
+// The start report goes to the log, and to the screen outside the GUI modes.
 void report_out(const char* text) {
     if (!text || !*text) return;
     if (LOG_ON.load() && stdlog) {
         std::fputs(text, stdlog);
         std::fflush(stdlog);
+    }
+    if (GUI_mode.load() == MODE_CONSOLE) {
+        std::fputs(text, stdout);
+        std::fflush(stdout);
     }
 }
 
@@ -191,9 +193,7 @@ int TB_is_hit(position_record* pos, i32, i32 force_hard, i32 depth, i32 alpha, i
               i32* score, i32* bound) {
     if (position_men_count(pos) > static_cast<u32>(TB_pieces_used)) return 0;
     i32 hard, soft;
-    // The search's core count and split depth join here once the search
-    // offers them; one core until then.
-    tb_probe_depths(1, 0, &hard, &soft);
+    tb_probe_depths(Request.cpus, SMP_DEPTH_MIN.load(std::memory_order_relaxed), &hard, &soft);
     tb_piece_lists l;
     position_export_list(pos, &l);
     bool inside = alpha >= -TB_WIN && beta <= TB_WIN;

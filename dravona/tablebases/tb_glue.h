@@ -53,7 +53,7 @@ void dtbpath_movetomain();
 // The caches at the current TB_cache_size (the memory division calls these).
 int dtbcache_glueinit();
 void dtbcache_gluedone();
-extern u64 RAM_allocated_tbc;
+extern u64 RAM_allocated_tbc;   // kept with the search's table memory
 
 // The position in the prober's form: side 0 White, king first, then the other
 // men in ascending square order.

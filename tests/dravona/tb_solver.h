@@ -97,7 +97,7 @@ private:
 
     // Solved tables are kept between test processes in the working directory;
     // change the version when the solver changes.
-    static std::string cache_name(const std::string& key) { return "tb-solver-v1-" + key + ".bin"; }
+    static std::string cache_name(const std::string& key) { return "tb-solver-v2-" + key + ".bin"; }
 
     static std::vector<short> load_cached(const std::string& key, std::size_t men) {
         bytes raw = read_file(cache_name(key));
@@ -318,16 +318,19 @@ private:
         }
         for (int ply = 0; ply < MAXPLY; ++ply) {
             // Wins first: a loss one ply shorter was decided in the previous round.
+            std::vector<u32> won;   // each state once, however many moves led to it
             for (u32 s : win_at[ply])
-                if (val[s] == SV_UNKNOWN) val[s] = static_cast<short>(ply);
+                if (val[s] == SV_UNKNOWN) {
+                    val[s] = static_cast<short>(ply);
+                    won.push_back(s);
+                }
             for (u32 s : loss_at[ply]) {
                 if (val[s] == SV_UNKNOWN) val[s] = static_cast<short>(-ply - 1);
                 if (val[s] != -ply - 1) continue;
                 for (u32 k = pred_first[s]; k < pred_first[s + 1]; ++k)
                     if (val[pred[k]] == SV_UNKNOWN && ply + 1 < MAXPLY) win_at[ply + 1].push_back(pred[k]);
             }
-            for (u32 s : win_at[ply]) {
-                if (val[s] != ply) continue;
+            for (u32 s : won) {
                 for (u32 k = pred_first[s]; k < pred_first[s + 1]; ++k) {
                     u32 p = pred[k];
                     if (val[p] != SV_UNKNOWN || --remaining[p] != 0 || blocked[p]) continue;
