@@ -4,6 +4,7 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,6 +135,9 @@ bool lzma_decode(const u8* in, u32 in_len, u8* out, u32* out_len) {
     lzma_filter lz{LZMA_FILTER_LZMA1EXT, nullptr};
     if (lzma_properties_decode(&lz, nullptr, in + 1, 5) != LZMA_OK) return false;
     auto* opt = static_cast<lzma_options_lzma*>(lz.options);
+    // A block never reaches back further than its own length, so the window
+    // need not be larger: property bytes cannot ask for a huge allocation.
+    opt->dict_size = std::min<u32>(opt->dict_size, std::max<u32>(static_cast<u32>(size), LZMA_DICT_SIZE_MIN));
     // The x86 filter holds back its last bytes until LZMA1 reports the end, so
     // the decoder is told the size and may also meet an end marker.
     opt->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;

@@ -102,7 +102,7 @@ inline bytes rle_encode(const bytes& in) {
 
 inline bytes lzma86_encode(const bytes& in) {
     lzma_options_lzma opt;
-    lzma_lzma_preset(&opt, 6);
+    lzma_lzma_preset(&opt, 1);   // small and quick; the format is what matters
     lzma_filter chain[3] = {{LZMA_FILTER_X86, nullptr}, {LZMA_FILTER_LZMA1, &opt},
                             {LZMA_VLI_UNKNOWN, nullptr}};
     bytes out(1 + 5 + 8);

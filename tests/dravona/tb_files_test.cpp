@@ -132,13 +132,13 @@ TEST(TbDecoders, Lzma86HeaderChecks) {
 TEST(TbDecoders, RandomInputNeverOverruns) {
     std::mt19937 rng(5);
     static u8 out[TB_BLOCK_BUFFER];
+    const bytes good = test::lzma86_encode(bytes(16384, 1));
     for (int scheme : {1, 2, 3, 4, 7, 9}) {
         set_decoding_scheme(scheme);
         for (int t = 0; t < 300; ++t) {
             bytes in(1 + rng() % 3000);
             for (u8& b : in) b = static_cast<u8>(rng());
             if (scheme == 4 && t % 2 == 0) {   // a valid head, random stream
-                bytes good = test::lzma86_encode(bytes(16384, 1));
                 std::copy(good.begin(), good.begin() + 14, in.begin());
                 if (in.size() < 14) in.resize(20);
             }
