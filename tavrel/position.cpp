@@ -94,9 +94,9 @@ void build_step_tables() {
         diagonal_rays[sq] = slide(sq, LINE_DIAG_A1H8, 0) | slide(sq, LINE_DIAG_A8H1, 0) | bit(sq);
         orthogonal_rays[sq] = slide(sq, LINE_FILE, 0) | slide(sq, LINE_RANK, 0) | bit(sq);
         queen_rays[sq] = diagonal_rays[sq] | orthogonal_rays[sq];
-        int lo = f > 0 ? f - 1 : 0, hi = f < 7 ? f + 1 : 7;
-        king_file_zone[sq] = 0;
-        for (int zf = lo; zf <= hi; ++zf) king_file_zone[sq] |= FILE_A << zf;
+        // Always three files: a king on a rook file keeps the c- or f-file in its zone.
+        const int centre = f < 1 ? 1 : f > 6 ? 6 : f;
+        king_file_zone[sq] = (FILE_A << (centre - 1)) | (FILE_A << centre) | (FILE_A << (centre + 1));
     }
     for (int a = 0; a < 64; ++a) {
         for (int b = 0; b < 64; ++b) {

@@ -36,6 +36,8 @@ double elapsed_since_start() { return std::max(0.0, clock_now(cpu_time_flag) - s
 }  // namespace
 
 move easy_move_of(const root_move* list, int count) {
+    // A single legal move is the clearest case of all: more search cannot
+    // change the answer, so the easy-move stop may save the clock for later.
     if (count == 1) return list[0].m;
     if (count >= 2 && list[1].score < list[0].score - 150) return list[0].m;
     return 0;
@@ -160,9 +162,10 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
 
         if (v > best_score) {
             best_score = v;
+            // The best quiet move earns the history credit even when the node
+            // fails low: it was still the one most worth trying first.
+            if (qi >= 0) best_quiet = qi;
             if (v > alpha) {
-                // The quiet move that raised the score inside the window earns the history credit.
-                if (qi >= 0) best_quiet = qi;
                 alpha = v;
                 join_pv(pv, m, child_pv);
                 if (v >= beta) {

@@ -153,10 +153,20 @@ TEST_F(EvalTest, PawnEntryTermsAddUp) {
     //  2. A castled shelter f2 g2 h2 with the king boxed in on g1.
     //  3. The same pawns with the king on e1: the g-file shelter is kept and the
     //     king is not boxed in.
+    //  4. A king on a rook file keeps three files of shelter: Kh1 behind f2 g2 h2
+    //     counts f2 once and h2 twice, just as Kg1 did (270 + 270 + 540).
+    //  5. The same on the other wing: Ka1 behind a2 b2 c2.
+    //  6. Storm on a rook-file king: f5 against Kh8 is a storm pawn on its fifth
+    //     rank (130), and one zone file holds a pawn (open-file term 120, not
+    //     180); the isolated f5 costs -140/-170, its two attacked squares 20/20;
+    //     Black's storm term against Ka1 with no pawns is 180.
     const Case cases[] = {
         {"k7/8/3p4/4P3/3P4/8/8/7K w - - 0 1", 265, 387},
         {"k7/8/8/8/8/8/5PPP/6K1 w - - 0 1", 1080, -140},
         {"k7/8/8/8/8/8/5PPP/4K3 w - - 0 1", 1180, 40},
+        {"k7/8/8/8/8/8/5PPP/7K w - - 0 1", 1080, -140},
+        {"7k/8/8/8/8/8/PPP5/K7 w - - 0 1", 1080, -140},
+        {"7k/8/8/5P2/8/8/8/K7 w - - 0 1", -50, -150},
     };
     for (const Case& c : cases) {
         const pawn_entry& e = pawn_probe(from_fen(c.fen));

@@ -237,9 +237,14 @@ TEST(SearchRules, PvExtensions) {
 TEST(SearchRules, EasyMoveStandsOutBy150) {
     const root_move clear_gap[2] = {{1, 120}, {2, -40}};
     const root_move close[2] = {{1, 120}, {2, -20}};
+    const root_move just_over[2] = {{1, 120}, {2, -31}};   // 151 below
+    const root_move exactly[2] = {{1, 120}, {2, -30}};     // 150 below: not enough
     const root_move alone[1] = {{7, 5}};
     EXPECT_EQ(easy_move_of(clear_gap, 2), 1u);
     EXPECT_EQ(easy_move_of(close, 2), 0u);
+    EXPECT_EQ(easy_move_of(just_over, 2), 1u);
+    EXPECT_EQ(easy_move_of(exactly, 2), 0u);
+    // A forced move is easy: searching it longer cannot change the answer.
     EXPECT_EQ(easy_move_of(alone, 1), 7u);
     EXPECT_EQ(easy_move_of(alone, 0), 0u);
 }
@@ -400,6 +405,22 @@ TEST_F(Search, FirstIterationScoresEveryRootMoveAndFindsTheEasyMove) {
     search_root(start, 2, -SCORE_INFINITY, SCORE_INFINITY, pv, all.c_str());
     EXPECT_EQ(root_count, 20);
     EXPECT_EQ(search_control.easy_move, 0u);
+}
+
+TEST_F(Search, PvNodeThatFailsLowCreditsItsBestQuietMove) {
+    // Every White move of the start position is quiet and far below alpha. At
+    // depth 4 the children are zero-window nodes whose own children are
+    // quiescence nodes, so only this node touches White's history: its best
+    // move gets (4 / 2)^2 = 4 good points, the quiet moves searched before it bad ones.
+    position pos = from_fen(START_FEN);
+    move pv[PV_LENGTH];
+    const int v = search_pv(pos, 1000, 2000, 4, 1, pv);
+    ASSERT_LE(v, 1000);   // failed low: no move reached alpha
+    EXPECT_EQ(pv[0], 0u);
+    u64 good = 0;
+    for (int k = 0; k < 8; ++k)
+        for (int s = 0; s < 64; ++s) good += history_good[WHITE][k][s];
+    EXPECT_EQ(good, 4u);
 }
 
 TEST_F(Search, InCheckNodesLeaveTheOrdinaryKillersAlone) {
