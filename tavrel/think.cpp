@@ -108,7 +108,12 @@ window widen_after_fail_low(int v, window w) {
     return {static_cast<int>(std::max(std::trunc(alpha), double{-SCORE_INFINITY})), std::min(v + 1, SCORE_INFINITY)};
 }
 
-int think(position& root, int max_depth, const char* search_moves, double budget) {
+double hard_deadline_for(double start, double budget, double time_cap) {
+    const double span = 4 * budget;
+    return start + (time_cap > 0 ? std::min(span, time_cap) : span);
+}
+
+int think(position& root, int max_depth, const char* search_moves, double budget, double time_cap) {
     search_control_block& sc = search_control;
     max_depth = std::min(max_depth, MAX_ITERATIONS);
 
@@ -140,7 +145,7 @@ int think(position& root, int max_depth, const char* search_moves, double budget
 
     const double start = now();
     sc.search_start = start;
-    sc.hard_deadline = start + 4 * budget;
+    sc.hard_deadline = hard_deadline_for(start, budget, time_cap);
     double t_easy = sc.hard_deadline, t_stable = sc.hard_deadline, t_unstable = sc.hard_deadline;
     if (max_depth > 0) {
         t_easy = start + 0.064 * budget;

@@ -10,8 +10,13 @@ namespace tavrel {
 // Searches `root` for at most `max_depth` iterations with `budget` seconds of
 // target time, writes the "info" and "bestmove" lines and returns the score of
 // the last completed iteration. `search_moves` is a blank-separated list of
-// move texts, possibly empty (then every legal move).
-int think(position& root, int max_depth, const char* search_moves, double budget);
+// move texts, possibly empty (then every legal move). A `time_cap` above 0
+// holds the hard deadline within that many seconds of the start.
+int think(position& root, int max_depth, const char* search_moves, double budget, double time_cap = 0.0);
+
+// The hard deadline of a search started at `start`: four budgets, held within
+// `time_cap` when that is above 0.
+double hard_deadline_for(double start, double budget, double time_cap);
 
 // The move to answer with ("ZZZZ" when the principal variation is empty), and
 // the expected reply (empty when there is none).

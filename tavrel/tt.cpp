@@ -45,6 +45,10 @@ void tt_alloc(tt_table& table, int megabytes) {
         std::fprintf(stderr, "Hash table too big\n");
         std::exit(1);
     }
+    // Writing every page now maps the memory while no clock runs; otherwise the
+    // page faults land in the first search's clearing of the table, on the
+    // first move's time.
+    std::memset(memory, 0, bytes);
     table.buckets = static_cast<tt_bucket*>(memory);
     table.count = count;
     table.mask = count - 1;

@@ -44,7 +44,7 @@ struct tt_table {
 extern tt_table tt;
 
 // Allocates a table of about `megabytes` (a power of two of buckets: rounded down
-// unless that loses more than 49%), not cleared, generation 0. A size of 0 or
+// unless that loses more than 49%), generation 0. A size of 0 or
 // less leaves no table. Ends the process with "Hash table too big" and exit
 // code 1 when the memory cannot be had: more than the machine's physical
 // memory, or an allocation that fails.

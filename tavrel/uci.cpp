@@ -198,7 +198,7 @@ void cmd_go(char** words, int nwords) {
     const int side = (root.ply % 2 == 0) ? WHITE : BLACK;
     const search_limits limits = choose_limits(request, side);
     search_control.searching = 1;
-    think(root, limits.max_depth, request.search_moves.c_str(), limits.budget);
+    think(root, limits.max_depth, request.search_moves.c_str(), limits.budget, limits.time_cap);
     search_control.searching = 0;
 }
 
@@ -422,8 +422,6 @@ void execute(char* line) {
 
 }  // namespace
 
-u32 djb2_hash(const char* text) { return djb2(text); }
-
 go_request parse_go(char** words, int nwords) {
     go_request r;
     bool move_list_mode = false;
@@ -470,24 +468,37 @@ go_request parse_go(char** words, int nwords) {
     return r;
 }
 
+namespace {
+
+// Holds a clock-driven budget, and the hard deadline after it, within
+// CLOCK_SHARE of the remaining time `t`. Without a clock (t of 0) the budget
+// stands as it is.
+search_limits within_clock(double t, double budget) {
+    if (t <= 0) return {99, budget, 0.0};
+    const double cap = t * CLOCK_SHARE;
+    return {99, std::min(budget, cap), cap};
+}
+
+}  // namespace
+
 search_limits choose_limits(const go_request& r, int side) {
     const double t = r.time[side], i = r.inc[side];
-    if (r.infinite) return {100, LONG_BUDGET};
+    if (r.infinite) return {100, LONG_BUDGET, 0.0};
     // Deeper than the searches' tables would reach is never asked for.
-    if (r.depth > 0) return {static_cast<int>(std::min<long long>(r.depth, 100)), LONG_BUDGET};
+    if (r.depth > 0) return {static_cast<int>(std::min<long long>(r.depth, 100)), LONG_BUDGET, 0.0};
     if (r.movetime != 0) {
         log_printf("Time Left: %8.1f\n", r.movetime);
-        return {99, r.movetime};
+        return {99, r.movetime, 0.0};
     }
-    if (r.nodes_given) return {100, LONG_BUDGET};
+    if (r.nodes_given) return {100, LONG_BUDGET, 0.0};
     if (r.movestogo != 0 || r.depth < 0) {
         // A nonsensical negative count must not divide by zero or flip the sign.
         const double moves = std::max<double>(1.0, static_cast<double>(r.movestogo) + 5.0);
         const double goal = t / moves;
         log_printf("We have %8.1f seconds to make %d moves = %8.1f goal\n", t, static_cast<int>(r.movestogo), goal);
-        return {99, std::max(0.005, goal)};
+        return within_clock(t, std::max(0.005, goal));
     }
-    return {99, time_budget_general(t, i)};
+    return within_clock(t, time_budget_general(t, i));
 }
 
 double time_budget_general(double t, double i) {

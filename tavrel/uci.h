@@ -97,14 +97,19 @@ struct go_request {
 };
 struct search_limits {
     int max_depth;
-    double budget;   // seconds
+    double budget;     // seconds
+    double time_cap;   // seconds the search may never run past; 0 for none
 };
+
+// The share of the side's remaining time that one search may use at most: the
+// hard deadline (and so the budget) never reaches past it, whatever the floor
+// of the budget or the deadline's multiple of it would ask.
+constexpr double CLOCK_SHARE = 0.25;
 
 // The pieces of the handler, open to tests.
 go_request parse_go(char** words, int nwords);
 // The depth limit and time budget for the side to move (`side`).
 search_limits choose_limits(const go_request& request, int side);
-u32 djb2_hash(const char* text);
 // Seconds of budget for a clock-driven "go" (the general rule), from the side to
 // move's remaining time t and increment i.
 double time_budget_general(double t, double i);
