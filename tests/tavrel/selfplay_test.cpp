@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@ using namespace tavrel_test;
 using testsupport::EngineProcess;
 
 struct game_setup {
+    const char* name;                    // the test's name, and what a listing prints
     const char* fen;                     // empty: the start position
     std::vector<const char*> opening;
     bool moves_to_go;                    // a control of 20 moves instead of an increment
@@ -35,6 +37,9 @@ struct game_setup {
     double increment_ms = 20;            // without movestogo
     bool full_speed_only = false;        // skipped in the sanitizer builds
 };
+
+// Without this GoogleTest would print the parameter's bytes into the test list.
+void PrintTo(const game_setup& g, std::ostream* out) { *out << g.name; }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
@@ -178,18 +183,17 @@ TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
 }
 
 const game_setup kGames[] = {
-    {"", {}, false, false},
-    {"", {"d2d4", "g8f6", "c2c4", "e7e6"}, true, false},
-    {"", {"e2e4", "c7c5"}, false, true},
-    {"4k3/pp3ppp/8/8/8/8/PP3PPP/4K3 w - - 0 1", {}, false, false},
+    {"Increment", "", {}, false, false},
+    {"MovesToGo", "", {"d2d4", "g8f6", "c2c4", "e7e6"}, true, false},
+    {"Ponder", "", {"e2e4", "c7c5"}, false, true},
+    {"PawnEnding", "4k3/pp3ppp/8/8/8/8/PP3PPP/4K3 w - - 0 1", {}, false, false},
     // Sudden death on a short clock: the last moves are made with a few
     // milliseconds left, where the budget's floor would overdraw the clock.
-    {"", {"e2e4", "e7e5"}, false, false, 200, 0, true},
+    {"ShortClock", "", {"e2e4", "e7e5"}, false, false, 200, 0, true},
 };
 
 std::string game_name(const ::testing::TestParamInfo<game_setup>& info) {
-    static const char* const names[] = {"Increment", "MovesToGo", "Ponder", "PawnEnding", "ShortClock"};
-    return names[info.index];
+    return info.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, SelfPlay, ::testing::ValuesIn(kGames), game_name);
