@@ -66,7 +66,13 @@ void stdin_set_nonblocking() {
     }
     saved_stdin_flags = flags;
     std::atexit(restore_stdin_flags);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, restore_and_reraise);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        // A signal the process was started with ignored (a background or nohup
+        // start) stays ignored: catching it would let it end the engine.
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        std::signal(sig, restore_and_reraise);
+    }
 }
 
 void print_usage(const char* program_name) {

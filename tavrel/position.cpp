@@ -279,8 +279,15 @@ int fen_into(position& pos, const char* fen, char (&copy)[255]) {
     pos.parent = nullptr;
     pos.moved = INITIAL_MOVED;
 
-    const char* p = copy;
-    if (!read_placement(pos, p)) return 0;
+    // The side letter is read first: a bad one ends the process whatever the
+    // placement holds.
+    const char* p = std::strchr(copy, ' ');
+    const char side = p ? p[1] : '\0';
+    if (side != 'w' && side != 'b') {
+        std::fprintf(stderr, "Error in ctm for fen \"%s\"", copy);
+        std::exit(1);
+    }
+    if (!read_placement(pos, copy)) return 0;
     for (int c = 0; c < 2; ++c) {
         // A square named twice with two colours would break the union below.
         pos.pieces[c][0] = 0;
@@ -289,16 +296,7 @@ int fen_into(position& pos, const char* fen, char (&copy)[255]) {
     if (pos.pieces[0][0] & pos.pieces[1][0]) return 0;
     if (!placement_playable(pos)) return 0;
 
-    p = std::strchr(copy, ' ');
-    char side = p ? p[1] : '\0';
-    if (side == 'w') {
-        pos.ply = 0;
-    } else if (side == 'b') {
-        pos.ply = 1;
-    } else {
-        std::fprintf(stderr, "Error in ctm for fen \"%s\"", copy);
-        std::exit(1);
-    }
+    pos.ply = side == 'w' ? 0 : 1;
     // Castling letters run from two places after the side letter to the next blank.
     const char* c = p + 2;
     if (*c) ++c;

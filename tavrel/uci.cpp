@@ -221,9 +221,10 @@ void cmd_setoption(const char* raw_line, char** words, int nwords) {
     int mode = 0;   // 0 before "name", 1 name words, 2 value words
     int value_words = 0;
     for (int i = 1; i < nwords; ++i) {
-        if (!std::strcmp(words[i], "name")) {
+        // Once the value has begun every word belongs to it, "name" and "value" too.
+        if (mode == 0 && !std::strcmp(words[i], "name")) {
             mode = 1;
-        } else if (!std::strcmp(words[i], "value")) {
+        } else if (mode == 1 && !std::strcmp(words[i], "value")) {
             mode = 2;
         } else if (mode == 1) {
             append_word(name, words[i], MAX_OPTION_TEXT);
@@ -379,14 +380,15 @@ constexpr u32 H_UCINEWGAME = djb2("ucinewgame");
 constexpr u32 H_SETOPTION = djb2("setoption");
 constexpr u32 H_STOP = djb2("stop");
 
-void execute(char* line) {
+// `queued`: the line was held back during a search and logged when it came.
+void execute(char* line, bool queued) {
     static char raw[MAX_LINE + 1];
     static char* words[MAX_WORDS + 1];
-    log_printf("uci -> %s\n", line);
+    if (!queued) log_printf("uci -> %s\n", line);
     std::snprintf(raw, sizeof raw, "%s", line);
     const int nwords = split_words(line, words, MAX_WORDS);
     if (nwords == 0) return;
-    log_printf("cmd = %s\n", words[0]);
+    if (!queued) log_printf("cmd = %s\n", words[0]);
     const u32 h = djb2(words[0]);
 
     if (search_control.searching && h != H_STOP && h != H_PONDERHIT && h != H_ISREADY && h != H_QUIT) {
@@ -519,11 +521,11 @@ void uci_poll_input() {
         std::string next = std::move(deferred_lines.front());
         deferred_lines.pop_front();
         std::snprintf(line, sizeof line, "%s", next.c_str());
-        execute(line);
+        execute(line, true);
         return;
     }
     if (!read_line(line)) return;
-    execute(line);
+    execute(line, false);
 }
 
 }  // namespace tavrel
