@@ -32,7 +32,8 @@ struct pawn_entry {
     u8 passed[2][8];       // each side's passed-pawn squares, ascending, ended by 0 when fewer than 8
 };
 
-// Centipawns for the side to move. Reads pst_sum and phase, which must be current.
+// The static score in centipawns, positive when the side to move stands better.
+// Trusts the position's incremental pst_sum and phase to be up to date.
 int evaluate(const position& pos);
 
 // The stages of one evaluation, for inspection.
@@ -65,7 +66,7 @@ inline i32 packed_opening(packed_score p) {
 inline i32 packed_endgame(packed_score p) {
     return static_cast<i32>(static_cast<u32>(p) << 1) >> 1;
 }
-// Each half of a times the same half of b, kept to 31 bits.
+// Opening times opening and endgame times endgame, each product wrapped to 31 bits.
 inline packed_score packed_multiply(packed_score a, packed_score b) {
     const u32 op = static_cast<u32>(packed_opening(a)) * static_cast<u32>(packed_opening(b));
     const u32 eg = static_cast<u32>(packed_endgame(a)) * static_cast<u32>(packed_endgame(b));

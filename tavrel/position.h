@@ -80,7 +80,7 @@ struct position {
     i32 in_check;
     u64 pieces[2][7];     // [colour][0] all pieces, [colour][kind] one kind
     u64 moved;            // castling mask: set bit = that home square's piece moved or no right
-    u64 ep;               // en-passant target square as a one-bit set, or 0
+    u64 ep;               // the square an en-passant capture would land on (one bit), or 0
     u64 key;
     u64 pawn_key;
     u64 material_key;
@@ -145,8 +145,8 @@ void zobrist_init();
 // Sets up `pos` from the first four FEN fields (empty text: the start position).
 // Returns 1, or 0 when the placement cannot be played safely (not exactly one king
 // of each colour, a pawn on the first or last rank, more than 64 squares, the side
-// not to move in check); `pos` then holds the start position. A side-to-move field
-// other than "w" or "b" ends the process. Castling rights whose king or rook is not
+// not to move in check); `pos` then holds the start position. A side letter that
+// is neither "w" nor "b" ends the process. Castling rights whose king or rook is not
 // on its home square, and an en-passant target that is occupied, are dropped.
 int position_set_fen(position& pos, const char* fen);
 

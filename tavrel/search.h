@@ -11,7 +11,7 @@ namespace tavrel {
 
 // Fixed search settings.
 constexpr int NULL_MOVE_ENABLED = 1;    // static pruning, null move and multi-cut on
-constexpr int NULL_MOVE_MARGIN = 10;    // how far the evaluation may stand below beta for that block
+constexpr int NULL_MOVE_MARGIN = 10;    // the pruning block also runs this close below beta
 constexpr int MULTI_CUT_DEPTH = 101;
 constexpr int MULTI_CUT_REDUCTION = 8;
 constexpr int MULTI_CUT_CUTS = 3;

@@ -7,10 +7,10 @@
 
 namespace tavrel {
 
-// Searches `root` for at most `max_depth` iterations with `budget` seconds of
-// target time, writes the "info" and "bestmove" lines and returns the score of
-// the last completed iteration. `search_moves` is a blank-separated list of
-// move texts, possibly empty (then every legal move). A `time_cap` above 0
+// Runs one whole "go": deepens up to `max_depth` iterations, aiming at `budget`
+// seconds, reports on standard output and ends with the "bestmove" answer. The
+// result is the score the last finished iteration found. `search_moves` limits
+// the root to the listed move texts (blank-separated); empty means all moves. A `time_cap` above 0
 // holds the hard deadline within that many seconds of the start.
 int think(position& root, int max_depth, const char* search_moves, double budget, double time_cap = 0.0);
 

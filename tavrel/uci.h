@@ -78,8 +78,7 @@ struct check_option {
 extern const spin_option spin_option_table[];
 extern const check_option check_option_table[];
 
-// Reads and carries out at most one command line; returns at once when no
-// complete line is waiting.
+// Handles one waiting command, if there is one; never blocks for input.
 void uci_poll_input();
 
 // What a "go" line asks for (times in seconds).
