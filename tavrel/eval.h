@@ -50,6 +50,10 @@ struct eval_breakdown {
 };
 // The evaluation without the evaluation cache (neither read nor written).
 int evaluate_uncached(const position& pos, eval_breakdown& out);
+// The last step: the scaled sum (24ths of evaluation units, White's view) and
+// the tempo become centipawns for `side`, each division rounding halves away
+// from zero.
+int eval_final_score(long long scaled, int tempo, int side);
 
 // The pawn-hash entry of the position, computed on a miss.
 const pawn_entry& pawn_probe(const position& pos);

@@ -357,10 +357,9 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
         } else {
             move tmp[2];
             if ((depth < MULTI_CUT_DEPTH || !settings.mc_exclusive) && e >= beta) {
-                const int r = null_move_reduction(depth, e, beta);
                 position child;
                 make_move(pos, child, 0);
-                const int v = -search_zw(child, 1 - beta, depth - 2 * r - 2, ply + 1, tmp, 0, 1);
+                const int v = -search_zw(child, 1 - beta, null_move_child_depth(depth, e, beta), ply + 1, tmp, 0, 1);
                 if (search_control.abort_flag) return 0;
                 if (std::abs(v) <= MATE_BOUND && v >= beta) {
                     if (depth < 12) return beta;

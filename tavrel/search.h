@@ -76,9 +76,12 @@ constexpr bool tt_bound_cuts(int bound, int score, int beta) {
     return ((bound & BOUND_LOWER) && score >= beta) || ((bound & BOUND_UPPER) && score < beta);
 }
 // Null-move reduction R (in plies): 3 + (depth - 8) / 8, one more when the
-// working evaluation beats beta by more than 110. The child searches at
-// depth - 2R - 2.
+// working evaluation beats beta by more than 110.
 constexpr int null_move_reduction(int depth, int e, int beta) { return 3 + (depth - 8) / 8 + (e > beta + 110 ? 1 : 0); }
+// The depth the null move's child is searched at: R plies and the move itself less.
+constexpr int null_move_child_depth(int depth, int e, int beta) {
+    return depth - 2 * null_move_reduction(depth, e, beta) - 2;
+}
 // Depth of a late-move-reduced search: d - R - 2, with 2 and 3 taken to 0 (the
 // quiescence search) since a two- or three-half-ply search there is not worth it.
 constexpr int reduced_depth(int d, int reduction) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "test_files.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ using testsupport::Stream;
 using namespace std::chrono_literals;
 
 constexpr auto kWait = 10s;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -111,7 +105,7 @@ TEST_F(TavrelProcess, HelpEndsWithStatusZeroBeforeOpeningTheLog) {
     auto st = e.waitExit(kWait);
     ASSERT_TRUE(st);
     EXPECT_EQ(st->code, 0);
-    EXPECT_EQ(count(readFile(e.workdir() + "/trace.log"), "uci"), 0);
+    EXPECT_EQ(count(tavrel_test::read_file(e.workdir() + "/trace.log"), "uci"), 0);
     EXPECT_FALSE(access((e.workdir() + "/trace.log").c_str(), F_OK) == 0);
     const auto& err = e.transcript(Stream::Err);
     ASSERT_GE(err.size(), 2u);
@@ -119,19 +113,17 @@ TEST_F(TavrelProcess, HelpEndsWithStatusZeroBeforeOpeningTheLog) {
 }
 
 TEST_F(TavrelProcess, LogSwitchAppendsAcrossRuns) {
-    char dir[] = "/tmp/tavrel-log-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    const tavrel_test::TempDir dir;
     for (int run = 0; run < 2; ++run) {
-        EngineProcess& e = start({"-Log", "trace.log"}, dir);
+        EngineProcess& e = start({"-Log", "trace.log"}, dir.path());
         e.send("isready");
         ASSERT_TRUE(e.waitExact("readyok", kWait));
         e.send("quit");
         ASSERT_TRUE(e.waitExit(kWait));
     }
-    const std::string log = readFile(std::string(dir) + "/trace.log");
+    const std::string log = tavrel_test::read_file(dir.file("trace.log"));
     EXPECT_EQ(count(log, "uci -> isready\n"), 2);
     EXPECT_EQ(count(log, "cmd = quit\n"), 2);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(TavrelProcess, SetoptionReplies) {
@@ -239,7 +231,7 @@ TEST_F(TavrelProcess, CommandsHeldBackDuringASearchRunOnceAndAreLoggedOnce) {
               lines.end());
     e.send("quit");
     ASSERT_TRUE(e.waitExit(kWait));
-    const std::string log = readFile(e.workdir() + "/engine.log");
+    const std::string log = tavrel_test::read_file(e.workdir() + "/engine.log");
     EXPECT_EQ(count(log, "uci -> setoption name MultiPV value 2"), 1) << log.substr(0, 2000);
     EXPECT_EQ(count(log, "cmd = setoption"), 1);
 }
