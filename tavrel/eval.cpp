@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "bitboard.h"
 #include "endgame.h"
+#include "geometry.h"
 #include "kpk.h"
+#include "settings.h"
 #include "tt.h"
-#include "uci.h"
 
 namespace tavrel {
 

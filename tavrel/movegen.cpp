@@ -1,5 +1,7 @@
 #include "movegen.h"
 
+#include "geometry.h"
+
 namespace tavrel {
 
 u64 history_good[2][8][64];

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "clock.h"
 #include "eval.h"
-#include "frame.h"
+#include "geometry.h"
+#include "input.h"
+#include "output.h"
 #include "search_internal.h"
-#include "uci.h"
+#include "settings.h"
 
 namespace tavrel {
 
@@ -208,6 +211,16 @@ void score_text(int score, char* out) {
     }
 }
 
+void pv_to_text(const move* pv, char* out) {
+    int len = 0;
+    out[0] = '\0';
+    for (int i = 0; i < PV_LENGTH && pv[i]; ++i) {
+        char text[6];
+        move_to_text(pv[i], text);
+        len += std::snprintf(out + len, PV_TEXT_SIZE - len, "%s ", text);
+    }
+}
+
 void write_info_line(int depth, double elapsed, u64 nodes, int score, const char* pv_text) {
     char score_buf[SCORE_TEXT_SIZE];
     score_text(score, score_buf);
@@ -217,8 +230,7 @@ void write_info_line(int depth, double elapsed, u64 nodes, int score, const char
     std::snprintf(line, sizeof line, "info depth %d time %d nodes %llu score %s nps %llu pv %s\n", depth,
                   static_cast<int>(std::max(0.0, elapsed) * 1000.0), static_cast<unsigned long long>(nodes), score_buf,
                   static_cast<unsigned long long>(static_cast<double>(nodes) / seconds), pv_text);
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    say(line);
 }
 
 int effective_multi_pv() { return std::clamp(settings.multi_pv, 1, 99); }

@@ -116,6 +116,9 @@ move easy_move_of(const root_move* list, int count);
 // "cp N", or "mate N" when |score| > 31800, into `out` (SCORE_TEXT_SIZE bytes).
 constexpr int SCORE_TEXT_SIZE = 24;
 void score_text(int score, char* out);
+// Writes the moves of a principal variation (up to a 0, at most PV_LENGTH) as
+// coordinate text, each followed by a blank, into `out` (PV_TEXT_SIZE bytes).
+void pv_to_text(const move* pv, char* out);
 // Writes (and flushes) an "info depth ... pv ..." line on standard output.
 void write_info_line(int depth, double elapsed, u64 nodes, int score, const char* pv_text);
 // MultiPV as the searches use it: the setting held to 1..99.

@@ -1,9 +1,10 @@
 // Pieces the node searches share among themselves (not used outside them).
 #pragma once
 
+#include "lmr.h"
 #include "search.h"
+#include "settings.h"
 #include "tt.h"
-#include "uci.h"
 
 namespace tavrel {
 

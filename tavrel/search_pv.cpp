@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "eval.h"
-#include "frame.h"
+#include "clock.h"
+#include "eval.h"
+#include "lmr.h"
+#include "output.h"
 #include "search.h"
 #include "search_internal.h"
-#include "think.h"
-#include "uci.h"
+#include "settings.h"
+#include "text.h"
 
 namespace tavrel {
 
@@ -242,8 +245,7 @@ int search_root(position& pos, int depth, int alpha, int beta, move pv[PV_LENGTH
         if (currmove_reports && multi_pv == 1) {
             char line[64];
             std::snprintf(line, sizeof line, "info currmove %s currmovenumber %d\n", text, searched);
-            std::fputs(line, stdout);
-            std::fflush(stdout);
+            say(line);
         }
         child_pv[0] = 0;
         int v;

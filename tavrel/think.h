@@ -23,11 +23,6 @@ double hard_deadline_for(double start, double budget, double time_cap);
 extern char best_move_text[6];
 extern char ponder_move_text[6];
 
-// Writes the moves of a principal variation (up to a 0, at most 64) as
-// coordinate text, each followed by a blank, into `out` (PV_TEXT_SIZE bytes);
-// sets best_move_text to the first move, or "ZZZZ" when there is none.
-void pv_to_text(const move* pv, char* out);
-
 // A search window.
 struct window {
     int alpha;

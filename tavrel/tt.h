@@ -1,12 +1,9 @@
-// The transposition table and the late-move-reduction tables.
+// The transposition table, and the score conventions its entries keep.
 #pragma once
 
-#include "position.h"
+#include "move.h"
 
 namespace tavrel {
-
-using i16 = std::int16_t;
-using u16 = std::uint16_t;
 
 // Score constants shared by all searches.
 constexpr int SCORE_INFINITY = 32001;
@@ -81,11 +78,5 @@ constexpr int tt_score_restore(int score, int ply) {
     return score >= MATE_BOUND ? score - ply : score <= -MATE_BOUND ? score + ply : score;
 }
 constexpr int mate_bound() { return MATE_BOUND; }
-
-// Late-move reductions by game phase (capped at 24) and move number (capped at
-// 127), in the searches' depth unit; built by lmr_tables_init from the settings.
-extern u8 lmr_pv_table[25][128];
-extern u8 lmr_nonpv_table[25][128];
-void lmr_tables_init();
 
 }  // namespace tavrel

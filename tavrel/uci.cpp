@@ -14,16 +14,14 @@
 
 #include "book.h"
 #include "eval.h"
-#include "frame.h"
+#include "game.h"
+#include "notation.h"
+#include "output.h"
+#include "text.h"
 #include "think.h"
 #include "tt.h"
 
 namespace tavrel {
-
-settings_block settings;
-search_control_block search_control;
-position game_history[GAME_HISTORY_SIZE];
-int game_count;
 
 const spin_option spin_option_table[] = {
     {"Operator overhead seconds", &settings.operator_overhead, 0, 20},
@@ -104,11 +102,6 @@ bool read_line(char* line) {
 }
 
 // ---- small helpers ----
-
-void say(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
 
 long long to_int(const char* text) { return text ? std::strtoll(text, nullptr, 10) : 0; }
 

@@ -18,6 +18,8 @@
 
 #include "book.h"
 #include "book_test_util.h"
+#include "notation.h"
+#include "random.h"
 #include "frame.h"
 #include "tavrel_test_util.h"
 #include "uci.h"

@@ -8,6 +8,7 @@
 #include "eval.h"
 #include "movegen.h"
 #include "position.h"
+#include "random.h"
 #include "tavrel_test_util.h"
 
 namespace tavrel {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eval.h"
+#include "lmr.h"
 #include "tavrel_test_util.h"
 #include "search.h"
 #include "think.h"
@@ -253,17 +254,15 @@ TEST(SearchRules, AspirationWindowAndItsWidening) {
     EXPECT_EQ(w.alpha, -32001);
 }
 
-TEST(SearchRules, PvTextAndTheMoveToAnswer) {
+TEST(SearchRules, PvTextEndsAtTheFirstNullMoveOrAtSixtyFourMoves) {
     const move pv[4] = {make_move_word(square("e2"), square("e4"), MK_DOUBLE_PUSH), make_move_word(square("e7"), square("e5")),
                         make_move_word(square("b7"), square("b8"), MK_PROMO_KNIGHT), 0};
     char text[PV_TEXT_SIZE];
     pv_to_text(pv, text);
     EXPECT_STREQ(text, "e2e4 e7e5 b7b8n ");
-    EXPECT_STREQ(best_move_text, "e2e4");
     const move none[1] = {0};
     pv_to_text(none, text);
     EXPECT_STREQ(text, "");
-    EXPECT_STREQ(best_move_text, "ZZZZ");
 
     // 64 moves without a terminator: all 64, and no more.
     std::vector<move> full(80, make_move_word(square("a7"), square("a8"), MK_PROMO_QUEEN));

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "eval.h"
+#include "geometry.h"
+#include "keys.h"
 #include "movegen.h"
 #include "position.h"
 

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "lmr.h"
 #include "tt.h"
 #include "uci.h"
 

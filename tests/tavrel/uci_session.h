@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "geometry.h"
+#include "keys.h"
 #include "movegen.h"
+#include "notation.h"
 #include "position.h"
 
 namespace tavrel_test {

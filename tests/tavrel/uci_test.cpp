@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "frame.h"
+#include "output.h"
+#include "text.h"
 #include "think.h"
 #include "uci.h"
 
