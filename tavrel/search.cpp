@@ -87,8 +87,7 @@ int multi_cut(position& pos, int beta, int depth, int ply, move hash_move, move 
     move tmp[2];
     int tries = 0, cuts = 0;
     while (const move m = picker_next(picker)) {
-        if (m == excluded || skipped_under_promotion(pos, m)) continue;
-        if (!make_legal(pos, child, m)) continue;
+        if (!enter_move(pos, child, m, excluded)) continue;
         ++tries;
         const int v = -search_zw(child, 1 - beta, depth - MULTI_CUT_REDUCTION - 2, ply + 1, tmp, 0, 0);
         if (search_control.abort_flag) return 0;
@@ -416,22 +415,19 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
     move tmp[2];
 
     while (const move m = picker_next(picker)) {
-        if (m == excluded || skipped_under_promotion(pos, m)) continue;
-        if (!make_legal(pos, child, m)) continue;
+        if (!enter_move(pos, child, m, excluded)) continue;
         ++legal;
-        child.static_eval = NO_EVAL;
-
-        const int from = move_from(m), to = move_to(m), mk = move_kind(m);
-        const move_class c = classify(pos, m);
+        const entered_move em = look_at_move(pos, child, m, quiets, quiet_count);
+        const move_class& c = em.c;
         const bool takes = c.takes, quiet = c.quiet, tactical = c.tactical;
-        int qi = -1;
+        const int from = move_from(m), to = move_to(m), mk = move_kind(m);
+        const int qi = em.quiet_index;
         int v;
 
-        if (repeats_earlier_position(pos, child)) {
+        if (em.repeats) {
             v = repetition_score(ply);
         } else {
             const int kind = child.moving_kind;
-            if (!tactical) qi = remember_quiet(quiets, quiet_count, m, kind);
 
             int x = 0;
             bool no_reduce = false;

@@ -94,23 +94,20 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
     move tmp[2];
 
     while (const move m = picker_next(picker)) {
-        if (skipped_under_promotion(pos, m)) continue;
-        if (!make_legal(pos, child, m)) continue;
+        if (!enter_move(pos, child, m, 0)) continue;
         ++searched;
-        child.static_eval = NO_EVAL;
         child_pv[0] = 0;
-
-        const int from = move_from(m), to = move_to(m), mk = move_kind(m);
-        const move_class c = classify(pos, m);
+        const entered_move em = look_at_move(pos, child, m, quiets, quiet_count);
+        const move_class& c = em.c;
         const bool takes = c.takes, quiet = c.quiet, tactical = c.tactical;
-        int qi = -1;
+        const int from = move_from(m), to = move_to(m), mk = move_kind(m);
+        const int qi = em.quiet_index;
         int v;
 
-        if (repeats_earlier_position(pos, child)) {
+        if (em.repeats) {
             v = repetition_score(ply);
         } else {
             const int kind = child.moving_kind;
-            if (!tactical) qi = remember_quiet(quiets, quiet_count, m, kind);
 
             int x = 0;
             bool no_reduce = false;

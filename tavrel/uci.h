@@ -9,19 +9,6 @@
 
 namespace tavrel {
 
-struct spin_option {
-    const char* name;
-    int* value;
-    int minimum;
-    int maximum;
-};
-struct check_option {
-    const char* name;
-    int* value;
-};
-extern const spin_option spin_option_table[];
-extern const check_option check_option_table[];
-
 // What a "go" line asks for (times in seconds).
 struct go_request {
     double time[2] = {0, 0};
