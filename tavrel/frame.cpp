@@ -1,8 +1,6 @@
 #include "frame.h"
 
-#include <cctype>
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +8,6 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <strings.h>
-#include <sys/resource.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "book.h"

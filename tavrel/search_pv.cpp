@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "eval.h"
 #include "clock.h"
 #include "eval.h"
 #include "lmr.h"
