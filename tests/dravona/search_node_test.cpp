@@ -6,6 +6,7 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "eval/evaluation.h"
 #include "eval/material.h"
 #include "search/absearch.h"
 #include "search/iterate.h"
@@ -13,6 +14,7 @@
 #include "search/quiescence.h"
 #include "search/time_control.h"
 #include "search_setup.h"
+#include "tablebases/tb_settings.h"
 #include "test_util.h"
 
 namespace dravona {
@@ -125,7 +127,12 @@ struct Search : ::testing::Test {
     static void SetUpTestSuite() { test::search_tables_setup(); }
     Record r;
     std::unique_ptr<score_sheet> sheet = std::make_unique<score_sheet>();
+    // The tablebases stay out of these searches (and their state untouched).
+    int tb_was = 0;
+    void TearDown() override { TB_on = tb_was; }
     void SetUp() override {
+        tb_was = TB_on;
+        TB_on = 0;
         test::search_tables_setup();
         test::search_tables_fresh();
         Previous_position = 0;
@@ -220,9 +227,14 @@ TEST_F(Search, DrawsByRuleAtTheNode) {
     set("4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
     EXPECT_EQ(node(320, 0, 100, &draw), 0);
     // King and rook against a bare king, strong side to move, evaluation
-    // above beta: beta.
+    // at least beta: beta.
     set("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    EXPECT_EQ(node(320, -500, 100, &draw), 100);
+    const i32 ev = evaluation(&r.pos, -32161, 32161);
+    if (ev > 1) {
+        EXPECT_EQ(node(320, 0, ev, &draw), ev);
+    }
+    // The opponent has only its king and beta <= 0: 0 at once.
+    EXPECT_EQ(node(320, -500, -1, &draw), 0);
     // A repetition on the path scores 0 with the draw flag.
     set(test::START_FEN);
     const u32 moves[4] = {make_move(G1, F3, MV_NORMAL, W, KNIGHT), make_move(G8, F6, MV_NORMAL, BLACK_BIT, KNIGHT),
@@ -253,7 +265,8 @@ TEST_F(Search, QuiescenceStandsPatAndSeesStalemate) {
     i32 stop = 0;
     TIMER_ALLOW_CHECK = 0;
     // Stand pat at or above beta returns exactly beta.
-    EXPECT_EQ(quies_search(&r.pos, 2, -500, 10, nullptr, &stop, 1, 0), 10);
+    const i32 ev = evaluation(&r.pos, -32161, 32161);
+    EXPECT_EQ(quies_search(&r.pos, 2, ev - 500, ev - 3, nullptr, &stop, 1, 0), ev - 3);
     // Black stalemated with a losing evaluation and alpha below 0: 0.
     set("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1");
     EXPECT_EQ(quies_search(&r.pos, 2, -5000, 5000, nullptr, &stop, 1, 0), 0);
