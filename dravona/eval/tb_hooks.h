@@ -1,6 +1,6 @@
 // What the evaluation asks of the endgame tablebases and of the search's
 // pouncing state. Until the tablebase probes are wired in, no position is a
-// tablebase draw and pouncing is off.
+// tablebase draw.
 #pragma once
 
 #include "board/position.h"
