@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "board/sysport.h"
 #include "eval/evaluation.h"
@@ -364,49 +365,49 @@ void fill_with_searched_score(reference_set* set) {
     std::printf("Time elapsed on searching: %.2f seconds\n", seconds_since(t0));
 }
 
+namespace {
+// Prints the command's allocation line and allocates a full set; null, after
+// "Memory could not be allocated", when that fails.
+std::unique_ptr<reference_set> command_set(const char* format) {
+    std::printf(format, static_cast<long>(reference_set::bytes_for(REFERENCE_CAPACITY)));
+    auto set = std::make_unique<reference_set>();
+    if (set->allocated()) return set;
+    std::printf("Memory could not be allocated\n");
+    return nullptr;
+}
+}  // namespace
+
 void parfit_command(const char* file) {
     std::printf("Undocumented command to fit parameters to data: %s\n", file);
-    std::printf("Allocate memory (%ld bytes)\n", static_cast<long>(reference_set::bytes_for(REFERENCE_CAPACITY)));
-    reference_set set;
-    if (!set.allocated()) {
-        std::printf("Memory could not be allocated\n");
-        return;
-    }
-    load_references(file, &set);
+    const auto set = command_set("Allocate memory (%ld bytes)\n");
+    if (!set) return;
+    load_references(file, set.get());
     i64 counted = 0;
-    std::printf("Deviation = %.3f\n", fitness_deviation(&set, &counted));
+    std::printf("Deviation = %.3f\n", fitness_deviation(set.get(), &counted));
     if (counted == 0) return;
-    dofit(&set);
+    dofit(set.get());
     saveevp_var("fitted-parameters-named.txt");
 }
 
 void pardev_command(const char* file) {
     std::printf("Undocumented command, shows deviation with reference: %s\n", file);
-    std::printf("Allocate memory (%ld bytes)\n", static_cast<long>(reference_set::bytes_for(REFERENCE_CAPACITY)));
-    reference_set set;
-    if (!set.allocated()) {
-        std::printf("Memory could not be allocated\n");
-        return;
-    }
-    load_references(file, &set);
-    std::printf("Deviation = %.3f\n", fitness_deviation(&set));
+    const auto set = command_set("Allocate memory (%ld bytes)\n");
+    if (!set) return;
+    load_references(file, set.get());
+    std::printf("Deviation = %.3f\n", fitness_deviation(set.get()));
 }
 
 void evalfens_command(const char* input, const char* output) {
     std::printf("Undocumented command to evaluate an epd file to depth: %d\n", FIT_DEPTH);
     std::printf("fr: %s\n", input);
     std::printf("to: %s\n", output);
-    std::printf("Allocating memory... (%ld bytes)\n", static_cast<long>(reference_set::bytes_for(REFERENCE_CAPACITY)));
-    reference_set set;
-    if (!set.allocated()) {
-        std::printf("Memory could not be allocated\n");
-        return;
-    }
-    load_references(input, &set);
+    const auto set = command_set("Allocating memory... (%ld bytes)\n");
+    if (!set) return;
+    load_references(input, set.get());
     std::printf("Filling scores...\n");
-    fill_with_searched_score(&set);
+    fill_with_searched_score(set.get());
     std::printf("Filling scores: done\n");
-    save_references(&set, output);
+    save_references(set.get(), output);
     std::printf("done!\n");
 }
 
