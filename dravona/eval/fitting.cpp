@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 
+#include <sys/mman.h>
+
 #include "board/sysport.h"
 #include "eval/evaluation.h"
 #include "eval/params.h"
@@ -22,7 +24,19 @@
 
 namespace dravona {
 
-void* (*reference_set_allocator)(std::size_t bytes) = std::malloc;
+namespace {
+// The block is mapped rather than taken from the heap: its pages stay
+// untouched until a position is stored, and no allocator fills or poisons the
+// whole gigabyte first.
+void* map_block(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+void unmap_block(void* block, std::size_t bytes) { munmap(block, bytes); }
+}  // namespace
+
+void* (*reference_set_allocator)(std::size_t bytes) = map_block;
+void (*reference_set_releaser)(void* block, std::size_t bytes) = unmap_block;
 i32 DAMPING_START = 4;
 
 namespace {
@@ -51,7 +65,9 @@ reference_set::reference_set(i64 cap) {
     results = reinterpret_cast<double*>(static_cast<char*>(block_) + positions_bytes(cap));
 }
 
-reference_set::~reference_set() { std::free(block_); }
+reference_set::~reference_set() {
+    if (block_) reference_set_releaser(block_, bytes_for(capacity));
+}
 
 u64 reference_set::bytes_for(i64 cap) { return positions_bytes(cap) + static_cast<u64>(cap) * sizeof(double) + 8; }
 

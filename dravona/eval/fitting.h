@@ -32,8 +32,10 @@ private:
     void* block_ = nullptr;
 };
 
-// The allocator of reference sets; tests put one in that fails.
+// The allocator of reference sets and its release (tests put in one that
+// fails); the default maps fresh pages.
 extern void* (*reference_set_allocator)(std::size_t bytes);
+extern void (*reference_set_releaser)(void* block, std::size_t bytes);
 
 extern i32 DAMPING_START;
 

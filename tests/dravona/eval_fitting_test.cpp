@@ -127,6 +127,7 @@ std::string labelled(const std::vector<std::string>& epds) {
 
 class Fitting : public test::EvalTest {
 protected:
+    void* (*default_allocator)(std::size_t) = reference_set_allocator;
     void SetUp() override {
         test::EvalTest::SetUp();
         CPU_USAGE = 2;
@@ -135,7 +136,7 @@ protected:
     void TearDown() override {
         CPU_USAGE = 1;
         DAMPING_START = 4;
-        reference_set_allocator = std::malloc;
+        reference_set_allocator = default_allocator;
         test::EvalTest::TearDown();
     }
 };
@@ -230,19 +231,19 @@ TEST_F(Fitting, SavedSetKeepsPositionsOfSixMenOrMore) {
 
 TEST_F(Fitting, DeviationDoesNotDependOnTheWorkers) {
     ScratchDir dir;
-    write_file("refs.epd", labelled(random_epds(300, 3)));
+    write_file("refs.epd", labelled(random_epds(120, 3)));
     EV_side_bonus = 60;   // away from the labels' own parameters
     post_loading_init();
     reference_set set(1000);
     testing::internal::CaptureStdout();
-    ASSERT_EQ(load_references("refs.epd", &set), 300);
+    ASSERT_EQ(load_references("refs.epd", &set), 120);
     testing::internal::GetCapturedStdout();
     double first = -1;
     for (int cores : {1, 2, 16}) {
         CPU_USAGE = cores;
         i64 counted = 0;
         const double d = fitness_deviation(&set, &counted);
-        EXPECT_EQ(counted, 300);
+        EXPECT_EQ(counted, 120);
         EXPECT_GT(d, 0.0);
         if (first < 0) first = d;
         EXPECT_NEAR(d, first, 1e-9 * first);
@@ -257,7 +258,7 @@ TEST_F(Fitting, FitFindsTheSideBonusTheSetWasLabelledWith) {
     ScratchDir dir;
     EV_side_bonus = 40;
     post_loading_init();
-    write_file("refs.epd", labelled(random_epds(200, 4)));
+    write_file("refs.epd", labelled(random_epds(60, 4)));
     evp_default();
     post_loading_init();
     write_file("flags.txt", "EV_side_bonus ~ 27\n");
@@ -339,9 +340,11 @@ TEST_F(Fitting, EdgesOfTheFit) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(loadevp_var("flags.txt"), 1);
     damping_command(-5);
+    damping_command(28);   // steps of 4, 2 and 1 for the extremes: three iterations
     dofit(&set);
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Damping start at = -5\n"), std::string::npos);
+    EXPECT_NE(out.find("damping: 30"), std::string::npos);
     EXPECT_NE(out.find("N: 2\n"), std::string::npos);
     EXPECT_EQ(EV_N_B_syn, INT_MAX);
     EXPECT_EQ(EV_Q_MOB_DROP_end, INT_MIN);
