@@ -8,14 +8,12 @@ namespace dravona {
 
 // Result of one position (the low three bits of a distance value).
 using tb_info_code = u32;
-enum : u32 {
-    TBI_DRAW = 0,
-    TBI_WMATE = 1,
-    TBI_BMATE = 2,
-    TBI_FORBIDDEN = 3,   // illegal or rejected position; failed probes report it too
-    TBI_PENDING = 4,     // generator only: the value is not settled in this round
-    TBI_UNKNOWN = 7,
-};
+constexpr u32 TBI_DRAW = 0;
+constexpr u32 TBI_WMATE = 1;
+constexpr u32 TBI_BMATE = 2;
+constexpr u32 TBI_FORBIDDEN = 3;   // illegal or rejected position; failed probes report it too
+constexpr u32 TBI_PENDING = 4;     // generator only: the value is not settled in this round
+constexpr u32 TBI_UNKNOWN = 7;
 
 // Distance value: plies << 3 | code.
 using dtm_value = u32;
