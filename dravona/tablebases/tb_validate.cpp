@@ -25,12 +25,6 @@ i64 Timer_start[2];
 
 const char* const CODE_NAMES[8] = {" Draw", " Wmate", " Bmate", "Illegal", "~Draw", "~Wmate", "~Bmate", "Unknown"};
 
-bool kings_adjacent(u32 a, u32 b) {
-    int df = static_cast<int>(sq_file(a)) - static_cast<int>(sq_file(b));
-    int dr = static_cast<int>(sq_rank(a)) - static_cast<int>(sq_rank(b));
-    return df >= -1 && df <= 1 && dr >= -1 && dr <= 1;
-}
-
 // Piece lists of an endgame from its name: k first, then the men in order.
 void pieces_of(const char* name, u8* wp, u8* bp) {
     u8* out = wp;
@@ -53,7 +47,7 @@ struct expectation {
 
 expectation expected_entry(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp) {
     if (pieceoverlap(ws, bs)) return {TBI_FORBIDDEN, "pieces are ovelapping, should be illegal"};
-    if (kings_adjacent(ws[0], bs[0])) return {TBI_FORBIDDEN, "kings touching"};
+    if (kings_close(ws[0], bs[0])) return {TBI_FORBIDDEN, "kings touching"};
     if (side_isincheck(side ^ 1, ws, bs, wp, bp)) return {TBI_FORBIDDEN, "side to move is checking"};
     bool in_check = side_isincheck(side, ws, bs, wp, bp);
     if (!moves_avail(side, ws, bs, wp, bp)) {
