@@ -266,8 +266,8 @@ u32 inv_wdl(u32 code) {
 
 dtm_value bestx(u32 side, dtm_value a, dtm_value b) {
     // A forbidden result never wins, whoever is to move.
-    if ((a & 7) == TBI_FORBIDDEN) return b;
-    if ((b & 7) == TBI_FORBIDDEN) return a;
+    if ((a & 3) == TBI_FORBIDDEN) return b;   // unknown (7) never wins either
+    if ((b & 3) == TBI_FORBIDDEN) return a;
     enum { F, S, SM, L };
     static constexpr u8 white[3][3] = {{F, S, F}, {F, SM, F}, {S, S, L}};
     static constexpr u8 black[3][3] = {{S, F, S}, {S, L, S}, {F, F, SM}};
