@@ -9,6 +9,9 @@ std::atomic<int> BOOK_LOADED2{0};
 std::atomic<int> BOOK_ON{0};
 std::atomic<int> Book_learn{0};
 
+int booksystem_start() { return 0; }
+void booksystem_finish() {}
+
 u32 bookdochoose(book_handle*, position_record*, char* text, std::size_t size) {
     if (text && size) text[0] = 0;
     return 0;

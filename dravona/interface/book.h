@@ -18,8 +18,12 @@ extern std::atomic<int> BOOK_LOADED2;
 extern std::atomic<int> BOOK_ON;
 extern std::atomic<int> Book_learn;
 
-// Lists the book moves of the position into `text`, picks one by weight and
-// returns it; 0 when the position is not in that book.
+// Opens the books named by the settings; 1 when one opened.
+int booksystem_start();
+void booksystem_finish();
+
+// Writes the position's book moves as text, then draws one of them with
+// probability by weight; 0 for a position the book does not hold.
 u32 bookdochoose(book_handle* book, position_record* pos, char* text, std::size_t size);
 
 }  // namespace dravona

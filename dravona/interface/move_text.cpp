@@ -60,18 +60,18 @@ int valid_MOVE(u32 m) {
 }
 
 int is_nonmove_code(u32 w) {
-    return w == 0 || w == NULL_MOVE || (w >= MV_END_TT && w <= MV_END_P) || w == MV_END_GT;
+    return w == 0 || w == NULL_MOVE || (w >= LINE_END_TT && w <= LINE_END_PRUNED) || w == LINE_END_LOWERED;
 }
 
 const char* nonmove_code(u32 w) {
     switch (w) {
     case NULL_MOVE: return "<NULL>";
-    case MV_END_TT: return "[TT]";
-    case MV_END_TB: return "[TB]";
-    case MV_END_Q: return "[Q]";
-    case MV_END_LT: return "[<]";
-    case MV_END_P: return "[p]";
-    case MV_END_GT: return "[>]";
+    case LINE_END_TT: return "[TT]";
+    case LINE_END_TB: return "[TB]";
+    case LINE_END_Q: return "[Q]";
+    case LINE_END_RAISED: return "[<]";
+    case LINE_END_PRUNED: return "[p]";
+    case LINE_END_LOWERED: return "[>]";
     case 0: return "<EMPTY>";
     default: return "<ERROR>";
     }

@@ -19,7 +19,7 @@ int char2column(char c, u32* column);
 
 // Whether the text has the shape of a coordinate move.
 int is_xboard_movetype(const char* text);
-// From square in bits 0-5 and to square in bits 8-13.
+// Only the two squares of the text, packed as in a move word.
 u32 str_to_maskmove(const char* text);
 // The legal move named by coordinate text, else 0.
 u32 findmove_fromstr(position_record* pos, const char* text);

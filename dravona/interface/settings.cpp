@@ -34,8 +34,6 @@ std::atomic<int> KIBITZ_ON{0};
 std::atomic<int> TB_pouncing_mode{0};
 std::atomic<int> RESIGN_ON{0};
 std::atomic<int> WAIT_MODE{0};
-std::atomic<int> FORCED_SN{0};
-std::atomic<int> CONSIDER_LAG{1};
 
 inex_list INEX{};
 
@@ -43,5 +41,22 @@ std::atomic<int> testsuite_on{0};
 const char* TEST_correct_ones = nullptr;
 const char* TEST_wrong_ones = nullptr;
 std::atomic<int> TEST_bailout{2};
+
+int PONDER_STYLE = 2;
+int Hard_easy = 1;
+int SAN_mode = 0;
+int Allow_memory_override = 1;
+std::atomic<int> TB_long_output{0};
+std::atomic<int> ALERT_NPS{20000};
+int BT_threshold = -100;
+int BT_length = 6;
+int Match_report_on = 0;
+int TB_cache_size_MiB = 8;
+int UCI_initialization_pending = 0;
+
+char Input_filename[FILENAME_SIZE] = "";
+char Param_filename[FILENAME_SIZE] = "";
+char Book_file1[FILENAME_SIZE] = "";
+char Book_file2[FILENAME_SIZE] = "";
 
 }  // namespace dravona

@@ -97,9 +97,9 @@ TEST(MoveText, SpecialWordsAndStructuralCheck) {
     const struct {
         u32 word;
         const char* text;
-    } specials[] = {{0, "<EMPTY>"},       {NULL_MOVE, "<NULL>"}, {MV_END_TT, "[TT]"},
-                    {MV_END_TB, "[TB]"}, {MV_END_Q, "[Q]"},     {MV_END_LT, "[<]"},
-                    {MV_END_P, "[p]"},   {MV_END_GT, "[>]"},    {0x10000005, "<ERROR>"}};
+    } specials[] = {{0, "<EMPTY>"},       {NULL_MOVE, "<NULL>"}, {LINE_END_TT, "[TT]"},
+                    {LINE_END_TB, "[TB]"}, {LINE_END_Q, "[Q]"},     {LINE_END_RAISED, "[<]"},
+                    {LINE_END_PRUNED, "[p]"},   {LINE_END_LOWERED, "[>]"},    {0x10000005, "<ERROR>"}};
     for (const auto& s : specials) {
         EXPECT_STREQ(move_convert(buf, s.word), s.text) << std::hex << s.word;
         EXPECT_EQ(is_nonmove_code(s.word), s.word != 0x10000005) << std::hex << s.word;
