@@ -59,6 +59,8 @@ int valid_MOVE(u32 m) {
     }
 }
 
+int is_regular_move(u32 m) { return m != 0 && m != NULL_MOVE && !is_line_end(m); }
+
 int is_nonmove_code(u32 w) {
     return w == 0 || w == NULL_MOVE || (w >= LINE_END_TT && w <= LINE_END_PRUNED) || w == LINE_END_LOWERED;
 }

@@ -21,6 +21,8 @@ struct san_flags {
 };
 
 int valid_MOVE(u32 move);
+// 0 for no move, the null move and every line-end mark; 1 otherwise.
+int is_regular_move(u32 move);
 int is_nonmove_code(u32 word);
 const char* nonmove_code(u32 word);
 char* move_strcoor(char* buf, u32 move);

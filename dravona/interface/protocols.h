@@ -27,8 +27,6 @@ void clearbrain();
 void uci_doblockbestmove();
 void uci_unblockbestmove();
 
-// 0 for no move, the null move and the line-end marks.
-int is_regular_move(u32 move);
 // Whether the word is a regular move that is legal here; rep tells whether
 // the position after it already occurs in the game.
 int legalmove(score_sheet* sheet, position_record* pos, u32 move, int* rep);

@@ -6,6 +6,7 @@
 #include "board/sysport.h"
 #include "interface/gui_output.h"
 #include "interface/log.h"
+#include "interface/move_text.h"
 #include "interface/position_text.h"
 #include "interface/protocols.h"
 #include "interface/settings.h"
@@ -165,10 +166,6 @@ void xb_new(position_record* pos, score_sheet* sheet) {
 
 int xboard(position_record* pos, score_sheet* sheet) {
     return command_processor(pos, sheet, xboard_list, &param_default);
-}
-
-int is_regular_move(u32 m) {
-    return m != 0 && m != NULL_MOVE && !(m >= 0x10000000u && m <= 0x10000010u);
 }
 
 int legalmove(score_sheet* sheet, position_record* pos, u32 m, int* rep) {
