@@ -25,8 +25,8 @@ u64 Material_table_mem = u64{512} << 10;
 u64 Eval_table_mem = u64{1} << 20;
 std::atomic<int> Total_allocation_mem{16};
 
-std::atomic<int> Mutelevel{0};
-std::atomic<int> Quietlevel{0};
+std::atomic<int> Mutelevel{1};
+std::atomic<int> Quietlevel{1};
 std::atomic<int> Rootupdates{0};
 std::atomic<int> TRACE_ROOT{0};
 std::atomic<int> KIBITZ_ON{0};
