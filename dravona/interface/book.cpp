@@ -7,7 +7,10 @@ book_handle* Book2 = nullptr;
 std::atomic<int> BOOK_LOADED{0};
 std::atomic<int> BOOK_LOADED2{0};
 std::atomic<int> BOOK_ON{0};
-std::atomic<int> Book_learn{0};
+std::atomic<int> Book_learn{1};
+
+void bk_display(position_record*) {}
+void booklearn_result(score_sheet*, int) {}
 
 int booksystem_start() { return 0; }
 void booksystem_finish() {}

@@ -18,6 +18,13 @@ extern std::atomic<int> BOOK_LOADED2;
 extern std::atomic<int> BOOK_ON;
 extern std::atomic<int> Book_learn;
 
+struct score_sheet;
+
+// Prints the book moves of the position ("bk").
+void bk_display(position_record* pos);
+// Teaches the learning book the result of the game: +1 won, -1 lost, 0 drawn.
+void booklearn_result(score_sheet* sheet, int result);
+
 // Opens the books named by the settings; 1 when one opened.
 int booksystem_start();
 void booksystem_finish();

@@ -175,7 +175,7 @@ int command_processor(position_record* pos, score_sheet* sheet, const command_en
         const command_entry* row = find_row(table, word);
         args.rest = row->word ? rest : line;
         args.error_text = row->error_text;
-        if (row->handler(args)) return 1;
+        if (const int r = row->handler(args)) return r;
     }
 }
 

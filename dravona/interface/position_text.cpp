@@ -90,11 +90,13 @@ int game_load_FEN(const char* text, position_record* pos, int* error) {
     int scratch;
     if (!error) error = &scratch;
     const int ok = position_load_FEN(text, pos, error);
-    if (ok || *error == FEN_NO_COUNTERS) {
-        const i32 full = static_cast<i32>(pos->ply) < 1 ? 1 : static_cast<i32>(pos->ply);
-        pos->ply = static_cast<u32>(2 * (full - 1) + (pos->white_to_move ? 0 : 1));
-    }
+    if (ok || *error == FEN_NO_COUNTERS) counter_from_full_move(pos);
     return ok;
+}
+
+void counter_from_full_move(position_record* pos) {
+    const i32 full = static_cast<i32>(pos->ply) < 1 ? 1 : static_cast<i32>(pos->ply);
+    pos->ply = static_cast<u32>(2 * (full - 1) + (pos->white_to_move ? 0 : 1));
 }
 
 void minipos_fshow(std::FILE* f, const minipos* mini) {

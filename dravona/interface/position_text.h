@@ -23,6 +23,9 @@ char* position_export_FEN(const position_record* pos, char* buf);
 // 2(n - 1), with Black 2(n - 1) + 1), so that FEN and PGN move numbers read
 // the counter alike.
 int game_load_FEN(const char* text, position_record* pos, int* error);
+// Turns a counter holding a FEN's full-move number into plies from the
+// game's start.
+void counter_from_full_move(position_record* pos);
 // The full-move number the counter stands for.
 u32 full_move_number(const position_record* pos);
 

@@ -7,7 +7,8 @@
 
 namespace dravona {
 
-extern const command_entry xboard_list[];
+const command_entry* xboard_list();
+extern const command_entry analysis_list[];
 extern const command_entry uci_list[];
 
 // Runs the loop on the xboard table, respectively the UCI table.
@@ -22,6 +23,14 @@ void xb_new(position_record* pos, score_sheet* sheet);
 void light_new(position_record* pos, score_sheet* sheet);
 // Empties the transposition, history, killer and pawn tables.
 void clearbrain();
+
+// Base time text "m" or "m:s" to seconds: 1, or -1 with 0.
+int convert_basestr(const char* text, long* seconds);
+// Sets position and game from a FEN or EPD text; a bad text is reported.
+void setboard_new(const char* text, position_record* pos, score_sheet* sheet);
+int setEPDboard_new(const char* text, position_record* pos, char* rest, std::size_t rest_size);
+// Appends the game to "bookholes.pgn".
+void append_book_hole_game(score_sheet* sheet, const char* white, const char* black);
 
 // Withholds the UCI bestmove of a ponder or infinite search, and lets it go.
 void uci_doblockbestmove();

@@ -359,7 +359,7 @@ void uci_unblockbestmove() {
 const command_entry uci_list[] = {
     {"position", gouci_position, "Error in UCI position", nullptr},
     {"go", gouci_go, "Error in UCI go", nullptr},
-    {"d", gouci_display, nullptr, "Displays the board"},
+    {"d", gouci_display, nullptr, "d\ndisplay\nShows the current chessboard on the screen"},
     {"stop", gouci_stop, "Error in UCI stop", nullptr},
     {"isready", gouci_isready, "Error in UCI isready", nullptr},
     {"quit", xbcmd_quit, "Error in UCI quit", nullptr},
