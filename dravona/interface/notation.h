@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board/types.h"
+#include "interface/position_text.h"   // FEN/EPD export and the text board
 
 namespace dravona {
 

@@ -34,6 +34,8 @@ std::atomic<int> KIBITZ_ON{0};
 std::atomic<int> TB_pouncing_mode{0};
 std::atomic<int> RESIGN_ON{0};
 std::atomic<int> WAIT_MODE{0};
+std::atomic<int> FORCED_SN{0};
+std::atomic<int> CONSIDER_LAG{1};
 
 inex_list INEX{};
 

@@ -59,6 +59,8 @@ extern std::atomic<int> KIBITZ_ON;     // ini "kibitz"
 extern std::atomic<int> TB_pouncing_mode;   // ini "tb_pouncing_mode"
 extern std::atomic<int> RESIGN_ON;          // ini "resign_mode"
 extern std::atomic<int> WAIT_MODE;          // console "wait"/"nowait"
+extern std::atomic<int> FORCED_SN;          // ini "forced_sn", 0
+extern std::atomic<int> CONSIDER_LAG;       // ini "consider_lag", 1
 
 // Root-move restriction of the console commands "include" and "exclude":
 // the root key they belong to and the moves listed.

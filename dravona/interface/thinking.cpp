@@ -27,7 +27,7 @@ int Screen_width = 75;
 namespace {
 
 constexpr i32 MATE_BAND = 31700;
-constexpr i32 KIND_EXACT = BOUND_EXACT, KIND_LOWER = BOUND_LOWER, KIND_UPPER = BOUND_UPPER;
+constexpr i32 KIND_EXACT = PEA_EXACT, KIND_LOWER = PEA_LOWER, KIND_UPPER = PEA_UPPER;
 
 // Counter numbers the tables below read.
 enum : u32 {
