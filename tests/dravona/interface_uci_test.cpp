@@ -146,5 +146,43 @@ TEST_F(DravonaUci, PositionErrorsAndIgnoredWords) {
     quit(e);
 }
 
+TEST_F(DravonaUci, PositionMovesStopAtTheFirstIllegalOne) {
+    EngineProcess& e = start_uci();
+    ready(e);
+    e.send("position startpos moves e2e4 e2e4 d7d5");
+    ASSERT_TRUE(e.waitExact("Error (Error in UCI position): ", kWait));
+    e.send("d");
+    std::vector<std::string> board;
+    ASSERT_TRUE(e.waitPrefix("| R N B Q K B N R |", kWait, Stream::Out, &board));
+    // e2e4 stays played, d7d5 is not: Black is to move with the pawn on e4.
+    EXPECT_EQ(std::count(board.begin(), board.end(), "| r n b q k b n r | [Black]"), 1);
+    EXPECT_EQ(std::count(board.begin(), board.end(), "| . . . . P . . . |    ep: -"), 1);
+    // A four-field FEN takes its moves as if the counters were given.
+    e.send("position fen 4k3/8/8/8/8/8/8/4K2R w K - moves e1g1 e8d7");
+    e.send("d");
+    board.clear();
+    ASSERT_TRUE(e.waitPrefix("| . . . . . R K . |", kWait, Stream::Out, &board));
+    EXPECT_EQ(std::count(board.begin(), board.end(), "| . . . k . . . . |"), 1);
+    quit(e);
+}
+
+TEST_F(DravonaUci, OnlyMoveAndNoMoveAnswerWithoutASearch) {
+    EngineProcess& e = start_uci();
+    ready(e);
+    e.send("position fen k7/2Q5/7p/8/8/8/8/K7 b - - 0 1");
+    e.send("go wtime 100 btime 100");
+    ASSERT_TRUE(e.waitExact("bestmove h6h5", kWait));
+    e.send("position fen k7/2Q5/8/8/8/8/8/K7 b - - 0 1");
+    e.send("go depth 3");
+    ASSERT_TRUE(e.waitExact("bestmove 0000", kWait));
+    e.send("position fen k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");
+    e.send("go infinite");
+    e.send("isready");
+    ASSERT_TRUE(e.waitExact("readyok", kWait));
+    e.send("stop");
+    ASSERT_TRUE(e.waitExact("bestmove 0000", kWait));
+    quit(e);
+}
+
 }  // namespace
 }  // namespace dravona::test

@@ -129,6 +129,34 @@ TEST_F(DravonaXboard, PauseDropsWordsUntilResumeAndQuitEndsIt) {
     EXPECT_EQ(st->code, 0);
 }
 
+TEST_F(DravonaXboard, ForcedMovesInBothNotationsTakeBackAndResult) {
+    WorkDir dir;
+    write_file(dir / "dravona.ini.txt", "log = on\n");
+    EngineProcess& e = start({}, dir.path.string());
+    answer(e, "xboard");
+    EXPECT_TRUE(answer(e, "new").empty());
+    EXPECT_TRUE(answer(e, "force").empty());
+    EXPECT_TRUE(answer(e, "usermove e2e4").empty());
+    EXPECT_TRUE(answer(e, "Nf6").empty());
+    EXPECT_TRUE(answer(e, "g1f3").empty());
+    EXPECT_EQ(answer(e, "fen"),
+              std::vector<std::string>{"rnbqkb1r/pppppppp/5n2/8/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 2 2"});
+    EXPECT_TRUE(answer(e, "undo").empty());
+    EXPECT_EQ(answer(e, "fen"), std::vector<std::string>{"rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2"});
+    EXPECT_TRUE(answer(e, "remove").empty());
+    EXPECT_EQ(answer(e, "fen"), std::vector<std::string>{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"});
+    EXPECT_TRUE(answer(e, "f2f3").empty());
+    EXPECT_TRUE(answer(e, "e7e5").empty());
+    EXPECT_TRUE(answer(e, "g2g4").empty());
+    // Black mates: the engine announces the result itself.
+    EXPECT_EQ(answer(e, "d8h4"), std::vector<std::string>{"0-1 {Dravona says Black mates}"});
+    EXPECT_TRUE(answer(e, "result 0-1 {Black mates}").empty());
+    quit(e);
+    const std::string log = read_file(dir / "log0001.txt");
+    EXPECT_NE(log.find("{Black mates}"), std::string::npos);
+    EXPECT_NE(log.find("PONDER NONE   = 7"), std::string::npos) << log;
+}
+
 // Perft from the console against the counts of data/perft.epd.
 TEST_F(DravonaXboard, PerftMatchesTheReferenceCounts) {
     EngineProcess& e = start({"-s"});
