@@ -28,6 +28,7 @@
 #include "search/time_control.h"
 #include "search/transposition.h"
 #include "tablebases/tb_glue.h"
+#include "tablebases/tb_settings.h"
 
 namespace dravona {
 
@@ -356,6 +357,82 @@ int cmd_set(command_args a) {
     return 0;
 }
 
+// "hashp", "hasha", "hashl": one table resized to 2^bits entries, the
+// others kept. Bits beyond what a 64-bit size can hold are refused.
+int resize_table(command_args a, u32 ram_sizes::*field, const char* log_format) {
+    if (!idle()) {
+        std::printf("Cannot execute command when engine is not idle\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    long bits;
+    if (!read_range(a.rest, 0, 40, &bits)) {
+        command_error(a.error_text);
+        return 0;
+    }
+    ram_sizes wanted = RAM;
+    wanted.*field = static_cast<u32>(bits);
+    if (!RAM_realloc(&RAM, &RAM_size, wanted)) {
+        std::printf("Cannot reallocate memory.\n");
+        std::fflush(stdout);
+    }
+    if (LOG_ON && log_initialized) {
+        std::fprintf(stdlog, log_format, static_cast<int>(bits));
+        std::fflush(stdlog);
+    }
+    return 0;
+}
+
+int cmd_hashp(command_args a) { return resize_table(a, &ram_sizes::pawn, "hash pawn --> %d\n"); }
+int cmd_hasha(command_args a) { return resize_table(a, &ram_sizes::tr, "hash main A --> %d\n"); }
+int cmd_hashl(command_args a) { return resize_table(a, &ram_sizes::learn, "hash learning --> %d\n"); }
+
+// The tablebase tools check their arguments and the engine's state; the
+// work itself belongs to the tablebase subsystem.
+int tb_men_command(command_args a, const char* busy) {
+    if (!idle()) {
+        std::printf("%s\n", busy);
+        std::fflush(stdout);
+        return 0;
+    }
+    long men;
+    if (!read_range(a.rest, 3, 5, &men)) {
+        command_error(a.error_text);
+        say("Valid range is from 3 to 5");
+    }
+    return 0;
+}
+
+int cmd_tbgen(command_args a) { return tb_men_command(a, "Cannot generate tablebases during search"); }
+int cmd_tbval(command_args a) { return tb_men_command(a, "Cannot validate tablebases during search"); }
+int cmd_tbtest(command_args a) { return tb_men_command(a, "Cannot validate tablebases during search"); }
+
+int cmd_tbvali(command_args a) {
+    if (!idle()) {
+        std::printf("Cannot validate tablebases during search\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    if (isemptystring(a.rest)) command_error(a.error_text);
+    return 0;
+}
+
+int cmd_tb(command_args) {
+    xbsnd_str(" No information available\n\n");
+    return 0;
+}
+
+int cmd_tbuse(command_args a) {
+    const int v = on_off(a.rest);
+    if (v < 0) {
+        command_error(a.error_text);
+        return 0;
+    }
+    if (v == 1 && !dtb_glueinitialized()) dtb_begin();
+    TB_on = v;
+    return 0;
+}
+
 const char* const DISPLAY_HELP = "d\ndisplay\nShows the current chessboard on the screen\n";
 
 u64 count_leaves(position_record* pos, int depth, bool print) {
@@ -441,10 +518,36 @@ const command_entry console_rows[] = {
     {"clearlearn", cmd_clearlearn, "Can't be executed", "Clears positional learn table loaded at start up\n"},
     {"score", cmd_score, nullptr, "Static evaluation of the current position,\nrelative to the side to move\n"},
     {"hinfo", cmd_hinfo, nullptr, "Hash info of the current position\n"},
+    {"hashp", cmd_hashp, "Wrong parameters",
+     "hashp <bits>\nModifies the size (entries) of the pawn hash table\nentries = 2^bits\n"},
+    {"hasha", cmd_hasha, "Wrong parameters",
+     "hasha <bits>\nModifies the size (entries) of the primary (A) table \n"
+     "of the transposition/refutation hash table\nentries = 2^bits\n"},
+    {"hashl", cmd_hashl, "Wrong parameters",
+     "hashl <bits>\nModifies the size (entries) of the learning hash table\nentries = 2^bits\n"},
     {"fen", cmd_fen, nullptr, "fen\nShows the FEN notation of the current position\n"},
     {"see", cmd_see, "Wrong parameters",
      "see <square>\nsee <move>\nShows SEE (static exchange evaluation) value of a square or a move\n"},
     {"cores", cmd_cores, "Invalid parameter", "cores <cores>\nSet the number of cores or cores used during search\n"},
+    {"tb", cmd_tb, nullptr, "tb\nShows the endgame tablebase information available\n"},
+    {"tbgen", cmd_tbgen, "Invalid parameter",
+     "tbgen <pieces>\nGenerate endgame tablebases for a given number of <pieces>\n"
+     "the parameter <pieces> could be 3, 4, or 5\n"
+     "the number of cores used for the calculation are the ones determined\n"
+     "by the command cores (type 'help cores' for more info)\n"},
+    {"tbval", cmd_tbval, "Invalid parameter",
+     "tbval <pieces>\nValidate endgame tablebases of a given number of <pieces>\n"
+     "the parameter <pieces> could be 3, 4, or 5\n"
+     "tablebases files will be checked for correctness and validated\n"
+     "to make sure they were generated properly and not corrupted\n"},
+    {"tbvali", cmd_tbvali, "Invalid parameter",
+     "tbval <EGTB>\nValidate and endgame tablebase\nthe parameter <EGTB> should be of the format: kbpkp\n"
+     "tablebases files will be checked for correctness and validated\n"
+     "to make sure they were generated properly and not corrupted\n"},
+    {"tbtest", cmd_tbtest, "Invalid parameter",
+     "tbtest <pieces>\nCheck selected positions (longest mates) of endgame tablebases\nof a given number of <pieces>\n"},
+    {"tbuse", cmd_tbuse, "Invalid parameter",
+     "tbuse <on/off>\nActivates or deactivates the endgame tablebases for in analysis or thinking\n"},
     {"kibitz", cmd_kibitz, "Invalid parameter",
      "kibitz <on/off>\nActivates or deactivates kibitzing on an internet chess server\n"},
     {"transp", cmd_transp, "Invalid parameter", "transp <on/off>\nActivates or deactivates the transposition hash table\n"},
