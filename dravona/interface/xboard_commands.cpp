@@ -328,7 +328,7 @@ int xbcmd_result(command_args a) {
         if (std::strcmp(word, "1-0") == 0) learned = side == 1 ? 1 : -1;
         else if (std::strcmp(word, "0-1") == 0) learned = side == 2 ? 1 : -1;
         else if (std::strcmp(word, "1/2-1/2") == 0) learned = 0;
-        if (learned != 2) booklearn_result(a.sheet, learned);
+        if (learned != 2) booklearn_result(a.sheet, a.pos->key, learned);
     }
     return 0;
 }
