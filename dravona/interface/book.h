@@ -1,5 +1,5 @@
-// The opening books: a headerless file of 15-byte records sorted by a
-// 64-bit book key, read by cluster (the key's top 12 bits) through an index
+// The opening books. A book file is nothing but fixed 15-byte records in
+// ascending book-key order, read by cluster (the key's top 12 bits) through an index
 // built when the book is opened. The main book and the learning book may be
 // loaded together.
 #pragma once
