@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "uci.h"
+
+int main() {
+    ostrevan::engine_startup();
+    ostrevan::command_loop();
+}
