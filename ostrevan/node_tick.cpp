@@ -13,6 +13,7 @@ void (*input_poll)() = nullptr;
 namespace {
 
 u64 last_clock = 0;
+constexpr u64 CLOCK_INTERVAL = 1024;
 
 void status_line(u64 now) {
     SearchInfo& si = search_info;
@@ -62,14 +63,16 @@ void node_tick() {
     if (++si.nodes_since_poll >= si.poll_interval) {
         si.nodes_since_poll = 0;
         if (input_poll) input_poll();
+    }
+    // The clock (and a node limit, a hard stop) is checked eight times per
+    // input poll: at short time controls a slow build would otherwise overrun
+    // a few-millisecond budget.
+    if ((si.nodes & (CLOCK_INTERVAL - 1)) == 0 || si.nodes == 1) {
         last_clock = now_ms();
-        // A node limit is a hard stop, checked as often as the clock.
         if (si.nodes_are_limited && si.nodes >= si.node_limit && si.thinking_status != ABORTED) {
             si.thinking_status = ABORTED;
             send_message(TO_LOG, "info string Node limit reached\n");
         }
-    } else if (si.nodes == 1) {
-        last_clock = now_ms();
     }
     const u64 now = last_clock;
     if (now > si.last_info_time + 1000 && si.thinking_status != ABORTED) status_line(now);

@@ -139,6 +139,10 @@ u64 relevance_mask(int sq, bool rook) {
     return mask;
 }
 
+const u64 committed_multipliers[2][64] =
+#include "slider_multipliers.inc"
+    ;
+
 u64 rng_state = 0x9E3779B97F4A7C15ULL;
 u64 rng_next() {
     rng_state ^= rng_state >> 12;
@@ -147,46 +151,37 @@ u64 rng_next() {
     return rng_state * 2685821657736338717ULL;
 }
 
-// Finds a multiplier for one square: every subset of the mask maps to an index
-// whose stored attack set is the subset's own (collisions only between equal sets).
-void find_magic(int sq, bool rook, slider_magic& m) {
-    const int bits = popcount(m.mask);
-    const int size = 1 << bits;
-    static u64 occ[4096], att[4096];
+// Fills the square's part of the shared table with `magic`; false when two
+// subsets with different attack sets meet at one index.
+bool try_magic(int sq, bool rook, const slider_magic& m, u64 magic) {
     static u32 used_at[4096];
     static u32 attempt = 0;
-    int n = 0;
+    ++attempt;
+    u64* table = slider_table + m.offset;
     u64 sub = 0;
     do {
-        occ[n] = sub;
-        att[n] = walk_slider_attacks(sq, sub, rook);
-        ++n;
+        const u32 idx = u32((sub * magic) >> m.shift);
+        const u64 att = walk_slider_attacks(sq, sub, rook);
+        if (used_at[idx] != attempt) {
+            used_at[idx] = attempt;
+            table[idx] = att;
+        } else if (table[idx] != att) {
+            return false;
+        }
         sub = (sub - m.mask) & m.mask;
     } while (sub);
-    u64* table = slider_table + m.offset;
+    return true;
+}
+
+u64 search_magic(int sq, bool rook, const slider_magic& m) {
     for (;;) {
         const u64 magic = rng_next() & rng_next() & rng_next();
         if (popcount((m.mask * magic) >> 56) < 6) continue;
-        ++attempt;
-        bool ok = true;
-        for (int i = 0; i < n && ok; ++i) {
-            const u32 idx = u32((occ[i] * magic) >> m.shift);
-            if (used_at[idx] != attempt) {
-                used_at[idx] = attempt;
-                table[idx] = att[i];
-            } else if (table[idx] != att[i]) {
-                ok = false;
-            }
-        }
-        if (ok) {
-            m.magic = magic;
-            (void)size;
-            return;
-        }
+        if (try_magic(sq, rook, m, magic)) return magic;
     }
 }
 
-void init_sliders() {
+void init_slider_layout() {
     u32 offset = 0;
     for (int pass = 0; pass < 2; ++pass) {
         const bool rook = pass == 1;
@@ -198,9 +193,20 @@ void init_sliders() {
             offset += 1u << (64 - tab[s].shift);
         }
     }
-    rng_state = 0x9E3779B97F4A7C15ULL;
-    for (int s = 0; s < 64; ++s) find_magic(s, false, bishop_magic[s]);
-    for (int s = 0; s < 64; ++s) find_magic(s, true, rook_magic[s]);
+}
+
+// The committed multipliers fill the table; one that does not fit (a damaged
+// table) is replaced by a search at start-up.
+void init_sliders() {
+    init_slider_layout();
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool rook = pass == 1;
+        slider_magic* tab = rook ? rook_magic : bishop_magic;
+        for (int s = 0; s < 64; ++s) {
+            tab[s].magic = committed_multipliers[pass][s];
+            if (!try_magic(s, rook, tab[s], tab[s].magic)) tab[s].magic = search_magic(s, rook, tab[s]);
+        }
+    }
 }
 
 }  // namespace
@@ -219,6 +225,17 @@ u64 walk_slider_attacks(int sq, u64 occ, bool rook) {
         }
     }
     return att;
+}
+
+void generate_slider_multipliers(u64 out[2][64]) {
+    init_steps();
+    init_rays();
+    init_slider_layout();
+    rng_state = 0x9E3779B97F4A7C15ULL;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int s = 0; s < 64; ++s) out[pass][s] = search_magic(s, pass == 1, (pass == 1 ? rook_magic : bishop_magic)[s]);
+    // The search wrote into the shared table: fill it again for the lookups in use.
+    init_sliders();
 }
 
 void init_square_masks() {

@@ -51,6 +51,9 @@ inline u64 queen_attacks(int sq, u64 occ) { return bishop_attacks(sq, occ) | roo
 u64 walk_slider_attacks(int sq, u64 occ, bool rook);
 
 void init_attack_tables();
+// Searches a multiplier for every square afresh ([bishop, rook][square]), as
+// the committed table was made.
+void generate_slider_multipliers(u64 out[2][64]);
 void init_square_masks();
 
 }  // namespace ostrevan

@@ -54,7 +54,7 @@ bool alloc_hash_table(u64 megabytes) {
     while (n * 2 * sizeof(tt_entry) <= megabytes * (u64{1} << 20)) n *= 2;
     bool ok = true;
     for (; n >= 4; n /= 2) {
-        void* mem = std::malloc((n + SPARE) * sizeof(tt_entry));
+        void* mem = std::calloc(n + SPARE, sizeof(tt_entry));
         if (mem) {
             table = static_cast<tt_entry*>(mem);
             entry_count = n;
@@ -65,9 +65,8 @@ bool alloc_hash_table(u64 megabytes) {
     }
     if (table == fallback_table) entry_count = 4;
     index_mask = entry_count - 1;
-    // Locks start at zero so that the fresh memory never matches a key by chance
-    // of its former contents (an extra step beyond clearing the first entry).
-    for (u64 i = 0; i < entry_count + SPARE; ++i) table[i] = tt_entry{0, 0, i16(INF), i16(-INF), 0, 0, 0, 0};
+    // Fresh memory comes zeroed (lazily, from the system), so old contents of
+    // the address space can never match a key.
     clear_hash();
     return ok;
 }
