@@ -2,6 +2,8 @@
 // text, the draw tests and input that must not break the record.
 #include "ostrevan_test_util.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "psqt.h"
@@ -175,6 +177,31 @@ TEST(Position, CastlingRightsAndEnPassantNeedTheirPieces) {
     EXPECT_EQ(d.ep, make_square(4, 5));
     const position e = from_fen("4k3/8/8/4p3/8/8/8/4K3 w - e6 0 1");
     EXPECT_EQ(e.ep, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The compiled-in key table is the published one in data/, word for word.
+TEST(Position, CompiledKeysMatchThePublishedTable) {
+    static const unsigned long long compiled[781] =
+#include "polyglot_random.inc"
+        ;
+    FILE* f = std::fopen(PROJECT_DATA_DIR "/polyglot-random64.txt", "r");
+    ASSERT_NE(f, nullptr);
+    char line[128];
+    int n = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        if (line[0] == '#' || line[0] == '\n') continue;
+        ASSERT_LT(n, 781);
+        EXPECT_EQ(std::strtoull(line, nullptr, 16), compiled[n]) << "word " << n;
+        ++n;
+    }
+    std::fclose(f);
+    EXPECT_EQ(n, 781);
+    EXPECT_EQ(ostrevan::piece_key(ostrevan::WHITE, ostrevan::PAWN, 0), compiled[64]);
+    EXPECT_EQ(ostrevan::turn_key(), compiled[780]);
 }
 
 }  // namespace

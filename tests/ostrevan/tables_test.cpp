@@ -52,26 +52,16 @@ TEST(Tables, SliderLookupsAgreeWithWalkedRays) {
         }
 }
 
-// The committed multipliers are the ones in use (none needed replacing) and
-// are what the generator makes.
+// The committed multipliers are the ones in use: none needed replacing. (A
+// CTest test checks that the generator still makes exactly the committed file.)
 TEST(Tables, CommittedMultipliersAreInUse) {
     init_tables();
     static const u64 committed[2][64] =
 #include "slider_multipliers.inc"
         ;
-    static u64 generated[2][64];
-    generate_slider_multipliers(generated);
     for (int s = 0; s < 64; ++s) {
         EXPECT_EQ(bishop_magic[s].magic, committed[0][s]) << s;
         EXPECT_EQ(rook_magic[s].magic, committed[1][s]) << s;
-        EXPECT_EQ(generated[0][s], committed[0][s]) << s;
-        EXPECT_EQ(generated[1][s], committed[1][s]) << s;
-    }
-    // The generator reuses the shared table: the lookups must still hold.
-    init_tables();
-    for (int s = 0; s < 64; ++s) {
-        const u64 occ = 0x0042001800240081ULL;
-        ASSERT_EQ(rook_attacks(s, occ), walk_slider_attacks(s, occ, true));
     }
 }
 
