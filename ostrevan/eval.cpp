@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "material.h"
+#include "memory.h"
 #include "psqt.h"
 
 namespace ostrevan {
@@ -109,10 +110,10 @@ void init_centre_table() {
 }
 
 bool alloc_eval_cache() {
-    std::free(eval_cache);
+    if (eval_cache) free_table_memory(eval_cache, (eval_cache_mask + 1) * sizeof(eval_cache_entry));
     u64 n = 1;
     while (16 * n < (u64{32} << 20) + 16) n *= 2;
-    eval_cache = static_cast<eval_cache_entry*>(std::calloc(n, sizeof(eval_cache_entry)));
+    eval_cache = static_cast<eval_cache_entry*>(alloc_table_memory(n * sizeof(eval_cache_entry)));
     eval_cache_mask = eval_cache ? n - 1 : 0;
     return eval_cache != nullptr;
 }

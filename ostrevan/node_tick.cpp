@@ -13,7 +13,7 @@ void (*input_poll)() = nullptr;
 namespace {
 
 u64 last_clock = 0;
-constexpr u64 CLOCK_INTERVAL = 1024;
+constexpr u64 CLOCK_INTERVAL = 256;
 
 void status_line(u64 now) {
     SearchInfo& si = search_info;
@@ -44,6 +44,8 @@ void abort_for_time(u64 now) {
 void soft_limit_passed(u64 now) {
     SearchInfo& si = search_info;
     if (now >= si.hard_limit) return abort_for_time(now);
+    // Without any move yet, only the hard limit stops the search.
+    if (!si.best_move) return;
     const u64 half = si.allotted / 2;
     if (si.iteration_best == -INF) {
         if (si.score_before_last >= si.last_score + 30)
@@ -64,9 +66,9 @@ void node_tick() {
         si.nodes_since_poll = 0;
         if (input_poll) input_poll();
     }
-    // The clock (and a node limit, a hard stop) is checked eight times per
-    // input poll: at short time controls a slow build would otherwise overrun
-    // a few-millisecond budget.
+    // The clock (and a node limit, a hard stop) is checked four times per
+    // input poll: at short time controls a slow build or a loaded machine
+    // would otherwise overrun a few-millisecond budget.
     if ((si.nodes & (CLOCK_INTERVAL - 1)) == 0 || si.nodes == 1) {
         last_clock = now_ms();
         if (si.nodes_are_limited && si.nodes >= si.node_limit && si.thinking_status != ABORTED) {

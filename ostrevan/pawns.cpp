@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "eval.h"
+#include "memory.h"
 #include "output.h"
 
 namespace ostrevan {
@@ -54,20 +55,19 @@ int shelter_count(int s, u64 own, int k) {
 
 bool alloc_pawn_table(u64 megabytes) {
     if (megabytes < 4) megabytes = 4;
-    if (pawn_table != fallback_entries) std::free(pawn_table);
+    if (pawn_table != fallback_entries) free_table_memory(pawn_table, (pawn_mask + 1) * sizeof(pawn_entry));
     pawn_table = fallback_entries;
     pawn_mask = 1;
     u64 n = 2;
     while (64 * n < megabytes * (u64{1} << 20)) n *= 2;
     for (; n >= 2; n /= 2) {
-        void* mem = std::calloc(n, sizeof(pawn_entry));
+        void* mem = alloc_table_memory(n * sizeof(pawn_entry));
         if (mem) {
+            // Fresh memory is zero: every lock is 0, no entry matches.
             pawn_table = static_cast<pawn_entry*>(mem);
             pawn_mask = n - 1;
-            clear_pawn_table();
             return true;
         }
-        if (pawn_table == fallback_entries && n == 2) break;
     }
     send_message(TO_GUI, "info string Not enough memory to allocate pawn table.\n");
     clear_pawn_table();

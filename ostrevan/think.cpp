@@ -328,9 +328,12 @@ void think(position& p) {
         i32 alpha = -INF, beta = INF;
         if (depth >= 6) alpha = aspiration_low(si.last_score - 16), beta = aspiration_high(si.last_score + 16);
         search_root(p, list, alpha, beta, depth);
-        if (si.thinking_status == ABORTED) return;
+        if (si.thinking_status == ABORTED) break;
     }
-    finish_search();
+    if (si.thinking_status != ABORTED) finish_search();
+    // Stopped before any root move was searched (a clock nearly run out on a
+    // slow machine): answer with the first move of the ordered list.
+    if (!si.best_move) si.best_move = list.moves[0].move;
 }
 
 }  // namespace ostrevan

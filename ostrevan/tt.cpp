@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "memory.h"
 #include "output.h"
 
 namespace ostrevan {
@@ -54,7 +55,7 @@ bool alloc_hash_table(u64 megabytes) {
     while (n * 2 * sizeof(tt_entry) <= megabytes * (u64{1} << 20)) n *= 2;
     bool ok = true;
     for (; n >= 4; n /= 2) {
-        void* mem = std::calloc(n + SPARE, sizeof(tt_entry));
+        void* mem = alloc_table_memory((n + SPARE) * sizeof(tt_entry));
         if (mem) {
             table = static_cast<tt_entry*>(mem);
             entry_count = n;
@@ -72,7 +73,7 @@ bool alloc_hash_table(u64 megabytes) {
 }
 
 void free_hash_table() {
-    if (table != fallback_table) std::free(table);
+    if (table != fallback_table) free_table_memory(table, (entry_count + SPARE) * sizeof(tt_entry));
     table = fallback_table;
     entry_count = 4;
     index_mask = 3;

@@ -84,7 +84,9 @@ void reset_search_info() {
     si = SearchInfo{};
     si.thinking_status = ABORTED;
     si.depth_limit = 128;
-    si.poll_interval = 8192;
+    // Input is polled every 1024 nodes: at a few thousand nodes per second (a
+    // loaded machine, a sanitizer build) 8192 would leave "stop" waiting.
+    si.poll_interval = 1024;
     si.start_time = si.last_info_time = now_ms();
     si.score_before_last = si.last_score = si.iteration_best = -INF;
     clear_search_tables();

@@ -116,6 +116,7 @@ TEST(Evaluation, KnightOutpostDefendedByPawn) {
         eval_pieces(ei, WHITE, p);
         return ei.mid[WHITE];
     };
+    init_tables();
     EXPECT_EQ(pst[WHITE][KNIGHT][make_square(4, 4)].mid, 25);
     EXPECT_EQ(knight_terms("k7/8/8/4N3/3P4/8/8/K7 w - - 0 1") - knight_terms("k7/8/8/4N3/8/8/7P/K7 w - - 0 1"),
               37 - 12);
