@@ -88,6 +88,7 @@ TEST_F(Protocol, ClockLimitsInTheLog) {
         if (*c.setup) e.send(c.setup);
         e.send("position startpos");
         e.send(c.go);
+        e.send("stop");   // the limits are logged before the search starts
         ASSERT_TRUE(wait_answer(e).arrived) << c.go;
         ASSERT_TRUE(synced(e));
         EXPECT_NE(log_of(e).find(c.logged), std::string::npos) << c.go << "\n" << log_of(e);
@@ -147,7 +148,7 @@ TEST_F(Protocol, IllegalAndMalformedPositions) {
     // A 70,000-character line, bad option values, a clock that ran out.
     e.send("position startpos moves " + std::string(70000, 'e'));
     e.send("setoption name Hash value -5");
-    e.send("setoption name Hash value 99999999999999");
+    e.send("setoption name Hash value many");
     e.send("setoption name Pawn Hash value 0");
     e.send("setoption name Contempt value 2147483647");
     e.send("setoption name Time Buffer value -100000");
