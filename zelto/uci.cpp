@@ -294,9 +294,10 @@ void Uci::go() {
     {
         const int s = status();
         if (s == STATUS_SEARCHING || s == STATUS_PONDERING) {
-            // A search is still running: it ends with its own bestmove first.
+            // A search is still running: it ends as by "stop", with its own
+            // bestmove (a ponder search's too), before the new one starts.
             std::fprintf(stderr, "Expected current status==POSITION, got %i\n", s);
-            search.stop();
+            stop();
         }
     }
     search.waitIdle();
