@@ -2,6 +2,8 @@
 // passer pairs and king-and-pawn races for the key squares.
 #include "eval.h"
 
+#include <utility>
+
 namespace zelto {
 
 namespace {
@@ -9,6 +11,9 @@ namespace {
 inline Bitboard forward(Bitboard b, int side, int ranks) { return side == WHITE ? b << (8 * ranks) : b >> (8 * ranks); }
 inline bool hasPieces(MaterialSignature m) { return piecesOf(m) != 0; }
 inline int relRankIndex(int side, int sq) { return side == WHITE ? rankOf(sq) : 7 - rankOf(sq); }
+// The square of a set that lies furthest back for the side (lowest for White,
+// highest for Black), so that both colours are judged alike.
+inline int rearmost(Bitboard b, int side) { return side == WHITE ? lowestSquare(b) : 63 - __builtin_clzll(b); }
 
 }  // namespace
 
@@ -59,7 +64,11 @@ int Eval::endgame() const {
         const int ok = b.sides[o].kingSquare;
         int list[8];
         int n = 0;
+        // In increasing order from the side's own first rank, and the count as
+        // White's mirrored, so that both colours are judged alike.
         for (Bitboard pp = passed_[s]; pp && n < 8;) list[n++] = popLowest(pp);
+        if (s == BLACK)
+            for (int i = 0; i < n / 2; ++i) std::swap(list[i], list[n - 1 - i]);
         auto advance = [&](int sq, int ranks) {
             if (ranks <= 0) return sq;
             int r = relRankIndex(s, sq) + ranks;
@@ -74,7 +83,7 @@ int Eval::endgame() const {
                 if (dB < dA) a2 = advance(A, dB - 1);
                 else if (dA < dB) b2 = advance(B, dA - 1);
                 if (!(pawnSquare[s][b2] & squareMask[a2]) && !(pawnSquare[s][a2] & squareMask[b2]))
-                    count[s] = s == WHITE ? 16 - rankOf(A) - rankOf(B) : rankOf(A) + rankOf(B);
+                    count[s] = s == WHITE ? 16 - rankOf(A) - rankOf(B) : 2 + rankOf(A) + rankOf(B);
             }
         }
     }
@@ -134,13 +143,13 @@ int Eval::endgameTerms(int s) const {
     for (int i = 0; i < 8; ++i) {
         Zs &= ~Xs & ~Zo;
         if (Zs & K) {
-            const int low = lowestSquare(Zs & K);
+            const int low = rearmost(Zs & K, s);
             return i + (s == WHITE ? 9 - rankOf(low) : 2 + rankOf(low));
         }
         if (Zs & F) {
             const Bitboard ahead = forward(Zs & F, s, 1);
             if (ahead & ~Zo) {
-                const int low = lowestSquare(Zs & F);
+                const int low = rearmost(Zs & F, s);
                 return i + (s == WHITE ? 13 - rankOf(low) : 6 + rankOf(low));
             }
         }

@@ -85,6 +85,8 @@ int Eval::drawAndScale(int t, int e) const {
         if (t != 0 && pawnsOf(s) == 0 && rooksOf(s) == 0 && queensOf(s) == 0 && (materialOf(s) < 6 || bishopsOf(s) == 0))
             t = 0;
     }
+    // A position the draw rules have settled stays a draw.
+    if (t == 0) return 0;
     const int wp = pawnsOf(w), bp = pawnsOf(bl);
     const int wm = materialOf(w), bm = materialOf(bl);
     if (wp == 0 && bp > 0) {
