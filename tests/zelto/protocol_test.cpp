@@ -139,6 +139,8 @@ const std::vector<StatusCase> kStatusCases = {
      "", ""},
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
 class StatusMachine : public ZeltoTest, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(StatusMachine, EveryStatusAndEvent) {

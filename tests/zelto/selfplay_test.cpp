@@ -39,6 +39,8 @@ long reportedTime(const Answer& a) {
     return t;
 }
 
+void PrintTo(const Control& c, std::ostream* os) { *os << c.name; }
+
 class SelfPlay : public ZeltoTest, public ::testing::WithParamInterface<Control> {};
 
 TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
