@@ -1,5 +1,6 @@
-// Square sets: the constant square, line and ray tables, bit counting and
-// scanning, and the magic lookups of the sliding pieces.
+// 64-bit square sets and the constant tables built on them: masks, leaper
+// and pawn tables, squares between and through two squares, and the
+// magic-multiplier lookups for bishops and rooks.
 #pragma once
 
 #include <cstdint>

@@ -156,10 +156,7 @@ void Board::unmakeMove(Move move, const State& state) {
     restoreState(state);
     sideToMove ^= 1;
     const int from = moveFrom(move), to = moveTo(move);
-    const PieceCode c = moveCaptured(move);
-    const int ct = c & 7;
     Side& own = sides[sideToMove];
-    Side& opp = sides[sideToMove ^ 1];
     const Bitboard fromTo = squareMask[from] | squareMask[to];
 
     if ((move & MOVE_SPECIAL) == 0) {
@@ -168,22 +165,12 @@ void Board::unmakeMove(Move move, const State& state) {
         mailbox[from] = p;
         own.pieces[0] ^= fromTo;
         own.pieces[p & 7] ^= fromTo;
-        if (c) {
-            mailbox[to] = c;
-            opp.pieces[0] |= squareMask[to];
-            opp.pieces[ct] |= squareMask[to];
-            opp.material += materialIncrement[ct];
-        } else {
-            mailbox[to] = 0;
-        }
+        mailbox[to] = 0;
+        restoreCaptured(move, to);
     } else if (move & MOVE_EP) {
-        const int capSq = to ^ 8;
-        mailbox[capSq] = c;
-        opp.pieces[0] |= squareMask[capSq];
-        opp.pieces[PAWN] |= squareMask[capSq];
-        opp.material += materialIncrement[PAWN];
         mailbox[from] = mailbox[to];
         mailbox[to] = 0;
+        restoreCaptured(move, to ^ 8);
         own.pieces[0] ^= fromTo;
         own.pieces[PAWN] ^= fromTo;
     } else if (move & MOVE_CASTLE) {
@@ -206,16 +193,22 @@ void Board::unmakeMove(Move move, const State& state) {
         own.pieces[nt] ^= squareMask[to];
         own.pieces[PAWN] ^= squareMask[from];
         mailbox[from] = static_cast<PieceCode>(PAWN | (8 << sideToMove));
-        if (c) {
-            mailbox[to] = c;
-            opp.pieces[0] |= squareMask[to];
-            opp.pieces[ct] |= squareMask[to];
-            opp.material += materialIncrement[ct];
-        } else {
-            mailbox[to] = 0;
-        }
+        mailbox[to] = 0;
+        restoreCaptured(move, to);
     }
     occupied = sides[0].pieces[0] | sides[1].pieces[0];
+}
+
+// Puts a captured piece back on its square (the target, or the square behind
+// it for en passant), on the side of the player who is not to move.
+void Board::restoreCaptured(Move move, int square) {
+    const PieceCode c = moveCaptured(move);
+    if (!c) return;
+    Side& opp = sides[sideToMove ^ 1];
+    mailbox[square] = c;
+    opp.pieces[0] |= squareMask[square];
+    opp.pieces[c & 7] |= squareMask[square];
+    opp.material += materialIncrement[c & 7];
 }
 
 void Board::makeNullMove() {

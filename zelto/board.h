@@ -58,32 +58,30 @@ void initCastlingKeys();
 // Exchange values by piece type.
 extern const int seeValue[8];
 
-class Board {
+// The fields a move changes that are cheaper to copy before it than to undo:
+// every caller saves them before a move and hands them back to the take-back.
+struct BoardState {
+    u64 pawnKey;
+    Bitboard attacked;          // squares the side not to move attacks (mover's king taken off)
+    Bitboard kingBlockers[2];   // lone pieces between each king and an enemy slider
+    u16 irreversiblePly;        // last ply that cannot be repeated (capture, pawn or null move)
+    u8 castling;                // K 1, k 2, Q 4, q 8
+    u8 epSquare;                // square of a pawn that can be taken en passant, 0 for none
+};
+
+class Board : public BoardState {
 public:
     struct Side {
         Bitboard pieces[8];  // 0 all, then by type
         i32 kingSquare;
         MaterialSignature material;
     };
-    struct State {
-        u64 pawnKey;
-        Bitboard attacked;
-        Bitboard kingBlockers[2];
-        u16 irreversiblePly;
-        u8 castling;
-        u8 epSquare;
-    };
+    using State = BoardState;
 
     Side sides[2];
     PieceCode mailbox[64];
     Bitboard occupied;
     u64 key;
-    u64 pawnKey;
-    Bitboard attacked;
-    Bitboard kingBlockers[2];
-    u16 irreversiblePly;
-    u8 castling;
-    u8 epSquare;
     i32 sideToMove;
     i32 ply;
     u32 moves[HISTORY];
@@ -92,16 +90,8 @@ public:
     void clear();
     void putPiece(int colour, int type, int square);
 
-    State saveState() const { return {pawnKey, attacked, {kingBlockers[0], kingBlockers[1]}, irreversiblePly, castling, epSquare}; }
-    void restoreState(const State& s) {
-        pawnKey = s.pawnKey;
-        attacked = s.attacked;
-        kingBlockers[0] = s.kingBlockers[0];
-        kingBlockers[1] = s.kingBlockers[1];
-        irreversiblePly = s.irreversiblePly;
-        castling = s.castling;
-        epSquare = s.epSquare;
-    }
+    State saveState() const { return *this; }
+    void restoreState(const State& s) { static_cast<State&>(*this) = s; }
 
     Move makeMove(Move move);
     void unmakeMove(Move move, const State& state);
@@ -150,6 +140,7 @@ public:
 
 private:
     int readFen(const char* text);
+    void restoreCaptured(Move move, int square);
     char sanBuffer[16];
 };
 

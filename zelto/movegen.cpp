@@ -1,8 +1,7 @@
 // Legal move generation: pins through kingBlockers, king moves through the
 // attacked map, so no move is made to test it.
 #include "board.h"
-
-#include <utility>
+#include "movesort.h"
 
 namespace zelto {
 
@@ -27,6 +26,17 @@ inline Move* addTargets(const Board& b, Move* cursor, int from, Bitboard targets
         *cursor++ = makeMoveCode(from, to, b.mailbox[to]);
     }
     return cursor;
+}
+
+// Squares the pawns attack towards the a-file and towards the h-file, with the
+// steps that lead there.
+struct PawnCaptures {
+    Bitboard towardsA, towardsH;
+    int stepA, stepH;
+};
+inline PawnCaptures pawnCaptures(Bitboard pawns, int us) {
+    if (us == WHITE) return {(pawns << 7) & ~FILE_H, (pawns << 9) & ~FILE_A, 7, 9};
+    return {(pawns >> 9) & ~FILE_H, (pawns >> 7) & ~FILE_A, -9, -7};
 }
 
 // Pawns shifted one step towards the opponent.
@@ -102,17 +112,14 @@ Move* Board::generateMoves(Move* list) const {
         *list++ = makeMoveCode(K, K - 2) | MOVE_CASTLE;
     // 4. Unpinned pawn captures, towards the a-file first.
     const Bitboard pawns = own.pieces[PAWN] & ~pinned;
-    const Bitboard towardsA = us == WHITE ? (pawns << 7) & ~FILE_H : (pawns >> 9) & ~FILE_H;
-    const Bitboard towardsH = us == WHITE ? (pawns << 9) & ~FILE_A : (pawns >> 7) & ~FILE_A;
-    const int stepA = us == WHITE ? 7 : -9;
-    const int stepH = us == WHITE ? 9 : -7;
-    for (Bitboard b = towardsA & enemy; b;) {
+    const PawnCaptures pc = pawnCaptures(pawns, us);
+    for (Bitboard b = pc.towardsA & enemy; b;) {
         const int to = popLowest(b);
-        list = addPromotions(list, makeMoveCode(to - stepA, to, mailbox[to]));
+        list = addPromotions(list, makeMoveCode(to - pc.stepA, to, mailbox[to]));
     }
-    for (Bitboard b = towardsH & enemy; b;) {
+    for (Bitboard b = pc.towardsH & enemy; b;) {
         const int to = popLowest(b);
-        list = addPromotions(list, makeMoveCode(to - stepH, to, mailbox[to]));
+        list = addPromotions(list, makeMoveCode(to - pc.stepH, to, mailbox[to]));
     }
     // 5. Pushes: promotions first, then the rest (a double push before its single push).
     const Bitboard single = pushed(pawns, us) & empty;
@@ -242,18 +249,14 @@ Move* Board::generateCaptures(Move* list, int threshold) const {
         if (!(occupied & squareMask[sq + dir])) *list++ = makeMoveCode(sq, sq + dir) | (QUEEN << 24);
     }
     // 4. Other pawn captures.
-    const Bitboard rest = pawns & ~seventhRank[us];
-    const Bitboard towardsA = us == WHITE ? (rest << 7) & ~FILE_H : (rest >> 9) & ~FILE_H;
-    const Bitboard towardsH = us == WHITE ? (rest << 9) & ~FILE_A : (rest >> 7) & ~FILE_A;
-    const int stepA = us == WHITE ? 7 : -9;
-    const int stepH = us == WHITE ? 9 : -7;
-    for (Bitboard b = towardsA & targets; b;) {
+    const PawnCaptures pc = pawnCaptures(pawns & ~seventhRank[us], us);
+    for (Bitboard b = pc.towardsA & targets; b;) {
         const int to = popLowest(b);
-        *list++ = makeMoveCode(to - stepA, to, mailbox[to]);
+        *list++ = makeMoveCode(to - pc.stepA, to, mailbox[to]);
     }
-    for (Bitboard b = towardsH & targets; b;) {
+    for (Bitboard b = pc.towardsH & targets; b;) {
         const int to = popLowest(b);
-        *list++ = makeMoveCode(to - stepH, to, mailbox[to]);
+        *list++ = makeMoveCode(to - pc.stepH, to, mailbox[to]);
     }
     // 5. Pieces, then the king.
     for (Bitboard b = own.pieces[KNIGHT] & ~pinned; b;) {
@@ -384,15 +387,7 @@ Move* Board::generateChecks(Move* list, int threshold) const {
     }
     // 8. Highest check score first.
     const int n = static_cast<int>(list - begin);
-    for (int i = 0; i + 1 < n; ++i) {
-        int best = i;
-        for (int j = i + 1; j < n; ++j)
-            if (scores[j] > scores[best]) best = j;
-        if (best != i) {
-            std::swap(begin[i], begin[best]);
-            std::swap(scores[i], scores[best]);
-        }
-    }
+    selectSort(begin, scores, n, n);
     return list;
 }
 

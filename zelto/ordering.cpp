@@ -1,8 +1,8 @@
 // Move ordering, killers and statistics of a search thread.
 #include <cstring>
-#include <utility>
 
 #include "log.h"
+#include "movesort.h"
 #include "searchthread.h"
 
 namespace zelto {
@@ -28,19 +28,6 @@ const int kingTableEg[64] = {
     -1, 4, 4, 4, 4, 4, 4, -1,
     -2, 0, 0, 1, 1, 0, 0, -2};
 const int pawnSupport[8] = {0, 64, 32, 32, 0, -128, 0, 0};
-
-// Moves the first largest remaining score into each of the first `count` places.
-void selectSort(Move* moves, int* scores, int n, int count) {
-    for (int i = 0; i < n && i < count; ++i) {
-        int best = i;
-        for (int j = i + 1; j < n; ++j)
-            if (scores[j] > scores[best]) best = j;
-        if (best != i) {
-            std::swap(moves[i], moves[best]);
-            std::swap(scores[i], scores[best]);
-        }
-    }
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // late-move reductions, and the quiescence search.
 #include "search.h"
 
+#include "movesort.h"
 #include "searchthread.h"
 #include "timecontrol.h"
 
@@ -70,14 +71,18 @@ void SearchThread::copyPv(int ply, Move move) {
     pv[ply][i + 1] = 0;
 }
 
-void SearchThread::storeTt(int depth, int ply, int score, Move move, int staticEval) {
+void SearchThread::storeEntry(int depth, int ply, int score, Move move, int staticEval, u8 bound) {
     Tt::Entry e{};
     e.move = move;
     e.score = static_cast<i16>(scoreToTt(score, ply));
     e.depth = static_cast<i16>(depth);
     e.eval = static_cast<i16>(staticEval);
-    e.bound = BOUND_LOWER;
+    e.bound = bound;
     Tt::instance().store(board, e, &stats);
+}
+
+void SearchThread::storeTt(int depth, int ply, int score, Move move, int staticEval) {
+    storeEntry(depth, ply, score, move, staticEval, BOUND_LOWER);
 }
 
 void SearchThread::poll() {
@@ -368,19 +373,9 @@ int SearchThread::search(int p, int d, int a, int b, u32 f) {
             }
         }
     }
-    Tt::Entry e{};
-    e.move = bestMove;
-    e.score = static_cast<i16>(scoreToTt(best, p));
-    e.depth = static_cast<i16>(d);
-    e.eval = static_cast<i16>(staticEval);
-    if (best > a) {
-        e.bound = BOUND_EXACT;
-        ++stats.exactNodes;
-    } else {
-        e.bound = BOUND_UPPER;
-        ++stats.upperNodes;
-    }
-    Tt::instance().store(bd, e, &stats);
+    if (best > a) ++stats.exactNodes;
+    else ++stats.upperNodes;
+    storeEntry(d, p, best, bestMove, staticEval, best > a ? BOUND_EXACT : BOUND_UPPER);
     return best;
 }
 
@@ -517,16 +512,7 @@ int SearchThread::qsearch(int p, int q, int a, int b, u32 f) {
                     scores[end - list] = 32766;
                     *end++ = hashMove;
                 }
-                const int n = static_cast<int>(end - list);
-                for (int i = 0; i + 1 < n; ++i) {
-                    int bi = i;
-                    for (int j = i + 1; j < n; ++j)
-                        if (scores[j] > scores[bi]) bi = j;
-                    if (bi != i) {
-                        std::swap(list[i], list[bi]);
-                        std::swap(scores[i], scores[bi]);
-                    }
-                }
+                selectSort(list, scores, static_cast<int>(end - list), static_cast<int>(end - list));
             }
             q /= 2;
         }
@@ -609,13 +595,7 @@ int SearchThread::qsearch(int p, int q, int a, int b, u32 f) {
         }
         break;
     }
-    Tt::Entry e{};
-    e.move = bestMove;
-    e.score = static_cast<i16>(scoreToTt(best, p));
-    e.depth = static_cast<i16>(q - 2);
-    e.eval = static_cast<i16>(staticEval);
-    e.bound = best > a ? BOUND_EXACT : BOUND_UPPER;
-    Tt::instance().store(bd, e, &stats);
+    storeEntry(q - 2, p, best, bestMove, staticEval, best > a ? BOUND_EXACT : BOUND_UPPER);
     return best;
 }
 

@@ -34,6 +34,7 @@ public:
     Move* orderMoves(int ply, Move* begin, Move* end, Move threat, Move hashMove) const;
     void resetStats();
     void storeTt(int depth, int ply, int score, Move move, int eval);
+    void storeEntry(int depth, int ply, int score, Move move, int eval, u8 bound);
     void updateKillers(int ply, Move move);
 
     // Thread control.

@@ -1,6 +1,7 @@
-// How long and how many nodes one search may use, in three phases: normal (2),
-// extended while a new best move is verified (3) and panic after a score drop
-// (4). Phase 1 holds the soft limits tested between iterations.
+// The time and node budget of a search. Limits are worked out in advance for
+// five phases; the search runs in phase 2 (normal), moves to 3 while a new
+// best root move is verified and to 4 after its score drops. Phase 1 holds the
+// soft limits that iterative deepening checks between iterations.
 #pragma once
 
 #include <atomic>

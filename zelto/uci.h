@@ -1,6 +1,7 @@
-// The UCI front end: the command handlers, the status machine that decides
-// what "go", "stop", "ponderhit" and the end of a search do, and the "info"
-// and "bestmove" lines written as the search's listener.
+// The UCI front end: one handler per command, a status word (idle, position
+// set, searching, pondering) that tells the handlers and the finishing search
+// whether a "bestmove" is due, and the output lines written on the search's
+// behalf.
 #pragma once
 
 #include <atomic>

@@ -17,27 +17,14 @@
 #include <vector>
 
 #include "board.h"
+#include "console.h"
 
 namespace {
 
 using zelto::Board;
-using zelto::Move;
 using zelto::u64;
 
-// Leaf count: the legal moves are counted at the last ply without being made.
-u64 perft(Board& b, int depth) {
-    Move list[zelto::MAX_MOVES];
-    Move* end = b.generateLegal(list);
-    if (depth <= 1) return static_cast<u64>(end - list);
-    const Board::State st = b.saveState();
-    u64 total = 0;
-    for (Move* m = list; m < end; ++m) {
-        b.makeMove(*m);
-        total += perft(b, depth - 1);
-        b.unmakeMove(*m, st);
-    }
-    return total;
-}
+using zelto::perft;
 
 struct expectation {
     int depth;

@@ -82,7 +82,7 @@ TEST(Eval, PawnRaces) {
     Evaluated check("8/8/8/8/7P/8/8/k1K5 w - - 0 1");
     check.eval->pawns();
     EXPECT_EQ(check.eval->endgame(), 500 - 10 * (7 - 3 - 1));
-    // Equal races: the side to move does not win by the race.
+    // Passers that need the same number of moves: no verdict for either side to move.
     for (const char* fen : {"1K6/8/8/7p/P7/8/8/6k1 w - - 0 1", "1K6/8/8/7p/P7/8/8/6k1 b - - 0 1"}) {
         Evaluated both(fen);
         both.eval->pawns();

@@ -84,10 +84,7 @@ TEST_F(ZeltoTest, SingleLegalMoveEndsAfterTheSecondIteration) {
 }
 
 TEST_F(ZeltoTest, InfiniteSearchRunsUntilStop) {
-    EngineProcess& e = startUci();
-    e.send("position startpos");
-    e.send("go infinite");
-    ASSERT_TRUE(e.waitPrefix("info depth 4 ", kWait));
+    EngineProcess& e = startSearching(4);
     e.send("isready");
     EXPECT_TRUE(e.waitExact("readyok", kWait));  // answered during the search
     e.send("stop");
@@ -139,10 +136,7 @@ TEST_F(ZeltoTest, MoveTimeClockAndNodeLimits) {
 }
 
 TEST_F(ZeltoTest, PositionDuringSearchAnswersThenSetsUp) {
-    EngineProcess& e = startUci();
-    e.send("position startpos");
-    e.send("go infinite");
-    ASSERT_TRUE(e.waitPrefix("info depth 3 ", kWait));
+    EngineProcess& e = startSearching(3);
     e.send("position fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 1");
     Answer a = waitAnswer(e);
     EXPECT_TRUE(a.arrived);
@@ -153,10 +147,7 @@ TEST_F(ZeltoTest, PositionDuringSearchAnswersThenSetsUp) {
 
 TEST_F(ZeltoTest, QuitAndEndOfInputDuringASearch) {
     for (bool quit : {true, false}) {
-        EngineProcess& e = startUci();
-        e.send("position startpos");
-        e.send("go infinite");
-        ASSERT_TRUE(e.waitPrefix("info depth 3 ", kWait));
+        EngineProcess& e = startSearching(3);
         if (quit) e.send("quit");
         else e.closeStdin();
         const auto status = e.waitExit(kWait);
@@ -167,10 +158,7 @@ TEST_F(ZeltoTest, QuitAndEndOfInputDuringASearch) {
 }
 
 TEST_F(ZeltoTest, HashOptionsDuringASearchWaitForIt) {
-    EngineProcess& e = startUci();
-    e.send("position startpos");
-    e.send("go infinite");
-    ASSERT_TRUE(e.waitPrefix("info depth 3 ", kWait));
+    EngineProcess& e = startSearching(3);
     e.send("setoption name Hash value 1");
     e.send("setoption name Clear Hash");
     e.send("isready");

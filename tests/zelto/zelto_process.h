@@ -58,6 +58,14 @@ protected:
         EXPECT_TRUE(e.waitExact("uciok", kWait));
         return e;
     }
+    // The engine searching the start position without limits, past `depth`.
+    EngineProcess& startSearching(int depth) {
+        EngineProcess& e = startUci();
+        e.send("position startpos");
+        e.send("go infinite");
+        EXPECT_TRUE(e.waitPrefix("info depth " + std::to_string(depth) + " ", kWait));
+        return e;
+    }
     static std::string errorLog(const EngineProcess& e) {
         std::ifstream in(e.workdir() + "/zelto-0.3a-error.log");
         std::stringstream s;

@@ -39,8 +39,10 @@ inline std::string text(const zelto::Board& b, zelto::Move m) {
 
 inline std::vector<zelto::Move> legalMoves(zelto::Board& b) {
     zelto::Move list[zelto::MAX_MOVES];
-    zelto::Move* end = b.generateLegal(list);
-    return {list, end};
+    const int n = static_cast<int>(b.generateLegal(list) - list);
+    std::vector<zelto::Move> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = list[i];
+    return out;
 }
 
 // The move with this short text ("e2e4", "Ng1f3", "e7e8=Q", "O-O"), or 0.
