@@ -99,8 +99,7 @@ bool SearchThread::prologue(int p, int beta, int& score) {
         const Move m0 = b.moves[ply], m1 = b.moves[ply - 1], m2 = b.moves[ply - 2];
         if (m0 && m1 && m2 && moveFrom(m0) == moveTo(m2) && moveTo(m0) == moveFrom(m2) && !(m1 & MOVE_CASTLE) &&
             !(between[moveFrom(m1)][moveTo(m1)] & squareMask[moveFrom(m2)])) {
-            pv[p][0] = makeMoveCode(moveTo(m1), moveFrom(m1));
-            pv[p][1] = 0;
+            cutPv(p, makeMoveCode(moveTo(m1), moveFrom(m1)));
             score = 0;
             return true;
         }
@@ -166,8 +165,7 @@ int SearchThread::search(int p, int d, int a, int b, u32 f) {
         if (!pvNode(f) && ttCut(entry, p, d, a, b, score)) {
             if (entry.bound == BOUND_LOWER && entry.move && isQuiet(entry.move) && !inCheck) updateKillers(p, entry.move);
             ++stats.ttCuts;
-            pv[p][0] = entry.move;
-            pv[p][1] = 0;
+            cutPv(p, entry.move);
             return score;
         }
         staticEval = entry.eval;
@@ -244,8 +242,7 @@ int SearchThread::search(int p, int d, int a, int b, u32 f) {
         if (abort.load(std::memory_order_relaxed)) return 0;
         if (v >= b) {
             if (!inCheck && isQuiet(m)) updateKillers(p, m);
-            pv[p][0] = hashMove;
-            pv[p][1] = 0;
+            cutPv(p, hashMove);
             storeTt(d, p, v, hashMove, staticEval);
             ++stats.betaCuts;
             ++stats.firstMoveCuts;
@@ -357,8 +354,7 @@ int SearchThread::search(int p, int d, int a, int b, u32 f) {
             const Move withMarks = m | marks;
             if (v >= b) {
                 if (!inCheck && isQuiet(m)) updateKillers(p, m);
-                pv[p][0] = withMarks;
-                pv[p][1] = 0;
+                cutPv(p, withMarks);
                 storeTt(d, p, v, withMarks, staticEval);
                 ++stats.betaCuts;
                 if (!bestMove) ++stats.firstMoveCuts;
@@ -412,8 +408,7 @@ int SearchThread::qsearch(int p, int q, int a, int b, u32 f) {
     int staticEval;
     if (Tt::instance().probe(bd, entry)) {
         if (!pvNode(f) && ttCut(entry, p, q - 2, a, b, score)) {
-            pv[p][0] = entry.move;
-            pv[p][1] = 0;
+            cutPv(p, entry.move);
             return score;
         }
         hashMove = entry.move & ~MOVE_MARKS;
@@ -528,8 +523,7 @@ int SearchThread::qsearch(int p, int q, int a, int b, u32 f) {
             const Move m = bd.findMateInOne(us ^ 1);
             if (m) {
                 if (b < 29001 && !pvNode(f)) {
-                    pv[p][0] = m;
-                    pv[p][1] = 0;
+                    cutPv(p, m);
                     storeTt(q - 2, p, 29000, m, staticEval);
                     return 29000;
                 }
@@ -539,8 +533,7 @@ int SearchThread::qsearch(int p, int q, int a, int b, u32 f) {
                 bd.unmakeMove(m, state);
                 if (abort.load(std::memory_order_relaxed)) return 0;
                 if (v >= b) {
-                    pv[p][0] = m;
-                    pv[p][1] = 0;
+                    cutPv(p, m);
                     storeTt(q - 2, p, v, m, staticEval);
                     return v;
                 }
@@ -575,8 +568,7 @@ int SearchThread::qsearch(int p, int q, int a, int b, u32 f) {
             if (abort.load(std::memory_order_relaxed)) return 0;
             if (v > best) {
                 if (v >= b) {
-                    pv[p][0] = m;
-                    pv[p][1] = 0;
+                    cutPv(p, m);
                     storeTt(q - 2, p, v, m, staticEval);
                     return v;
                 }

@@ -59,6 +59,11 @@ private:
     bool prologue(int ply, int beta, int& score);
     void poll();
     void copyPv(int ply, Move move);
+    // The variation of a node that ends at its move (a cut-off).
+    void cutPv(int ply, Move move) {
+        pv[ply][0] = move;
+        pv[ply][1] = 0;
+    }
     bool ttCut(const Tt::Entry& e, int ply, int depth, int alpha, int beta, int& score) const;
 
     Search* owner_;
