@@ -237,8 +237,9 @@ void Board::print(FILE* stream, bool hexMode) const {
                         for (; diff > 0; --diff) std::fprintf(stream, "%c", c ? drawLetters[type] : fenLetters[type]);
                     }
             }
-        } else if (line_ < 12) {
-            const int first = s + 1 + 2 * line_;
+        } else if (line_ >= 1 && line_ <= 12) {
+            // Two plies a line, from the rank-8 line down to the line below rank 3.
+            const int first = s + 1 + 2 * (line_ - 1);
             if (first <= ply) {
                 char text[16];
                 moveToString(moves[first], text);

@@ -2,6 +2,10 @@
 // reply, the error log, console commands and the status machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "zelto_process.h"
@@ -98,6 +102,37 @@ TEST_F(ZeltoTest, ConsoleCommands) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
+    // Every line typed went into the history file.
+    std::ifstream history(e.workdir() + "/.zeltohistory");
+    std::stringstream text;
+    text << history.rdbuf();
+    EXPECT_NE(text.str().find("perft 5\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("quit"), std::string::npos) << text.str();
+}
+
+TEST_F(ZeltoTest, BoardDrawingWithHistoryAndIniFile) {
+    char dir[] = "/tmp/zelto-ini-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::ofstream(std::string(dir) + "/zelto.ini") << "# comment\n depth = 12 \nnoequals\n";
+    engines_.push_back(std::make_unique<EngineProcess>(ZELTO_BIN, std::vector<std::string>{}, dir));
+    EngineProcess& e = *engines_.back();
+    ASSERT_TRUE(e.waitExact("initialized", kWait));
+    EXPECT_NE(std::find(e.transcript(Stream::Out).begin(), e.transcript(Stream::Out).end(), "inifile=zelto.ini"),
+              e.transcript(Stream::Out).end());
+    e.send("e4");
+    e.send("e5");
+    e.send("Nf3");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.waitExact("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 3", kWait, Stream::Out, &lines));
+    ASSERT_GE(lines.size(), 20u);
+    const size_t top = lines.size() - 20;  // the blank line before the drawing
+    EXPECT_EQ(lines[top + 1], "   +---+---+---+---+---+---+---+---+");
+    EXPECT_EQ(lines[top + 2], " 8 |*r*|*n*|*b*|*q*|*k*|*b*|*n*|*r*|   1. e2e4   e7e5  ");
+    EXPECT_EQ(lines[top + 3], "   +---+---+---+---+---+---+---+---+   2. Ng1f3  ...");
+    EXPECT_EQ(lines[top + 16], " 1 |(R)|(N)|(B)|(Q)|(K)|(B)|   |(R)|  40-40=0 ");
+    e.send("quit");
+    EXPECT_TRUE(e.waitExit(kWait));
+    std::filesystem::remove_all(dir);
 }
 
 // Every (status, event) pair: the lines sent (WAIT: until the next bestmove),
