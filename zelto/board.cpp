@@ -374,7 +374,7 @@ bool Board::isPseudoLegal(Move move) const {
         const int target = (move & MOVE_EP) ? (to ^ 8) : to;
         if (target != checker && !(between[k][checker] & squareMask[to])) return false;
     }
-    if (kingBlockers[us] & squareMask[from]) return (line[from][k] & squareMask[to]) != 0;
+    if ((kingBlockers[us] & squareMask[from]) && !(line[from][k] & squareMask[to])) return false;
     if ((move & MOVE_EP)) {
         // The two pawns leave the rank together; test the king's lines after it.
         const Bitboard occ = (occupied ^ squareMask[from] ^ squareMask[to ^ 8]) | squareMask[to];

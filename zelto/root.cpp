@@ -73,6 +73,9 @@ void Search::startThreads() {
 }
 
 void Search::start() {
+    // A search needs room for its plies in the board's history.
+    Board& board = worker_->board;
+    if (board.ply > HISTORY - 2 * MAX_PLY - 8) board.trimHistory(200);
     newSearch();
     worker_->go();
 }

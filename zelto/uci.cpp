@@ -302,7 +302,6 @@ void Uci::go() {
     }
     search.waitIdle();
     applyPendingTableChanges();
-    if (board.ply > HISTORY_LIMIT) board.trimHistory(HISTORY_KEEP);
     if (!firstOutOfBookPly_) {
         firstOutOfBookPly_ = static_cast<u32>(board.ply) + 1;
         firstOutOfBookKey_ = board.key;
