@@ -1,0 +1,20 @@
+#include "init.h"
+
+#include "bitboard.h"
+#include "history.h"
+#include "movegen.h"
+#include "tables.h"
+
+namespace pelmoth {
+
+void init_engine_tables() {
+    init_char_to_piece();
+    init_bitboards();
+    init_zobrist();
+    init_psq_tables();
+    init_piece_values();
+    init_capture_order();
+    init_history(history, 128);
+}
+
+}  // namespace pelmoth
