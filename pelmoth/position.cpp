@@ -25,17 +25,23 @@ void refresh_bishop_colours(const Position& pos, PositionState& st, u32 side) {
     if (!(bishops & dark_squares_bb)) st.bishopColours &= ~(2u << (2 * side));
 }
 
-// Takes a piece of `them` off `sq` (the board square is overwritten by the caller).
+// Takes one piece off a square: board, bitboards, key, piece-square sum, and
+// the material key with the count before it falls.
+void lift_piece(Position& pos, PositionState& st, u32 piece, int sq, u64& key) {
+    pos.board[sq] = 0;
+    pos.pieces[piece] ^= square_bb(sq);
+    pos.pieces[piece_colour(piece)] ^= square_bb(sq);
+    key ^= zobrist_psq[piece][sq];
+    st.psq -= psq_table[piece][sq];
+    st.materialKey ^= low_key(piece, pos.count[piece]);
+    --pos.count[piece];
+}
+
+// Takes a captured piece of `them` off `sq`, with its lists and sums.
 void capture_piece(Position& pos, PositionState& st, u32 captured, int sq, u32 them, u64& key) {
-    const Bitboard b = square_bb(sq);
-    pos.pieces[captured] ^= b;
-    pos.pieces[them] ^= b;
-    st.psq -= psq_table[captured][sq];
-    st.materialKey ^= low_key(captured, pos.count[captured]);
-    --pos.count[captured];
+    lift_piece(pos, st, captured, sq, key);
     st.material[them] -= piece_value[captured];
     st.phaseWeight -= phase_weight_of[captured];
-    key ^= zobrist_psq[captured][sq];
     if (piece_type(captured) == PAWN) {
         st.pawnKey ^= zobrist_psq[captured][sq];
     } else {
@@ -57,6 +63,16 @@ void restore_capture(Position& pos, u32 captured, int sq, u32 them) {
         ++pos.count[them];
     }
     ++pos.count[captured];
+}
+
+// Moves a piece on the board, its bitboards and the piece-square sum.
+void shift_piece(Position& pos, PositionState& st, u32 piece, int from, int to) {
+    pos.board[from] = 0;
+    pos.board[to] = piece;
+    st.psq += psq_table[piece][to] - psq_table[piece][from];
+    const Bitboard fromTo = square_bb(from) | square_bb(to);
+    pos.pieces[piece] ^= fromTo;
+    pos.pieces[piece_colour(piece)] ^= fromTo;
 }
 
 void list_move(Position& pos, int from, int to) {
@@ -112,12 +128,7 @@ void make_plain(Position& pos, PositionState& st, Move m, u64& key, u64 delta) {
         st.rule50 = 0;
         capture_piece(pos, st, captured, to, them, key);
     }
-    pos.board[from] = 0;
-    pos.board[to] = piece;
-    st.psq += psq_table[piece][to] - psq_table[piece][from];
-    const Bitboard fromTo = square_bb(from) | square_bb(to);
-    pos.pieces[piece] ^= fromTo;
-    pos.pieces[us] ^= fromTo;
+    shift_piece(pos, st, piece, from, to);
     list_move(pos, from, to);
     if (piece_type(piece) == PAWN) {
         st.pawnKey ^= delta;
@@ -158,21 +169,10 @@ void make_en_passant(Position& pos, PositionState& st, Move m, u64& key, u64 del
     const u32 piece = move_piece(m), us = pos.sideToMove, them = pos.otherSide;
     st.rule50 = 0;
     pos.listIndex[to] = 0;
-    pos.board[from] = 0;
-    pos.board[to] = piece;
-    st.psq += psq_table[piece][to] - psq_table[piece][from];
-    const Bitboard fromTo = square_bb(from) | square_bb(to);
-    pos.pieces[piece] ^= fromTo;
-    pos.pieces[us] ^= fromTo;
+    shift_piece(pos, st, piece, from, to);
     const int capSq = to - pawn_push(us);
     const u32 cap = piece ^ 1;
-    pos.board[capSq] = 0;
-    pos.pieces[cap] ^= square_bb(capSq);
-    pos.pieces[them] ^= square_bb(capSq);
-    key ^= zobrist_psq[cap][capSq];
-    st.psq -= psq_table[cap][capSq];
-    st.materialKey ^= low_key(cap, pos.count[cap]);
-    --pos.count[cap];
+    lift_piece(pos, st, cap, capSq, key);
     st.material[them] -= piece_value[cap];
     key ^= ~delta;
     st.pawnKey ^= delta ^ zobrist_psq[cap][capSq];
@@ -186,13 +186,7 @@ void make_promotion(Position& pos, PositionState& st, Move m, u64& key) {
     key = ~key;
     st.pawnKey ^= zobrist_psq[piece][from];
     if (captured) capture_piece(pos, st, captured, to, them, key);
-    pos.board[from] = 0;
-    pos.pieces[piece] ^= square_bb(from);
-    pos.pieces[us] ^= square_bb(from);
-    key ^= zobrist_psq[piece][from];
-    st.psq -= psq_table[piece][from];
-    st.materialKey ^= low_key(piece, pos.count[piece]);
-    --pos.count[piece];
+    lift_piece(pos, st, piece, from, key);
     list_add(pos, q, to);
     pos.board[to] = q;
     pos.pieces[q] |= square_bb(to);
@@ -272,16 +266,9 @@ void add_piece(Position& pos, u32 piece, int square) {
 
 void remove_piece(Position& pos, u32 piece, int square) {
     PositionState& st = *pos.state;
-    const u32 colour = piece_colour(piece);
-    pos.board[square] = 0;
-    pos.pieces[piece] &= ~square_bb(square);
-    pos.pieces[colour] &= ~square_bb(square);
-    st.key ^= zobrist_psq[piece][square];
-    st.psq -= psq_table[piece][square];
-    st.materialKey ^= low_key(piece, pos.count[piece]);
-    --pos.count[piece];
+    lift_piece(pos, st, piece, square, st.key);
     st.phaseWeight -= phase_weight_of[piece];
-    st.material[colour] -= piece_value[piece];
+    st.material[piece_colour(piece)] -= piece_value[piece];
 }
 
 void list_add(Position& pos, u32 piece, int square) {
