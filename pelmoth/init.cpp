@@ -1,5 +1,6 @@
 #include "init.h"
 
+#include "bitbase.h"
 #include "bitboard.h"
 #include "history.h"
 #include "movegen.h"
@@ -15,6 +16,7 @@ void init_engine_tables() {
     init_piece_values();
     init_capture_order();
     init_history(history, 128);
+    init_bitbases();
 }
 
 }  // namespace pelmoth
