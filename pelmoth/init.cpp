@@ -3,6 +3,7 @@
 #include "bitbase.h"
 #include "bitboard.h"
 #include "history.h"
+#include "material.h"
 #include "movegen.h"
 #include "tables.h"
 
@@ -17,6 +18,7 @@ void init_engine_tables() {
     init_capture_order();
     init_history(history, 128);
     init_bitbases();
+    init_endgame_registry();
 }
 
 }  // namespace pelmoth
