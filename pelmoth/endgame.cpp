@@ -198,10 +198,18 @@ bool eval_kpkp(Position& pos, MaterialEntry&, int&, u8* scale) {
     return false;
 }
 
-// Needs the queen-against-pawn bitbase, which is not built yet: declines.
 template <u32 S>
-bool eval_kqkp(Position&, MaterialEntry&, int&, u8*) {
-    return false;
+bool eval_kqkp(Position& pos, MaterialEntry&, int& score, u8*) {
+    const int p0 = rel<S>(the_one(pos, make_piece(PAWN, S ^ 1)));
+    const int p = mirror_to_queen_side(p0, p0);
+    const int k = mirror_to_queen_side(rel<S>(static_cast<int>(pos.kingSquare[S ^ 1])), p0);
+    if ((p != 8 && p != 10) || rank_of(k) > 3) return false;
+    const int K = mirror_to_queen_side(rel<S>(static_cast<int>(pos.kingSquare[S])), p0);
+    const int q = mirror_to_queen_side(rel<S>(the_one(pos, make_piece(QUEEN, S))), p0);
+    if (!probe_kqkp(K, k, q, p, pos.sideToMove == S ? 0 : 1)) return false;
+    score = 0;
+    mark_final(pos);
+    return true;
 }
 
 template <u32 S>

@@ -1,4 +1,4 @@
-// The compressed-stream codec and known positions of the king-and-pawn bitbase.
+// The compressed-stream codec and known positions of both bitbases.
 #include <cstring>
 #include <vector>
 
@@ -82,6 +82,23 @@ TEST(KpkBitbase, KnownPositions) {
     // Impossible positions hold 0: kings side by side, men on one square.
     EXPECT_EQ(probe_kpk(sq("d5"), sq("d6"), sq("b4"), 0), 0);
     EXPECT_EQ(probe_kpk(sq("b4"), sq("h8"), sq("b4"), 1), 0);
+}
+
+TEST(KqkpBitbase, KnownPositions) {
+    init_tables();
+    ASSERT_TRUE(init_bitbases());
+    // Bishop and rook pawns one step from promotion, their king beside them and
+    // the queen's king far away: draws whoever moves.
+    EXPECT_EQ(probe_kqkp(sq("h8"), sq("b2"), sq("g3"), sq("c2"), 0), 1);
+    EXPECT_EQ(probe_kqkp(sq("h8"), sq("b2"), sq("g3"), sq("c2"), 1), 1);
+    EXPECT_EQ(probe_kqkp(sq("h8"), sq("b1"), sq("g4"), sq("a2"), 0), 1);
+    EXPECT_EQ(probe_kqkp(sq("h8"), sq("a1"), sq("g4"), sq("a2"), 0), 1);
+    // The queen's king close by wins.
+    EXPECT_EQ(probe_kqkp(sq("d3"), sq("b2"), sq("g3"), sq("c2"), 0), 0);
+    EXPECT_EQ(probe_kqkp(sq("c4"), sq("b1"), sq("g4"), sq("a2"), 0), 0);
+    // Impossible: the side not to move in check, men on one square.
+    EXPECT_EQ(probe_kqkp(sq("h8"), sq("c1"), sq("g5"), sq("c2"), 0), 0);
+    EXPECT_EQ(probe_kqkp(sq("h8"), sq("b2"), sq("b2"), sq("c2"), 1), 0);
 }
 
 }  // namespace

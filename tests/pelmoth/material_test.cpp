@@ -113,8 +113,16 @@ TEST(Endgames, DecidedScores) {
         EXPECT_EQ(o.score, 0) << fen;
         EXPECT_TRUE(o.final) << fen;
     }
-    Probe kqkp("8/8/8/8/8/8/1p6/k2QK3 b - - 0 1");
-    EXPECT_FALSE(run(kqkp).decided);
+    // Queen against a c-pawn on c2 with its king beside it: a draw; on b2 the
+    // function declines.
+    Probe kqkp("7K/8/8/8/8/6Q1/1kp5/8 w - - 0 1");
+    ASSERT_EQ(kqkp.entry->function, eval_kqkp<WHITE>);
+    o = run(kqkp);
+    EXPECT_TRUE(o.decided);
+    EXPECT_EQ(o.score, 0);
+    EXPECT_TRUE(o.final);
+    Probe b2("8/8/8/8/8/8/1p6/k2QK3 b - - 0 1");
+    EXPECT_FALSE(run(b2).decided);
 }
 
 TEST(Endgames, RookPawnsAgainstABareKing) {
@@ -157,6 +165,7 @@ TEST(Endgames, TwinsAgreeOnFlippedPositions) {
         "4k3/8/r7/3KP3/8/8/8/7R b - - 0 1",  "8/8/8/2k5/8/8/8/1NN1K3 b - - 0 1", "8/8/4k3/8/2K5/8/3P4/3n1B2 w - - 0 1",
         "4k3/6b1/8/4P3/8/8/3B4/4K3 w - - 0 1", "8/P7/8/8/8/8/1k6/1N2K3 b - - 0 1", "6k1/8/6n1/8/8/8/8/2B1KB2 w - - 0 1",
         "8/4k3/8/8/4p3/8/4P3/4K3 w - - 0 1", "4k3/8/8/8/8/P7/8/2B1K3 b - - 0 1", "6k1/5p1p/8/5P1P/8/8/r7/4K2R w - - 0 1",
+        "7K/8/8/8/8/6Q1/1kp5/8 w - - 0 1",      "8/8/8/8/8/1Q6/6pk/K7 b - - 0 1",
     };
     for (const char* fen : fens) {
         Probe p(fen);
