@@ -2,6 +2,7 @@
 
 #include "bitbase.h"
 #include "bitboard.h"
+#include "evaluate.h"
 #include "history.h"
 #include "material.h"
 #include "movegen.h"
@@ -19,6 +20,8 @@ void init_engine_tables() {
     init_history(history, 128);
     init_bitbases();
     init_endgame_registry();
+    evaluator_alloc_caches(evaluators[0]);
+    install_setup_evaluation();
 }
 
 }  // namespace pelmoth

@@ -10,6 +10,8 @@ namespace pelmoth {
 
 namespace {
 
+SetupEvaluation setup_evaluation = nullptr;
+
 Bitboard squares_from_to(int a, int b) {
     const int lo = a < b ? a : b, hi = a < b ? b : a;
     Bitboard m = 0;
@@ -173,6 +175,8 @@ void build_castle_record(Position& pos, u32 colour, int side) {
 
 }  // namespace
 
+void set_setup_evaluation(SetupEvaluation evaluation) { setup_evaluation = evaluation; }
+
 u64 compute_key(const Position& pos) {
     const PositionState& st = *pos.state;
     u64 key = zobrist_side[pos.sideToMove] ^ zobrist_castle[st.castling & 15];
@@ -251,6 +255,7 @@ bool position_finish_setup(Position& pos) {
     st.evalAlert[0] = st.evalAlert[1] = 0;
     st.move = 0;
     update_check_info(pos);
+    if (setup_evaluation) setup_evaluation(pos);
     return !(st.attacked[pos.sideToMove] & square_bb(pos.kingSquare[pos.otherSide]));
 }
 

@@ -11,6 +11,11 @@ namespace pelmoth {
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 constexpr int FEN_BUFFER_SIZE = 256;
 
+// Completes a set-up by evaluating it (which also fills the check
+// information); without one a set-up computes the check information alone.
+using SetupEvaluation = void (*)(Position& pos);
+void set_setup_evaluation(SetupEvaluation evaluation);
+
 u64 compute_key(const Position& pos);
 u64 compute_pawn_key(const Position& pos);
 u32 compute_material_key(const Position& pos);
