@@ -59,6 +59,12 @@ bool evaluator_ready(const Evaluator& ev);
 // Score for the side to move; alpha and beta bound the lazy exit only.
 int evaluate(Evaluator& ev, Position& pos, int alpha, int beta);
 
+// The "eval" command's term table, and the development term it shows.
+void print_eval_trace(Evaluator& ev, Position& pos);
+void eval_development_trace(Evaluator& ev, u32 colour);
+// Asks for the position's cache and pawn-hash lines ahead of an evaluation.
+void prefetch_eval_entries(Evaluator& ev, const Position& pos);
+
 // Lets every set-up evaluate its position with thread 0's Evaluator.
 void install_setup_evaluation();
 

@@ -175,3 +175,58 @@ TEST(Evaluate, WalksKeepCheckInformationAndSymmetry) {
 
 }  // namespace
 }  // namespace pelmoth_test
+
+namespace pelmoth_test {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) out.push_back(text.substr(at, nl - at));
+    return out;
+}
+
+TEST(EvalTrace, StartPositionLayout) {
+    auto pos = board(START_FEN);
+    Evaluator& ev = fresh_evaluator();
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    print_eval_trace(ev, *pos);
+    const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+    const std::string rule = "-------------+-------+---------------------+--------------------";
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[0], "             | Score | White     Mg     Eg | Black     Mg     Eg");
+    EXPECT_EQ(lines[1], rule);
+    const char* labels[] = {"material", "pawn", "knight", "bishop", "rook", "queen", "king", "passed pawns", "development"};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(lines[2 + i].substr(0, 14), std::string(12 - std::string(labels[i]).size(), ' ') + labels[i] + " |");
+        EXPECT_EQ(lines[2 + i].size(), std::string("    material | +0.00 |+33.12 +33.12 +33.12 |-33.12 -33.12 -33.12").size());
+    }
+    // The start position is symmetric: every row totals zero.
+    for (int i = 2; i < 11; ++i) EXPECT_EQ(lines[i].substr(12, 10), " | +0.00 |") << lines[i];
+    EXPECT_EQ(lines[11], rule);
+    EXPECT_EQ(lines[12].substr(0, 22), "       total | +0.00 |");
+    EXPECT_EQ(lines[13], " final score | +0.00 | (Mg: 100% , Eg:   0%)");
+    EXPECT_EQ(lines[14], "");
+}
+
+// Promoted material, empty boards, one-file pawns, cornered kings and late
+// clocks keep every table index in range (the sanitizers watch).
+TEST(Evaluate, ExtremePositions) {
+    for (const char* fen : {"QQQQQQQQ/Q7/8/8/8/8/8/k1K5 b - - 0 1", "NNNNNNNN/NN6/8/8/8/8/8/k1K5 b - - 99 1",
+                            "k7/8/8/8/8/8/8/7K w - - 0 1", "k7/p7/p7/p7/P7/P7/P7/K7 w - - 99 1",
+                            "K7/8/8/8/8/8/8/7k b - - 0 1", "rrrrrrrr/rr2k3/8/8/8/8/BBBBBBBB/BB2K3 w - - 0 1",
+                            "qqqqqqqq/q7/8/8/8/8/8/K6k w - - 0 1", "7k/PPPPPP2/8/8/8/8/2pppppp/K7 w - - 0 1"}) {
+        auto pos = board(fen);
+        const int v = full(*pos);
+        EXPECT_GE(v, -32767) << fen;
+        EXPECT_LE(v, 32767) << fen;
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        print_eval_trace(fresh_evaluator(), *pos);
+        EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+    }
+}
+
+}  // namespace
+}  // namespace pelmoth_test
