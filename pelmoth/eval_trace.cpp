@@ -1,9 +1,11 @@
 // The term table of the "eval" command: each term per colour, blended by the
 // material entry's phase, then the totals and the final and scaled scores.
 #include <cstdio>
+#include <string>
 
 #include "evaluate.h"
 #include "score_text.h"
+#include "setup.h"
 #include "tables.h"
 
 namespace pelmoth {
@@ -45,13 +47,6 @@ PackedScore material_of(const Position& pos, u32 colour) {
     return static_cast<PackedScore>(sum);
 }
 
-PackedScore blocked_of(const Position& pos, u32 colour) {
-    const Bitboard pawns = pos.pieces[make_piece(PAWN, colour)];
-    const int n = popcount((colour == WHITE ? pawns << 8 : pawns >> 8) & occupied(pos));
-    const PackedScore v = static_cast<PackedScore>(static_cast<u32>(n) * static_cast<u32>(make_score(7, 21)));
-    return colour == WHITE ? -v : v;
-}
-
 }  // namespace
 
 void eval_development_trace(Evaluator& ev, u32 colour) { eval_development(ev, colour); }
@@ -75,14 +70,13 @@ void print_eval_trace(Evaluator& ev, Position& pos) {
     PawnEntry structure[2] = {};
     eval_pawn_structure(pos, WHITE, structure[0]);
     eval_pawn_structure(pos, BLACK, structure[1]);
-    tr.row("pawn", structure[0].score + blocked_of(pos, WHITE) + psq_of(pos, PAWN, WHITE),
-           structure[1].score + blocked_of(pos, BLACK) + psq_of(pos, PAWN, BLACK));
+    tr.row("pawn", structure[0].score + eval_blocked_pawns(pos, WHITE) + psq_of(pos, PAWN, WHITE),
+           structure[1].score + eval_blocked_pawns(pos, BLACK) + psq_of(pos, PAWN, BLACK));
     ev.pawnEntry = probe_pawn_hash(pos, ev.pawnTable);
     eval_init_attacks(ev);
     eval_attack_maps(ev, WHITE);
     eval_attack_maps(ev, BLACK);
-    for (u32 c = 0; c < 2; ++c)
-        ev.mobilityArea[c] = (~ev.pawnAttacks[c ^ 1] & ~pos.pieces[c]) | (pos.pieces[c ^ 1] & ~pos.pieces[make_piece(PAWN, c ^ 1)]);
+    eval_mobility_areas(ev);
     tr.term("knight", [&](u32 c) { eval_knights(ev, c); }, psq_of(pos, KNIGHT, WHITE), psq_of(pos, KNIGHT, BLACK));
     tr.term("bishop", [&](u32 c) { eval_bishops(ev, c); }, psq_of(pos, BISHOP, WHITE), psq_of(pos, BISHOP, BLACK));
     for (u32 c = 0; c < 2; ++c) ev.attackedBy[c] |= ev.knightAttacks[c] | ev.bishopAttacks[c];
@@ -122,6 +116,32 @@ void print_eval_trace(Evaluator& ev, Position& pos) {
         std::printf("\n");
     }
     st.flags = savedFlags;
+}
+
+void print_eval_report(Evaluator& ev, Position& pos) {
+    ev.pawnProbes = ev.pawnHits = ev.evaluations = ev.cacheHits = ev.lazyExits = ev.endgameHits = 0;
+    char text[SCORE_TEXT_SIZE];
+    evaluator_clear_cache_entry(ev, pos.state->key);
+    const int v = evaluate(ev, pos, -32767, 32767);
+    std::printf("eval = %s\n", format_score_console(v, text));
+    flip_position(pos);
+    evaluator_clear_cache_entry(ev, pos.state->key);
+    const int flipped = evaluate(ev, pos, -32767, 32767);
+    const std::string flippedFen = fen_of(pos);
+    flip_position(pos);
+    if (v != flipped) {
+        std::printf("Eval assymetry: %d != %d\n", v, flipped);
+        std::printf("original: %s\n", fen_of(pos).c_str());
+        print_eval_trace(ev, pos);
+        std::printf("flipped: %s\n", flippedFen.c_str());
+        flip_position(pos);
+        print_eval_trace(ev, pos);
+        flip_position(pos);
+    } else if (ev.endgameHits) {
+        std::printf("evaluated by endgame knowledge\n");
+    } else {
+        print_eval_trace(ev, pos);
+    }
 }
 
 void prefetch_eval_entries(Evaluator& ev, const Position& pos) {

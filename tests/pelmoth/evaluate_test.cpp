@@ -230,3 +230,41 @@ TEST(Evaluate, ExtremePositions) {
 
 }  // namespace
 }  // namespace pelmoth_test
+
+namespace pelmoth_test {
+namespace {
+
+std::string report(const char* fen) {
+    auto pos = board(fen);
+    const std::string before = fen_of(*pos);
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    print_eval_report(fresh_evaluator(), *pos);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Flipped twice: the placement, rights and side come back.
+    EXPECT_EQ(fen_of(*pos).substr(0, before.find(" - ")), before.substr(0, before.find(" - ")));
+    return out;
+}
+
+TEST(EvalReport, ScoreTraceOrEndgameNote) {
+    const std::string start = report(START_FEN);
+    EXPECT_EQ(start.substr(0, start.find('\n')), "eval = +0.00");
+    EXPECT_NE(start.find(" final score |"), std::string::npos);
+    EXPECT_EQ(start.find("assymetry"), std::string::npos);
+    const std::string kpk = report("8/8/8/8/8/k7/6P1/6K1 w - - 0 1");
+    EXPECT_NE(kpk.find("evaluated by endgame knowledge\n"), std::string::npos);
+    EXPECT_EQ(kpk.find(" final score |"), std::string::npos);
+}
+
+TEST(Evaluate, MissingTablesAreNeverRead) {
+    init_tables();
+    Evaluator bare;
+    evaluator_init(bare);
+    auto pos = board(START_FEN);
+    EXPECT_FALSE(evaluator_ready(bare));
+    EXPECT_EQ(evaluate(bare, *pos, -32767, 32767), 0);
+    EXPECT_EQ(pos->state->checkers, 0u);
+}
+
+}  // namespace
+}  // namespace pelmoth_test
