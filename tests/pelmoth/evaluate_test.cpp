@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "evaluate.h"
+#include "history.h"
 #include "pelmoth_test_util.h"
 
 namespace pelmoth_test {
@@ -264,6 +265,35 @@ TEST(Evaluate, MissingTablesAreNeverRead) {
     EXPECT_FALSE(evaluator_ready(bare));
     EXPECT_EQ(evaluate(bare, *pos, -32767, 32767), 0);
     EXPECT_EQ(pos->state->checkers, 0u);
+}
+
+}  // namespace
+}  // namespace pelmoth_test
+
+namespace pelmoth_test {
+namespace {
+
+TEST(Evaluate, GainsLearnOnlyFromQuietMoves) {
+    Evaluator& ev = fresh_evaluator();
+    auto pos = board(START_FEN);
+    evaluate(ev, *pos, -32767, 32767);
+    const Move knight = find_move(*pos, "g1f3");
+    const i32 before = history.gain[knight & 0xFFFF];
+    PositionState nullState;
+    do_null_move(*pos, nullState);
+    evaluate(ev, *pos, -32767, 32767);
+    undo_null_move(*pos);
+    PositionState st;
+    do_move(*pos, knight, st);
+    evaluate(ev, *pos, -32767, 32767);
+    const int d = pos->state->positional - pos->state->previous->positional;
+    EXPECT_EQ(history.gain[knight & 0xFFFF], before + ((d + 8 - before) >> 4));
+    undo_move(*pos, knight);
+    // A set-up (no move) leaves every gain alone.
+    const HistoryTable copy = history;
+    board("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1");
+    EXPECT_EQ(0, std::memcmp(copy.gain, history.gain, sizeof copy.gain));
+    init_history(history, 128);
 }
 
 }  // namespace
