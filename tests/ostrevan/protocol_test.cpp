@@ -12,17 +12,9 @@ namespace {
 
 using namespace ostrevan_test;
 
-class Protocol : public ::testing::Test {
+class Protocol : public EngineTest {
 protected:
-    void TearDown() override {
-        for (auto& e : engines_) EXPECT_EQ(e->sanitizerReport(), "");
-    }
-    EngineProcess& start(const std::string& dir = "") {
-        engines_.push_back(start_engine(dir));
-        return *engines_.back();
-    }
     std::string log_of(EngineProcess& e) { return read_file(e.workdir() + "/logfile.txt"); }
-    std::vector<std::unique_ptr<EngineProcess>> engines_;
 };
 
 TEST_F(Protocol, BannerUciReplyAndFiles) {
