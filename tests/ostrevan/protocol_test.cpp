@@ -114,6 +114,19 @@ TEST_F(Protocol, OtherLimitsAreLogged) {
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
+TEST_F(Protocol, ContemptSetsTheDrawScore) {
+    EngineProcess& e = start();
+    e.send("setoption name Contempt value 40");
+    e.send("setoption name Hash value 48");
+    e.send("setoption name Clear Hash");
+    // At the fifty-move limit every move draws: the score is the draw score.
+    e.send("position fen k7/8/8/8/8/8/8/K7 w - - 99 80");
+    e.send("go depth 3");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(value_after(a.lines.back(), "cp"), "-40") << a.lines.back();
+}
+
 TEST_F(Protocol, IllegalAndMalformedPositions) {
     EngineProcess& e = start();
     e.send("position startpos moves e2e4 e7e5 xx g1f3");
