@@ -37,7 +37,7 @@ bool read_at(u64 index, book_entry& e) {
     return book_read_entry(book_file, e);
 }
 
-// Index of the first entry whose key is not below `key`, with that entry.
+// Binary search: the first entry at or above `key` (its index and the entry).
 i64 book_lower_bound(u64 key, book_entry& result) {
     result = {key + 1, 0, 0, 0};
     if (book_entries == 0) return -1;

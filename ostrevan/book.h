@@ -17,7 +17,7 @@ struct book_entry {
 void book_open(const char* file_name);
 void book_close();
 bool book_is_open();
-// A legal move of the position chosen from the book, or 0.
+// A book move for the position (checked against the legal moves), or 0.
 packed_move book_probe(const position& p);
 // Same, with the random draw `r` given (0 <= r < number of entries of the key).
 packed_move book_choose(const position& p, u64 r);

@@ -66,7 +66,7 @@ packed_move castle_move(int right) {
     return make_move_word(from[right], to[right], KING, 0, MF_CASTLE);
 }
 
-// Single pushes (not to the last rank), then double pushes, of `pawns`, onto `target`.
+// Pushes of `pawns` landing in `target`: one-square pushes short of promotion first, two-square pushes after.
 void add_pawn_pushes(move_list& l, const position& p, u64 pawns, u64 target) {
     const int us = p.side, step = push_step(us);
     const u64 empty = ~p.occ[2];

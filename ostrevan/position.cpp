@@ -81,30 +81,20 @@ void push_history(position& p) {
     p.history[++p.hist_index] = p.key;
 }
 
-void save_undo(const position& p, undo_record& u) {
-    u.last_move = p.last_move;
-    u.castle = p.castle;
-    u.fifty = p.fifty;
-    u.ep = p.ep;
+// The fields a move changes in ways that cannot be undone by moving pieces
+// back; the same copy serves both directions.
+template <class To, class From>
+void copy_reversible_state(To& to, const From& from) {
+    to.last_move = from.last_move;
+    to.castle = from.castle;
+    to.fifty = from.fifty;
+    to.ep = from.ep;
     for (int c = 0; c < 2; ++c) {
-        u.psq_mid[c] = p.psq_mid[c];
-        u.psq_end[c] = p.psq_end[c];
-        u.material[c] = p.material[c];
+        to.psq_mid[c] = from.psq_mid[c];
+        to.psq_end[c] = from.psq_end[c];
+        to.material[c] = from.material[c];
     }
-    u.pawn_key = p.pawn_key;
-}
-
-void restore_undo(position& p, const undo_record& u) {
-    p.last_move = u.last_move;
-    p.castle = u.castle;
-    p.fifty = u.fifty;
-    p.ep = u.ep;
-    for (int c = 0; c < 2; ++c) {
-        p.psq_mid[c] = u.psq_mid[c];
-        p.psq_end[c] = u.psq_end[c];
-        p.material[c] = u.material[c];
-    }
-    p.pawn_key = u.pawn_key;
+    to.pawn_key = from.pawn_key;
 }
 
 void make_captured(position& p, packed_move m, int them) {
@@ -132,7 +122,7 @@ u64 ep_key(int file) { return random64[772 + file]; }
 u64 turn_key() { return random64[780]; }
 
 void make_move(position& p, undo_record& u, packed_move m) {
-    save_undo(p, u);
+    copy_reversible_state(u, p);
     const int us = p.side, them = us ^ 1;
     const int from = move_from(m), to = move_to(m), kind = move_kind(m);
     p.last_move = m;
@@ -213,11 +203,11 @@ void unmake_move(position& p, const undo_record& u) {
         if (move_captured(m) == KING) p.king_sq[them] = i16(sq);
     }
     p.occ[2] = p.occ[WHITE] | p.occ[BLACK];
-    restore_undo(p, u);
+    copy_reversible_state(p, u);
 }
 
 void make_null_move(position& p, undo_record& u) {
-    save_undo(p, u);
+    copy_reversible_state(u, p);
     p.last_move = 0;
     if (p.ep >= 0) p.key ^= ep_key(file_of(p.ep));
     p.ep = -1;
@@ -233,7 +223,7 @@ void unmake_null_move(position& p, const undo_record& u) {
     p.ply--;
     p.hist_index--;
     p.key = p.history[p.hist_index];
-    restore_undo(p, u);
+    copy_reversible_state(p, u);
 }
 
 namespace {

@@ -21,7 +21,7 @@ struct position {
     i32 board[64];        // kind on each square
     i16 king_sq[2];
     packed_move last_move;
-    i32 castle;           // 1 White short, 2 White long, 4 Black short, 8 Black long
+    i32 castle;           // rights: bit 0 K, bit 1 Q, bit 2 k, bit 3 q (FEN letters)
     i32 fifty;
     i32 ep;               // -1 when none
     i32 psq_mid[2];

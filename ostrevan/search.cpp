@@ -68,6 +68,26 @@ bool zero_window_cut(const tt_entry* e, int depth, i32 beta, i32& value) {
     return false;
 }
 
+// Entry of a zero-window node: counts it; true with `value` when stopping,
+// the table's bounds or the ply limit decide the node.
+bool zw_node_decided(position& p, i32 beta, int depth, pv_line& pv, i32& value, probe_result& pr) {
+    pv.length = 0;
+    node_tick();
+    if (aborted()) return value = 0, true;
+    if (zero_window_cut(tt_probe(p.key), depth, beta, value)) return true;
+    if (p.ply >= LAST_PLY) return value = evaluate(p), true;
+    pr = probe_node(p);
+    gain_update(p);
+    return false;
+}
+
+// The node's picker with this ply's killers and static evaluation.
+void start_moves(picker& pk, int list, packed_move hash_move, i32 bound, const position& p, int depth, u64 pinned,
+                 u64 cands) {
+    picker_start(pk, list, hash_move, killer1_at[p.ply], killer2_at[p.ply], bound, p.ply, depth, p.side, pinned, cands,
+                 static_eval_at[p.ply]);
+}
+
 void store(u64 key, packed_move move, int depth, i32 result, i32 alpha, i32 beta) {
     tt_store(key, move, depth, result > alpha ? result : -INF, result < beta ? result : INF);
 }
@@ -98,8 +118,7 @@ i32 search_zw_exclude(position& p, i32 beta, int depth, bool in_check, packed_mo
     const u64 pinned = pinned_pieces(p, p.side);
     const u64 cands = discovered_check_candidates(p.side, p);
     picker pk;
-    picker_start(pk, in_check ? LIST_EVASIONS : LIST_SEARCH, hash_move, killer1_at[p.ply], killer2_at[p.ply], beta,
-                 p.ply, depth, p.side, pinned, cands, static_eval_at[p.ply]);
+    start_moves(pk, in_check ? LIST_EVASIONS : LIST_SEARCH, hash_move, beta, p, depth, pinned, cands);
     int n = 0;
     pv_line child;
     while (const packed_move m = next_move(pk, p)) {
@@ -215,16 +234,10 @@ bool prune_before_moves(position& p, i32 beta, int depth, bool no_null, const pr
 }
 
 i32 search_zw_main(position& p, i32 beta, int depth, pv_line& pv, bool no_null) {
-    pv.length = 0;
-    node_tick();
-    if (aborted()) return 0;
+    probe_result pr;
+    i32 decided;
+    if (zw_node_decided(p, beta, depth, pv, decided, pr)) return decided;
     const bool pruning = std::abs(beta) <= 31999;
-    tt_entry* e = tt_probe(p.key);
-    i32 cut;
-    if (zero_window_cut(e, depth, beta, cut)) return cut;
-    if (p.ply >= LAST_PLY) return evaluate(p);
-    probe_result pr = probe_node(p);
-    gain_update(p);
     u64 threat = 0;
     if (pruning) {
         i32 value;
@@ -237,8 +250,7 @@ i32 search_zw_main(position& p, i32 beta, int depth, pv_line& pv, bool no_null) 
         singular = internal_iterative_deepening(depth, pr.move, p, pr.move_depth, beta - 1, false);
     if (aborted()) return 0;
     picker pk;
-    picker_start(pk, LIST_SEARCH, pr.move, killer1_at[p.ply], killer2_at[p.ply], beta, p.ply, depth, p.side, pinned,
-                 cands, static_eval_at[p.ply]);
+    start_moves(pk, LIST_SEARCH, pr.move, beta, p, depth, pinned, cands);
     const bool node_pruning = pruning && piece_count(p, p.side) >= 2;
     const i32 eval = static_eval_at[p.ply];
     i32 best = -INF;
@@ -296,15 +308,9 @@ i32 search_zw_main(position& p, i32 beta, int depth, pv_line& pv, bool no_null) 
 }
 
 i32 search_zw_check(position& p, i32 beta, int depth, pv_line& pv) {
-    pv.length = 0;
-    node_tick();
-    if (aborted()) return 0;
-    tt_entry* e = tt_probe(p.key);
-    i32 cut;
-    if (zero_window_cut(e, depth, beta, cut)) return cut;
-    if (p.ply >= LAST_PLY) return evaluate(p);
-    probe_result pr = probe_node(p);
-    gain_update(p);
+    probe_result pr;
+    i32 decided;
+    if (zw_node_decided(p, beta, depth, pv, decided, pr)) return decided;
     const u64 pinned = pinned_pieces(p, p.side);
     const u64 cands = discovered_check_candidates(p.side, p);
     bool singular = false;
@@ -312,8 +318,7 @@ i32 search_zw_check(position& p, i32 beta, int depth, pv_line& pv) {
         singular = internal_iterative_deepening(depth, pr.move, p, pr.move_depth, beta - 1, true);
     if (aborted()) return 0;
     picker pk;
-    picker_start(pk, LIST_EVASIONS, pr.move, killer1_at[p.ply], killer2_at[p.ply], beta, p.ply, depth, p.side, pinned,
-                 cands, static_eval_at[p.ply]);
+    start_moves(pk, LIST_EVASIONS, pr.move, beta, p, depth, pinned, cands);
     i32 best = -INF;
     packed_move best_move = 0;
     int n = 0;
@@ -364,8 +369,7 @@ i32 search_pv_main(position& p, i32 alpha, i32 beta, int depth, bool in_check, p
         singular = internal_iterative_deepening(depth, pr.move, p, pr.move_depth, alpha, in_check);
     if (aborted()) return 0;
     picker pk;
-    picker_start(pk, in_check ? LIST_EVASIONS : LIST_SEARCH, pr.move, killer1_at[p.ply], killer2_at[p.ply], alpha,
-                 p.ply, depth, p.side, pinned, cands, static_eval_at[p.ply]);
+    start_moves(pk, in_check ? LIST_EVASIONS : LIST_SEARCH, pr.move, alpha, p, depth, pinned, cands);
     const i32 alpha_in = alpha;
     i32 best = -INF;
     packed_move node_move = 0;
@@ -494,8 +498,7 @@ i32 qsearch(position& p, i32 alpha, i32 beta, int depth, pv_line& pv, bool pv_no
     const u64 cands = discovered_check_candidates(p.side, p);
     const int list = pv_node ? (depth < -1 ? LIST_QS_PV_DEEP : LIST_QS_PV) : (depth < 0 ? LIST_QS_DEEP : LIST_QS_ZERO);
     picker pk;
-    picker_start(pk, list, hash_move, killer1_at[p.ply], killer2_at[p.ply], alpha, p.ply, depth, p.side, pinned, cands,
-                 eval);
+    start_moves(pk, list, hash_move, alpha, p, depth, pinned, cands);
     i32 best = eval;
     packed_move node_move = 0;
     int count = 0;
@@ -519,8 +522,7 @@ i32 qsearch_check(position& p, i32 alpha, i32 beta, int depth, pv_line& pv, bool
     const u64 pinned = pinned_pieces(p, p.side);
     const u64 cands = discovered_check_candidates(p.side, p);
     picker pk;
-    picker_start(pk, LIST_EVASIONS, hash_move, killer1_at[p.ply], killer2_at[p.ply], alpha, p.ply, depth, p.side,
-                 pinned, cands, -INF);
+    start_moves(pk, LIST_EVASIONS, hash_move, alpha, p, depth, pinned, cands);
     i32 best = -INF;
     packed_move node_move = 0;
     int count = 0;

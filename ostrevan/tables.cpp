@@ -124,8 +124,8 @@ void init_margins() {
         }
 }
 
-// Relevance mask: the rays from the square without the square itself and
-// without the last square of each ray at the board edge.
+// Squares whose occupancy changes the slider's attacks: its rays, less the
+// final edge square of each (nothing lies behind it).
 u64 relevance_mask(int sq, bool rook) {
     u64 mask = 0;
     for (int j = 0; j < 8; ++j) {

@@ -46,20 +46,16 @@ struct root_state {
 bool easy_tests(position& p, root_state& rs, int s, bool check, pv_line& child, i32& score) {
     SearchInfo& si = search_info;
     bool tested = false;
-    if (rs.easy_level == 2 || si.easy_move == 2) {
+    // Level 2 tests the move against alpha - 150, level 1 against alpha - 60;
+    // a move that reaches the bound lowers the level by one.
+    for (const int level : {2, 1}) {
+        if (rs.easy_level != level && si.easy_move != level) continue;
+        const i32 margin = level == 2 ? 150 : 60;
         tested = true;
-        score = -search_zw(p, 150 - rs.alpha, s, check, child, false);
-        if (score > rs.alpha - 150) {
-            if (rs.easy_level == 2) rs.easy_level = 1;
-            if (si.easy_move == 2) si.easy_move = 1;
-        }
-    }
-    if (rs.easy_level == 1 || si.easy_move == 1) {
-        tested = true;
-        score = -search_zw(p, 60 - rs.alpha, s, check, child, false);
-        if (score > rs.alpha - 60) {
-            if (rs.easy_level == 1) rs.easy_level = 0;
-            if (si.easy_move == 1) si.easy_move = 0;
+        score = -search_zw(p, margin - rs.alpha, s, check, child, false);
+        if (score > rs.alpha - margin) {
+            if (rs.easy_level == level) rs.easy_level = level - 1;
+            if (si.easy_move == level) si.easy_move = level - 1;
         }
     }
     return tested && (rs.easy_level > 0 || si.easy_move > 0);

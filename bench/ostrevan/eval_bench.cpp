@@ -2,7 +2,7 @@
 // random games from them, each evaluated in full (the cache bypassed), many
 // times over.
 //
-// usage: ostrevan-evalbench [rounds]
+// usage: ostrevan-evalbench [rounds]   (default 2000)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
     using namespace ostrevan;
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
     init_evaluation();
     alloc_pawn_table(32);
     std::vector<position> set;

@@ -167,3 +167,32 @@ TEST(Evaluation, ColourSymmetricOverRandomPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ostrevan_test;
+
+TEST(PawnTerms, DistantPassersAgainstALoneKingDecideTheRace) {
+    position p = from_fen("8/8/8/P3k2P/8/8/8/4K3 w - - 0 1");
+    eval_info ei;
+    evaluate_uncached(p, ei);
+    EXPECT_EQ(ei.decided, 1);
+    position q = from_fen("8/8/8/3Pk3/8/8/8/4K3 w - - 0 1");
+    evaluate_uncached(q, ei);
+    EXPECT_EQ(ei.decided, 0);
+}
+
+TEST(PawnTerms, CastlingShelterNeedsTheRight) {
+    const char* with_right = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
+    const char* without = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w Qkq - 0 1";
+    alloc_pawn_table(4);
+    position a = from_fen(with_right), b = from_fen(without);
+    eval_info ea, eb;
+    evaluate_uncached(a, ea);
+    EXPECT_EQ(ea.pawn->shelter_short[WHITE], 3 + 3);   // f2 g2 h2 in the zone and in front
+    evaluate_uncached(b, eb);
+    EXPECT_EQ(eb.pawn->shelter_short[WHITE], 0);
+    EXPECT_EQ(eb.pawn->shelter_long[WHITE], ea.pawn->shelter_long[WHITE]);
+}
+
+}  // namespace

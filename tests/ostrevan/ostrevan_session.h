@@ -74,4 +74,17 @@ inline bool synced(EngineProcess& e, std::vector<std::string>* before = nullptr)
     return e.waitExact("readyok", kWait, Stream::Out, before).has_value();
 }
 
+// A test that starts engine processes; each must end without a sanitizer report.
+class EngineTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto& e : engines_) EXPECT_EQ(e->sanitizerReport(), "");
+    }
+    EngineProcess& start(const std::string& dir = "") {
+        engines_.push_back(start_engine(dir));
+        return *engines_.back();
+    }
+    std::vector<std::unique_ptr<EngineProcess>> engines_;
+};
+
 }  // namespace ostrevan_test

@@ -12,17 +12,9 @@ namespace {
 
 using namespace ostrevan_test;
 
-class Protocol : public ::testing::Test {
+class Protocol : public EngineTest {
 protected:
-    void TearDown() override {
-        for (auto& e : engines_) EXPECT_EQ(e->sanitizerReport(), "");
-    }
-    EngineProcess& start(const std::string& dir = "") {
-        engines_.push_back(start_engine(dir));
-        return *engines_.back();
-    }
     std::string log_of(EngineProcess& e) { return read_file(e.workdir() + "/logfile.txt"); }
-    std::vector<std::unique_ptr<EngineProcess>> engines_;
 };
 
 TEST_F(Protocol, BannerUciReplyAndFiles) {
@@ -120,6 +112,19 @@ TEST_F(Protocol, OtherLimitsAreLogged) {
     for (const char* line : {"info string Depth is limited to 3 half moves", "info string Mate in 3 half moves",
                              "info string Nodes is limited to 3000 positions", "info string Search status is THINKING"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(Protocol, ContemptSetsTheDrawScore) {
+    EngineProcess& e = start();
+    e.send("setoption name Contempt value 40");
+    e.send("setoption name Hash value 48");
+    e.send("setoption name Clear Hash");
+    // At the fifty-move limit every move draws: the score is the draw score.
+    e.send("position fen k7/8/8/8/8/8/8/K7 w - - 99 80");
+    e.send("go depth 3");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(value_after(a.lines.back(), "cp"), "-40") << a.lines.back();
 }
 
 TEST_F(Protocol, IllegalAndMalformedPositions) {

@@ -16,17 +16,7 @@ namespace {
 using namespace ostrevan_test;
 using Clock = std::chrono::steady_clock;
 
-class SearchProtocol : public ::testing::Test {
-protected:
-    void TearDown() override {
-        for (auto& e : engines_) EXPECT_EQ(e->sanitizerReport(), "");
-    }
-    EngineProcess& start(const std::string& dir = "") {
-        engines_.push_back(start_engine(dir));
-        return *engines_.back();
-    }
-    std::vector<std::unique_ptr<EngineProcess>> engines_;
-};
+using SearchProtocol = EngineTest;
 
 bool starts(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
 

@@ -6,6 +6,7 @@
 #include "picker.h"
 #include "search.h"
 #include "search_info.h"
+#include "think.h"
 #include "tt.h"
 
 namespace {
@@ -113,6 +114,18 @@ TEST_F(Search, BareKingInTheCornerIsADraw) {
     draw_score[WHITE] = -7;
     pv_line pv;
     EXPECT_EQ(qsearch(p, -INF, INF, 0, pv, false), -7);
+}
+
+TEST(RootWindow, AspirationBoundsAndWidening) {
+    // Iteration 6 after a best of 20: (4, 36); a best of 600 opens the window.
+    EXPECT_EQ(aspiration_low(20 - 16), 4);
+    EXPECT_EQ(aspiration_high(20 + 16), 36);
+    EXPECT_EQ(aspiration_low(600 - 16), -INF);
+    EXPECT_EQ(aspiration_high(600 + 16), INF);
+    // Fail-highs at beta 36 widen by 24 * 2^k: 84, then 180.
+    EXPECT_EQ(aspiration_high(36 + 24 * 2), 84);
+    EXPECT_EQ(aspiration_high(84 + 24 * 4), 180);
+    EXPECT_EQ(aspiration_high(480 + 24 * 2), INF);
 }
 
 }  // namespace

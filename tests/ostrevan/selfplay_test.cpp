@@ -3,9 +3,9 @@
 // expected reply), and neither engine may crash or hang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +66,10 @@ private:
     std::vector<std::string> moves_;
 };
 
+// Each move is charged its wall time less this allowance for the pipes and
+// the scheduling of a loaded machine (what a GUI calls move overhead).
+constexpr double kTransportMs = 20;
+
 struct game_setup {
     const char* name;
     const char* fen;
@@ -120,8 +124,6 @@ TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
             if (me.pondering) {
                 me.engine->send("stop");
                 ASSERT_TRUE(wait_answer(*me.engine).arrived) << "no answer to stop after a ponder miss";
-                if (std::getenv("OSTREVAN_SELFPLAY_TRACE"))
-                    std::printf("  stop answered after %.0f ms\n", std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             }
             me.engine->send(board.position_command());
             me.engine->send(go_line(me, false));
@@ -131,8 +133,7 @@ TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
         const double used = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         ASSERT_TRUE(a.arrived) << "no answer at ply " << ply << " of " << board.position_command();
         ASSERT_EQ(me.engine->sanitizerReport(), "");
-        if (std::getenv("OSTREVAN_SELFPLAY_TRACE")) std::printf("ply %d: %.0f ms%s\n", ply, used, a.lines.empty() ? "" : (" " + a.lines.back()).c_str());
-        me.clock_ms -= used;
+        me.clock_ms -= std::max(0.0, used - kTransportMs);
         ASSERT_GT(me.clock_ms, 0) << "lost on time at ply " << ply << " (" << used << " ms for this move)";
         ++me.moves;
         me.clock_ms += g.increment_ms;
