@@ -1,11 +1,12 @@
-// Piece values of the evaluation, as the board's exchange evaluation and the
-// search read them.
+// Piece values and the material balance of the evaluation, as the board's
+// exchange evaluation, the search and the evaluation driver read them.
 #pragma once
 
-#include "board/types.h"
+#include "board/position.h"
 
 namespace dravona {
 
+// Piece values in 1/256 pawn; they are evaluation parameters (eval/params.h).
 extern i32 PAWN_VALUE, KNIGHT_VALUE, BISHOP_VALUE, ROOK_VALUE, QUEEN_VALUE;
 
 // Value by piece kind: 0 empty, pawn .. queen, 32100 for the king, 0 for kind 7.
@@ -13,5 +14,12 @@ extern i32 mat_value[8];
 
 // Refills mat_value from the current piece values.
 void material_values_init();
+
+// Material balance for colour c (0 White, 1 Black) through the material table.
+i32 material_eval(position_record* pos, u32 c);
+// Material balance from White's view, computed from the piece counts.
+i32 calculate_material_eval(const position_record* pos);
+// Plain material difference for colour c: counts times piece values.
+i32 material_raw(const position_record* pos, u32 c);
 
 }  // namespace dravona

@@ -1,0 +1,37 @@
+// The ring of the last 128 reported root lines, read by the EPD test tools.
+// Only the engine thread writes it.
+#pragma once
+
+#include "board/types.h"
+
+namespace dravona {
+
+struct position_record;
+
+constexpr u32 TESTLOG_ENTRIES = 128;
+
+struct testlog_entry {
+    double seconds;
+    u32 move;
+    u32 completed;   // 1 when written at the end of an iteration
+    u32 kind;        // 1 exact, 2 lower bound, 3 upper bound
+};
+
+struct testlog_ring {
+    testlog_entry e[TESTLOG_ENTRIES];
+    u32 used;
+    u32 oldest;
+    u32 next;
+};
+
+extern testlog_ring glob_testlog;
+
+void testlog_clear(testlog_ring* log);
+void testlog_add(testlog_ring* log, double seconds, u32 move, u32 completed, u32 kind);
+// Entries written at the end of an iteration.
+int testlog_iterations(const testlog_ring* log);
+// How many of the newest iteration records, counted back without a gap,
+// name a move that solves the current test.
+int testlog_repeated_solutions(position_record* pos, const testlog_ring* log);
+
+}  // namespace dravona

@@ -1,0 +1,342 @@
+#include "search/table_memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "interface/log.h"
+#include "search/transposition.h"
+#include "interface/gui_output.h"
+#include "interface/settings.h"
+#include "tablebases/tb_glue.h"
+#include "tablebases/tb_settings.h"
+
+namespace dravona {
+
+pawntab_entry* pawntab = nullptr;
+static void* pawntab_ori = nullptr;
+u64 pawntab_entries = 0;
+u64 pawntab_keymask = 0;
+mythread_spinx_t pawntab_spinx;
+static int pawntab_lock_made = 0;
+
+mat_tab_entry* Mat_tab = nullptr;
+u64 Mat_tab_entries = 0;
+u64 Mat_tab_keymask = 0;
+static mythread_spinx_t mat_tab_spinx;
+static int mat_tab_lock_made = 0;
+
+ev_tab_entry* Ev_tab = nullptr;
+u64 Ev_tab_entries = 0;
+u64 Ev_tab_keymask = 0;
+
+nc_entry* NC_tab = nullptr;
+u64 NC_tab_entries = 0;
+u64 NC_tab_keymask = 0;
+
+ram_sizes RAM = {17, 14, 14, 16, 17};
+const ram_sizes RAM_minimal = {5, 5, 5, 5, 5};
+u64 RAM_A = 0, RAM_learn = 0, RAM_pawn = 0, RAM_material = 0, RAM_eval = 0, RAM_size = 0, RAM_NC_mem = 0;
+u64 RAM_allocated_tbc = 0;
+
+namespace {
+
+constexpr u32 MAX_EXPONENT = 31;
+constexpr u64 MIB = u64{1} << 20;
+
+// 2^n zero-filled items; nullptr when n is too large or memory is short.
+void* zero_block(u32 n, u64 item, u64 slack) {
+    if (n > MAX_EXPONENT) return nullptr;
+    return std::calloc(1, (u64{1} << n) * item + slack);
+}
+
+}  // namespace
+
+u32 entries_2n(u64 n) { return n < 2 ? 0 : bitpos(n); }
+
+i64 topbit_size(i64 n) {
+    if (n <= 0) return 0;
+    return i64{1} << bitpos(static_cast<u64>(n));
+}
+
+u32 bitpos(u64 n) { return n ? 63u - static_cast<u32>(__builtin_clzll(n)) : 0; }
+
+int pawntab_init(u32 n, u64* bytes) {
+    *bytes = 0;
+    void* block = zero_block(n, sizeof(pawntab_entry), 63);
+    if (!block) return 0;
+    pawntab_ori = block;
+    pawntab = reinterpret_cast<pawntab_entry*>((reinterpret_cast<std::uintptr_t>(block) + 63) & ~std::uintptr_t{63});
+    pawntab_entries = u64{1} << n;
+    pawntab_keymask = pawntab_entries - 1;
+    if (!pawntab_lock_made) {
+        mythread_spinx_init(&pawntab_spinx);
+        pawntab_lock_made = 1;
+    }
+    *bytes = pawntab_entries * sizeof(pawntab_entry);
+    return 1;
+}
+
+int mat_tab_init(u32 n, u64* bytes) {
+    *bytes = 0;
+    void* block = zero_block(n, sizeof(mat_tab_entry), 0);
+    if (!block) return 0;
+    Mat_tab = static_cast<mat_tab_entry*>(block);
+    Mat_tab_entries = u64{1} << n;
+    Mat_tab_keymask = Mat_tab_entries - 1;
+    if (!mat_tab_lock_made) {
+        mythread_spinx_init(&mat_tab_spinx);
+        mat_tab_lock_made = 1;
+    }
+    *bytes = Mat_tab_entries * sizeof(mat_tab_entry);
+    return 1;
+}
+
+int eval_tab_init(u32 n, u64* bytes) {
+    *bytes = 0;
+    void* block = zero_block(n, sizeof(ev_tab_entry), 0);
+    if (!block) return 0;
+    Ev_tab = static_cast<ev_tab_entry*>(block);
+    Ev_tab_entries = u64{1} << n;
+    Ev_tab_keymask = Ev_tab_entries - 1;
+    *bytes = Ev_tab_entries * sizeof(ev_tab_entry);
+    return 1;
+}
+
+void pawntab_done() {
+    if (!pawntab_ori) return;
+    std::free(pawntab_ori);
+    pawntab_ori = nullptr;
+    pawntab = nullptr;
+    pawntab_entries = pawntab_keymask = 0;
+    if (pawntab_lock_made) {
+        mythread_spinx_destroy(&pawntab_spinx);
+        pawntab_lock_made = 0;
+    }
+}
+
+void mat_tab_done() {
+    if (!Mat_tab) return;
+    std::free(Mat_tab);
+    Mat_tab = nullptr;
+    Mat_tab_entries = Mat_tab_keymask = 0;
+    if (mat_tab_lock_made) {
+        mythread_spinx_destroy(&mat_tab_spinx);
+        mat_tab_lock_made = 0;
+    }
+}
+
+void eval_tab_done() {
+    if (!Ev_tab) return;
+    std::free(Ev_tab);
+    Ev_tab = nullptr;
+    Ev_tab_entries = Ev_tab_keymask = 0;
+}
+
+void pawntab_clear() {
+    for (u64 i = 0; i < pawntab_entries; ++i) pawntab[i].key = 0;
+}
+
+void mat_tab_clear() {
+    for (u64 i = 0; i < Mat_tab_entries; ++i) Mat_tab[i] = mat_tab_entry{0, 0};
+}
+
+void eval_tab_clear() {
+    for (u64 i = 0; i < Ev_tab_entries; ++i) __atomic_store_n(&Ev_tab[i], u64{0}, __ATOMIC_RELAXED);
+}
+
+// The material entry is two words read and written apart; its check word
+// turns a torn pair into a miss. Relaxed atomic accesses keep the race defined.
+void mat_tab_store(u32 signature, i32 value) {
+    if (!Mat_tab) return;
+    mat_tab_entry* e = &Mat_tab[signature & Mat_tab_keymask];
+    __atomic_store_n(&e->value, value, __ATOMIC_RELAXED);
+    __atomic_store_n(&e->check, signature ^ static_cast<u32>(value), __ATOMIC_RELAXED);
+}
+
+int mat_tab_probe(u32 signature, i32* value) {
+    if (!Mat_tab) return 0;
+    const mat_tab_entry* e = &Mat_tab[signature & Mat_tab_keymask];
+    const i32 v = __atomic_load_n(&e->value, __ATOMIC_RELAXED);
+    const u32 c = __atomic_load_n(&e->check, __ATOMIC_RELAXED);
+    if ((static_cast<u32>(v) ^ c) != signature) return 0;
+    *value = v;
+    return 1;
+}
+
+void eval_tab_store(u64 key, i32 score) {
+    if (!Ev_tab) return;
+    const u64 word = (key & ~u64{0xFFFF}) | static_cast<u64>(static_cast<u32>(score + 32767) & 0xFFFF);
+    __atomic_store_n(&Ev_tab[key & Ev_tab_keymask], word, __ATOMIC_RELAXED);
+}
+
+int eval_tab_probe(u64 key, i32* score) {
+    if (!Ev_tab) return 0;
+    const u64 word = __atomic_load_n(&Ev_tab[key & Ev_tab_keymask], __ATOMIC_RELAXED);
+    if ((word ^ key) >> 16) return 0;
+    *score = static_cast<i32>(word & 0xFFFF) - 32767;
+    return 1;
+}
+
+int NC_tab_init(u32, u64* bytes) {
+    NC_tab_done();
+    *bytes = 0;
+    constexpr u32 n = 20;
+    void* block = zero_block(n, sizeof(nc_entry), 0);
+    if (!block) return 0;
+    NC_tab = static_cast<nc_entry*>(block);
+    NC_tab_entries = u64{1} << n;
+    NC_tab_keymask = NC_tab_entries - 1;
+    *bytes = NC_tab_entries * sizeof(nc_entry);
+    return 1;
+}
+
+int NC_init() {
+    u64 bytes = 0;
+    if (!NC_tab_init(20, &bytes)) {
+        std::printf("Allocation of nodecounter table failed\n");
+        RAM_NC_mem = 0;
+        return 0;
+    }
+    RAM_NC_mem = bytes;
+    return 1;
+}
+
+void NC_tab_done() {
+    std::free(NC_tab);
+    NC_tab = nullptr;
+    NC_tab_entries = NC_tab_keymask = 0;
+}
+
+int RAM_alloc(u64* total, ram_sizes s) {
+    u64 tr = 0, lrn = 0, pawn = 0, mat = 0, ev = 0;
+    *total = 0;
+    if (!transref_init(s.tr, s.learn, &tr, &lrn)) {
+        warn_user("", "Allocation of Hash tables failed\n");
+        return 0;
+    }
+    if (!pawntab_init(s.pawn, &pawn)) {
+        transref_done();
+        warn_user("", "Allocation of Pawn table failed\n");
+        return 0;
+    }
+    if (!mat_tab_init(s.material, &mat)) {
+        transref_done();
+        pawntab_done();
+        warn_user("", "Allocation of Material table failed\n");
+        return 0;
+    }
+    if (!eval_tab_init(s.eval, &ev)) {
+        transref_done();
+        pawntab_done();
+        mat_tab_done();
+        warn_user("", "Allocation of evaluation table failed\n");
+        return 0;
+    }
+    RAM_A = tr;
+    RAM_learn = lrn;
+    RAM_pawn = pawn;
+    RAM_material = mat;
+    RAM_eval = ev;
+    *total = tr + lrn + pawn + mat + ev;
+    return 1;
+}
+
+void RAM_free() {
+    RAM_size = 0;
+    transref_done();
+    pawntab_done();
+    mat_tab_done();
+    eval_tab_done();
+}
+
+int RAM_realloc(ram_sizes* current, u64* total, ram_sizes wanted) {
+    const ram_sizes kept = *current;
+    RAM_free();
+    if (RAM_alloc(total, wanted)) {
+        *current = wanted;
+        return 1;
+    }
+    if (RAM_alloc(total, kept)) {
+        *current = kept;
+        return 0;
+    }
+    if (RAM_alloc(total, RAM_minimal)) {
+        *current = RAM_minimal;
+        warn_user("", "Reallocation fails, tables allocate minimum RAM possible\n");
+        return 0;
+    }
+    warn_user("", "Fatal error on reallocation of hashtables\n");
+    std::exit(1);
+}
+
+int total_allocation(i64 megabytes) {
+    if (megabytes < 0) megabytes = 0;
+    if (megabytes > (i64{1} << 40)) megabytes = i64{1} << 40;
+    const i64 T = megabytes * static_cast<i64>(MIB);
+    const i64 F = static_cast<i64>(tb_indexmemory() + RAM_NC_mem);
+    const i64 c = topbit_size(T / 32);
+    const i64 e = topbit_size(T / 64);
+    i64 learning = e, pawn = e, material = e;
+    if (e > static_cast<i64>(MIB)) {
+        learning = static_cast<i64>(MIB);
+        pawn = 16 * static_cast<i64>(MIB);
+        material = 4 * static_cast<i64>(MIB);
+    }
+    const i64 S = F + c + learning + e + pawn + material + static_cast<i64>(MIB);
+    const i64 R = S <= T ? T - S : static_cast<i64>(MIB);
+    const i64 h = topbit_size(R);
+    const i64 v = topbit_size(R - h + e);
+    const i64 L = R - h + e - v;
+    const ram_sizes wanted = {bitpos(static_cast<u64>(h / 64)), bitpos(static_cast<u64>(learning / 64)),
+                              bitpos(static_cast<u64>(pawn / 64)), bitpos(static_cast<u64>(material / 8)),
+                              bitpos(static_cast<u64>(v / 8))};
+    RAM_allocated_tbc = 0;
+    if (TB_cache_on) {
+        TB_cache_size = static_cast<u64>(c + L);
+        dtbcache_gluedone();
+        if (dtbcache_glueinit()) RAM_allocated_tbc = static_cast<u64>(c + L);
+    }
+    const int ok = RAM_realloc(&RAM, &RAM_size, wanted);
+    if (ok) RAM_report_total();
+    else warn_user("", "Cannot allocate memory.\n");
+    return ok;
+}
+
+void RAM_report_indiv(u64 bytes, u32 exponent, const char* label) {
+    if (GUI_mode != 0) return;
+    const bool whole_mib = bytes >= MIB && bytes % MIB == 0;
+    const unsigned long number = static_cast<unsigned long>(whole_mib ? bytes / MIB : bytes / 1024);
+    const char* unit = whole_mib ? "Mbytes" : "kbytes";
+    if (exponent) std::printf("%s = %lu entries, %lu %s.\n", label, 1UL << exponent, number, unit);
+    else std::printf("%s = %lu %s.\n", label, number, unit);
+}
+
+static void print_total(std::FILE* out, u64 total) {
+    if (total < MIB) std::fprintf(out, "  Memory allocated --> %.0f kbytes\n", static_cast<double>(total) / 1024);
+    else std::fprintf(out, "  Memory allocated --> %.1f Mbytes\n", static_cast<double>(total) / MIB);
+}
+
+void RAM_report_total() {
+    const u64 total = tb_indexmemory() + RAM_allocated_tbc + RAM_NC_mem + RAM_size;
+    if (GUI_mode == 0) {
+        std::printf("\nMEMORY ALLOCATION\n");
+        RAM_report_indiv(RAM_A, RAM.tr, "  Hash A");
+        RAM_report_indiv(RAM_learn, RAM.learn, "  Learning");
+        RAM_report_indiv(RAM_pawn, RAM.pawn, "  Pawn");
+        RAM_report_indiv(RAM_material, RAM.material, "  Material");
+        RAM_report_indiv(RAM_eval, RAM.eval, "  Evaluation");
+        RAM_report_indiv(RAM_allocated_tbc, bitpos(RAM_allocated_tbc / 2), "  DTB cache");
+        RAM_report_indiv(tb_indexmemory(), 0, "  DTB indexes memory");
+        RAM_report_indiv(RAM_NC_mem, 0, "  Hash node counter");
+        print_total(stdout, total);
+        std::fflush(stdout);
+    }
+    if (LOG_ON && stdlog) {
+        print_total(stdlog, total);
+        std::fflush(stdlog);
+    }
+}
+
+}  // namespace dravona

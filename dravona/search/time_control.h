@@ -1,0 +1,103 @@
+// The limits block of one search, the engine's clocks and the time budget,
+// and the stop test the node searches call.
+#pragma once
+
+#include <atomic>
+
+#include "board/position.h"
+
+namespace dravona {
+
+struct score_sheet;
+
+enum : i32 {
+    TC_MODE_TIME = 0,
+    TC_MODE_DEPTH = 1,
+    TC_MODE_NODES = 2,
+    TC_MODE_INFINITE = 3,
+    TC_MODE_LEVEL = 4,
+    TC_MODE_CLOCKS = 5,
+};
+
+struct search_param {
+    i32 post;
+    i64 max_time;       // centiseconds
+    i32 moves_to_go;
+    i64 base_time;      // centiseconds
+    i64 increment;      // centiseconds
+    i32 max_depth;
+    i64 max_nodes;
+    i32 infinite;
+    i32 mode;
+};
+
+extern const search_param param_default;
+
+struct time_limits {
+    i32 max_depth;
+    i32 infinite;
+    i64 first;
+    i64 last;
+    i64 start;
+};
+
+// Node clock: every search thread adds its nodes to count.
+struct node_clock {
+    std::atomic<u64> count;
+    u64 first;
+    u64 last;
+    i32 node_mode;
+};
+
+extern i64 COUNTS_PER_SEC;
+extern std::atomic<i64> remaining_time;
+extern std::atomic<i64> opponent_time;
+extern double TC_time;
+extern double Remaining_time_at_start;
+extern double TC_hitstart;
+extern i32 TC_waslast;
+extern std::atomic<i32> TC_pondermiss_signal;
+extern std::atomic<i64> chessclock_start;
+extern time_limits Limits;
+extern node_clock Clocktest;
+extern i32 NODE_RATE_enabled;
+extern i64 NODE_RATE;
+extern std::atomic<i32> TIMER_RANG;
+
+void setparam_st(search_param* p, i64 seconds);
+void setparam_st_cs(search_param* p, i64 centiseconds);
+void setparam_sd(search_param* p, i32 depth);
+void setparam_sn(search_param* p, i64 nodes);
+void setparam_infinite(search_param* p);
+i64 setparam_level(search_param* p, i32 moves, i64 base_seconds, i64 increment_seconds);
+void setparam_remmv_cs(search_param* p, i32 moves_to_go, i64 time_cs, i64 increment_cs);
+
+void timer_param_init();
+void game_clock_reset();
+double game_clock();
+void log_game_clock();
+void chessclock_reset();
+double chessclock();
+void internal_clock_kickoff();
+void adjust_internal_clock(score_sheet* sheet, const search_param* p);
+int get_tc_islastmove(const search_param* p, score_sheet* sheet);
+double get_increment(const search_param* p);
+void correct_stolen_time();
+void report_stolen_time(score_sheet* sheet);
+void time_pause();
+void time_resume();
+void node_rate_set(i64 rate);
+void node_rate_disable();
+void limits_reset(time_limits* t, node_clock* n);
+void limits_set_infinite(time_limits* t);
+void limits_set_time_nps(time_limits* t, node_clock* n, i64 rate, double target, double last);
+void get_time_limits(const search_param* p, score_sheet* sheet, double* remaining, double* target,
+                     i32* max_depth);
+int time_is_up(position_record* pos);
+
+// While the first iterations run without time checks, a search on a clock
+// still stops at its last limit, so that a nearly spent clock is not overrun.
+extern std::atomic<i32> Hard_deadline_armed;
+bool hard_deadline_passed();
+
+}  // namespace dravona

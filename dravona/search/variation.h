@@ -1,0 +1,40 @@
+// Principal variations and the per-thread pools they are taken from.
+#pragma once
+
+#include "board/types.h"
+
+namespace dravona {
+
+constexpr u32 VARIATION_MOVES = 72;
+constexpr u32 VARIATION_POOL = 256;
+
+// The first move of the line is stored last (move[n - 1]).
+struct variation {
+    u32 n;
+    u32 move[VARIATION_MOVES];
+};
+
+// Codes that close a line and say why it ended.
+constexpr u32 LINE_END_TT = 0x10000000;
+constexpr u32 LINE_END_TB = 0x10000001;
+constexpr u32 LINE_END_Q = 0x10000002;
+constexpr u32 LINE_END_RAISED = 0x10000003;
+constexpr u32 LINE_END_PRUNED = 0x10000004;
+constexpr u32 LINE_END_LOWERED = 0x10000010;
+inline bool is_line_end(u32 m) { return m >= LINE_END_TT && m <= LINE_END_LOWERED; }
+
+extern variation var_block[33][VARIATION_POOL];
+extern u32 var_level[33];
+
+void variation_manager_init();
+void variation_manager_done();
+variation* variation_calloc(i32 thread);
+void variation_free(i32 thread, variation* v);
+void variation_append(variation* v, u32 move);
+void variation_copy(variation* dst, const variation* src);
+void variation_swap(variation** a, variation** b);
+u32 variation_firstmove(const variation* v);
+u32 variation_popfirst(variation* v);
+int variation_nomoves(const variation* v);
+
+}  // namespace dravona
