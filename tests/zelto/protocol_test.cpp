@@ -43,7 +43,7 @@ TEST_F(ZeltoTest, FailuresGoToTheErrorLog) {
     e.send("frobnicate now");
     EXPECT_TRUE(e.waitExact("unknown command: 'frobnicate'", kWait));
     e.send("setoption name Foo value 1");
-    e.send("setoption name Hash value 64");
+    e.send("setoption name Hash value 2");
     e.send("setoption name Hash");
     e.send("setoption name Clear Hash");
     e.send("position startpos moves e2e4 xyz e7e5");
