@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "log.h"
 #include "search.h"
@@ -112,8 +113,13 @@ void Uci::uci() {
     redirectLog();
     char name[64];
     std::snprintf(name, sizeof(name), "%s-%s-error.log", PROGRAM_NAME, PROGRAM_VERSION);
-    if (!std::freopen(name, "a", stderr)) std::fprintf(stdout, "\n");
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    // The error stream moves to the file only when the file can be opened, so a
+    // read-only directory keeps the old one rather than losing both.
+    if (FILE* log = std::fopen(name, "a")) {
+        std::fflush(stderr);
+        dup2(fileno(log), fileno(stderr));
+        std::fclose(log);
+    }
     char text[512];
     std::snprintf(text, sizeof(text),
                   "\nid name %s-%s\nid author %s\n"

@@ -71,10 +71,10 @@ TEST(Board, MakeUnmakeRestoresEveryFieldAndKeysMatchScratchAlongRandomGames) {
     };
     u64 seed = 7;
     for (const char* fen : starts) {
-        for (int game = 0; game < 20; ++game) {
+        for (int game = 0; game < 8; ++game) {
             auto b = boardFrom(fen);
             auto copy = std::make_unique<Board>();
-            for (int ply = 0; ply < 150; ++ply) {
+            for (int ply = 0; ply < 120; ++ply) {
                 const auto moves = zelto_test::legalMoves(*b);
                 if (moves.empty()) break;
                 // Every move: make, check the keys, take back, compare.

@@ -133,6 +133,9 @@ TEST(Eval, ColourSymmetricOverRandomPlay) {
     };
     u64 seed = 99;
     int compared = 0;
+    // One board and evaluator for each side of the mirror: set up afresh for
+    // every position (the caches only ever answer for the same position).
+    Evaluated a("4k3/8/8/8/8/8/8/4K3 w - - 0 1"), m("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     for (const char* fen : starts) {
         for (int game = 0; game < 12; ++game) {
             auto b = boardFrom(fen);
@@ -140,7 +143,8 @@ TEST(Eval, ColourSymmetricOverRandomPlay) {
                 const auto moves = zelto_test::legalMoves(*b);
                 if (moves.empty()) break;
                 const std::string text = b->getFen().c_str();
-                Evaluated a(text), m(mirrored(text));
+                ASSERT_EQ(a.board->setFen(text.c_str()), 1) << text;
+                ASSERT_EQ(m.board->setFen(mirrored(text).c_str()), 1) << mirrored(text);
                 ASSERT_EQ(a.score(), m.score()) << text << "\n" << mirrored(text);
                 ++compared;
                 seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;

@@ -43,7 +43,7 @@ TEST_F(ZeltoTest, FailuresGoToTheErrorLog) {
     e.send("frobnicate now");
     EXPECT_TRUE(e.waitExact("unknown command: 'frobnicate'", kWait));
     e.send("setoption name Foo value 1");
-    e.send("setoption name Hash value 64");
+    e.send("setoption name Hash value 2");
     e.send("setoption name Hash");
     e.send("setoption name Clear Hash");
     e.send("position startpos moves e2e4 xyz e7e5");
@@ -52,9 +52,16 @@ TEST_F(ZeltoTest, FailuresGoToTheErrorLog) {
     EXPECT_TRUE(a.arrived);
     // e7e5 was not played: Black is to move.
     EXPECT_TRUE(a.best.size() == 4 && (a.best[1] == '7' || a.best[1] == '8')) << a.best;
+    // No limit at all: an error line, and the search runs on the phase times it has.
+    e.send("position startpos");
+    e.send("go");
+    ASSERT_TRUE(e.waitPrefix("info depth 2 ", kWait));
+    e.send("stop");
+    EXPECT_TRUE(waitAnswer(e).arrived);
     e.send("isready");
     ASSERT_TRUE(e.waitExact("readyok", kWait));
     const std::string log = errorLog(e);
+    EXPECT_NE(log.find("go(): no time/depth/node limit\n"), std::string::npos) << log;
     EXPECT_NE(log.find("unknown uci command: frobnicate now\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Option not supported: Foo\n"), std::string::npos) << log;
     EXPECT_NE(log.find("WARNING invalid move from GUI: xyz\n"), std::string::npos) << log;
