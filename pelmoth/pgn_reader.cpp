@@ -63,8 +63,14 @@ bool read_pgn_game(PgnReader& r, int& result) {
     r.cursor = 0;
     r.moveText[0] = 0;
     char line[PGN_TEXT_SIZE];
-    if (!read_line(r.file, line, PGN_TEXT_SIZE)) return false;
-    ++r.lineCount;
+    if (r.holding) {
+        std::snprintf(line, sizeof line, "%s", r.heldLine.c_str());
+        r.holding = false;
+    } else if (!read_line(r.file, line, PGN_TEXT_SIZE)) {
+        return false;
+    } else {
+        ++r.lineCount;
+    }
     char* p = const_cast<char*>(skip_blanks(line));
     while (*p == '[') {
         read_result_tag(p, result);
@@ -77,7 +83,11 @@ bool read_pgn_game(PgnReader& r, int& result) {
     while (read_line(r.file, line, PGN_TEXT_SIZE)) {
         ++r.lineCount;
         p = const_cast<char*>(skip_blanks(line));
-        if (*p == '[') break;
+        if (*p == '[') {
+            r.heldLine = p;
+            r.holding = true;
+            break;
+        }
         append_move_line(r, length, p);
     }
     return true;

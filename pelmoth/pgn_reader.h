@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "position.h"
 
@@ -16,6 +17,9 @@ struct PgnReader {
     int lineCount = 0;
     char moveText[PGN_TEXT_SIZE] = {};
     int cursor = 0;
+    // The tag line that ended the last game's move text: it opens the next game.
+    std::string heldLine;
+    bool holding = false;
 };
 
 // Reads the next game; false at the end of the file (also inside a tag section).
