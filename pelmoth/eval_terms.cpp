@@ -367,7 +367,6 @@ void passed_pawns(Evaluator& ev) {
     static const PackedScore kDefended[4] = {S(0, 26), S(0, 78), S(0, 156), S(0, 260)};
     static const PackedScore kUnsafe[4] = {S(0, 16), S(0, 48), S(0, 96), S(0, 160)};
     static const PackedScore kFree[4] = {S(0, 2), S(0, 6), S(0, 12), S(0, 20)};
-    static const PackedScore kStatic[8] = {0, S(0, 10), S(0, 20), S(40, 50), S(120, 100), S(240, 170), S(400, 260), 0};
     PackedScore total = 0;
     for (int f = 0; f < 8; ++f) {
         if (!(ev.pawnEntry->passedFiles[Us] & (1u << f))) continue;
@@ -394,7 +393,7 @@ void passed_pawns(Evaluator& ev) {
             b -= r == 6 ? S(20, 50) : S(0, 15);
         }
         if (f == 0 || f == 7) {
-            const int q = score_eg(static_cast<PackedScore>(static_cast<u32>(b) + static_cast<u32>(kStatic[r]))) / 4;
+            const int q = score_eg(static_cast<PackedScore>(static_cast<u32>(b) + static_cast<u32>(passed_pawn_value[r]))) / 4;
             if (pos.count[R::Them] == 1 && pos.count[R::their(KNIGHT)] == 1) b += S(0, q);
             else if (pos.pieces[R::their(ROOK)] | pos.pieces[R::their(QUEEN)]) b -= S(0, q);
         }
@@ -436,6 +435,19 @@ void eval_init_attacks(Evaluator& ev) {
     }
     // The check and pin fields, exactly as the legality tests expect them.
     update_check_info(*ev.position);
+}
+
+PackedScore eval_blocked_pawns(const Position& pos, u32 colour) {
+    const Bitboard pawns = pos.pieces[make_piece(PAWN, colour)];
+    const int n = popcount((colour == WHITE ? pawns << 8 : pawns >> 8) & occupied(pos));
+    const PackedScore v = times(n, S(7, 21));
+    return colour == WHITE ? -v : v;
+}
+
+void eval_mobility_areas(Evaluator& ev) {
+    const Position& pos = *ev.position;
+    for (u32 c = 0; c < 2; ++c)
+        ev.mobilityArea[c] = (~ev.pawnAttacks[c ^ 1] & ~pos.pieces[c]) | (pos.pieces[c ^ 1] & ~pos.pieces[make_piece(PAWN, c ^ 1)]);
 }
 
 #define PELMOTH_BY_COLOUR(name, impl)                        \

@@ -63,14 +63,8 @@ bool cache_matches(const EvalCacheEntry& e, u64 key) {
     return e.keyHigh == static_cast<u32>(key >> 32) && (e.keyAndScore & 0xFFFF0000u) == (static_cast<u32>(key) & 0xFFFF0000u);
 }
 
-int blocked_pawns(const Position& pos) {
-    const int white = popcount((pos.pieces[WHITE_PAWN] << 8) & occupied(pos));
-    const int black = popcount((pos.pieces[BLACK_PAWN] >> 8) & occupied(pos));
-    return white - black;
-}
-
-// The terms of the full evaluation; returns false when the mate test decided.
-void full_terms(Evaluator& ev, Position& pos, const MaterialEntry& me) {
+// The terms of the full evaluation up to king safety (the mate test follows).
+void full_terms(Evaluator& ev, Position& pos) {
     eval_init_attacks(ev);
     ev.score = pos.state->psq;
     bool hit = false;
@@ -80,10 +74,9 @@ void full_terms(Evaluator& ev, Position& pos, const MaterialEntry& me) {
     ev.score = static_cast<PackedScore>(static_cast<u32>(ev.score) + static_cast<u32>(ev.pawnEntry->score));
     eval_attack_maps(ev, WHITE);
     eval_attack_maps(ev, BLACK);
-    ev.score = static_cast<PackedScore>(static_cast<u32>(ev.score) -
-                                        static_cast<u32>(blocked_pawns(pos)) * static_cast<u32>(make_score(7, 21)));
-    for (u32 c = 0; c < 2; ++c)
-        ev.mobilityArea[c] = (~ev.pawnAttacks[c ^ 1] & ~pos.pieces[c]) | (pos.pieces[c ^ 1] & ~pos.pieces[make_piece(PAWN, c ^ 1)]);
+    ev.score = static_cast<PackedScore>(static_cast<u32>(ev.score) + static_cast<u32>(eval_blocked_pawns(pos, WHITE)) +
+                                        static_cast<u32>(eval_blocked_pawns(pos, BLACK)));
+    eval_mobility_areas(ev);
     eval_knights(ev, WHITE);
     eval_knights(ev, BLACK);
     eval_bishops(ev, WHITE);
@@ -100,7 +93,6 @@ void full_terms(Evaluator& ev, Position& pos, const MaterialEntry& me) {
     }
     eval_king_safety(ev, WHITE);
     eval_king_safety(ev, BLACK);
-    (void)me;
 }
 
 void late_terms(Evaluator& ev) {
@@ -154,6 +146,11 @@ bool evaluator_ready(const Evaluator& ev) { return ev.materialTable && ev.pawnTa
 int evaluate(Evaluator& ev, Position& pos, int alpha, int beta) {
     PositionState& st = *pos.state;
     if (st.flags & FLAG_DRAW) return st.eval;
+    if (!evaluator_ready(ev)) {  // never through a missing table: the caller refuses such threads
+        update_check_info(pos);
+        st.eval = st.positional = st.lazyCount = st.tempo = 0;
+        return 0;
+    }
     const PositionState& prev = *st.previous;
     const int sign = pos.sideToMove == WHITE ? 1 : -1;
     ev.position = &pos;
@@ -201,7 +198,7 @@ int evaluate(Evaluator& ev, Position& pos, int alpha, int beta) {
             return finish(st, v);
         }
     }
-    full_terms(ev, pos, me);
+    full_terms(ev, pos);
     if (st.evalAlert[pos.otherSide] == 2 && !in_check(pos)) {
         st.flags |= FLAG_DECIDED;
         st.eval = 32766 - pos.searchPly;

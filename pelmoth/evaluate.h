@@ -59,12 +59,26 @@ bool evaluator_ready(const Evaluator& ev);
 // Score for the side to move; alpha and beta bound the lazy exit only.
 int evaluate(Evaluator& ev, Position& pos, int alpha, int beta);
 
+// The "eval" command's term table, and the development term it shows.
+void print_eval_trace(Evaluator& ev, Position& pos);
+void eval_development_trace(Evaluator& ev, u32 colour);
+// Asks for the position's cache and pawn-hash lines ahead of an evaluation.
+void prefetch_eval_entries(Evaluator& ev, const Position& pos);
+
+// The "eval" command: the score, a check that the colour-flipped position
+// scores the same, and the term table (or a note when an endgame function
+// decided the score).
+void print_eval_report(Evaluator& ev, Position& pos);
+
 // Lets every set-up evaluate its position with thread 0's Evaluator.
 void install_setup_evaluation();
 
 // Terms of the full evaluation (eval_terms.cpp), in the order evaluate runs them.
 void eval_init_attacks(Evaluator& ev);
 void eval_attack_maps(Evaluator& ev, u32 colour);
+// Blocked pawns of one colour: (7, 21) each, against that colour.
+PackedScore eval_blocked_pawns(const Position& pos, u32 colour);
+void eval_mobility_areas(Evaluator& ev);
 void eval_knights(Evaluator& ev, u32 colour);
 void eval_bishops(Evaluator& ev, u32 colour);
 void eval_rooks(Evaluator& ev, u32 colour);

@@ -1,5 +1,7 @@
 #include "init.h"
 
+#include <cstdio>
+
 #include "bitbase.h"
 #include "bitboard.h"
 #include "evaluate.h"
@@ -20,7 +22,7 @@ void init_engine_tables() {
     init_history(history, 128);
     init_bitbases();
     init_endgame_registry();
-    evaluator_alloc_caches(evaluators[0]);
+    if (!evaluator_alloc_caches(evaluators[0])) std::printf("Not enough memory for the evaluation tables\n");
     install_setup_evaluation();
 }
 

@@ -29,7 +29,6 @@ constexpr PackedScore S(int mg, int eg) { return make_score(mg, eg); }
 
 const PackedScore kConnected[8] = {S(10, 2), S(12, 3), S(12, 3), S(15, 4), S(15, 4), S(12, 3), S(12, 3), S(10, 2)};
 const PackedScore kCandidate[8] = {S(0, 0), S(10, 20), S(10, 20), S(20, 40), S(30, 60), S(50, 100), S(0, 0), S(0, 0)};
-const PackedScore kPassed[8] = {S(0, 0), S(0, 10), S(0, 20), S(40, 50), S(120, 100), S(240, 170), S(400, 260), S(0, 0)};
 const PackedScore kPassedDefended[8] = {S(0, 0), S(0, 0), S(0, 12), S(0, 24), S(0, 36), S(0, 48), S(0, 60), S(0, 0)};
 const PackedScore kDuo[8] = {S(0, 0), S(0, 0), S(0, 0), S(0, 0), S(13, 26), S(26, 38), S(51, 77), S(0, 0)};
 const PackedScore kKingDistance[8] = {S(0, 0), S(0, 0), S(0, 0), S(0, 2), S(0, 6), S(0, 12), S(0, 20), S(0, 0)};
@@ -63,7 +62,7 @@ bool candidate(const View& v, int s) {
 
 PackedScore passed_score(const View& v, int s, Bitboard& passersSeen) {
     const int f = file_of(s), r = rank_of(s);
-    PackedScore score = kPassed[r];
+    PackedScore score = passed_pawn_value[r];
     if (pawn_attacks_bb[BLACK][s] & v.ours) score += kPassedDefended[r];
     int duos = 0;
     for (Bitboard b = passersSeen & adjacent_near_ranks_bb[s]; b && duos < 2; b = pop_lsb(b), ++duos)
@@ -90,6 +89,8 @@ bool breakthrough(const View& v, int s) {
 }
 
 }  // namespace
+
+const PackedScore passed_pawn_value[8] = {S(0, 0), S(0, 10), S(0, 20), S(40, 50), S(120, 100), S(240, 170), S(400, 260), S(0, 0)};
 
 void eval_pawn_structure(const Position& pos, u32 colour, PawnEntry& e) {
     const View v = view_of(pos, colour);

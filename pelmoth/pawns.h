@@ -19,6 +19,9 @@ static_assert(sizeof(PawnEntry) == 24, "pawn entries are 24 bytes");
 
 constexpr int PAWN_TABLE_SIZE = 65536;
 
+// Static value of a passed pawn by its rank from its own side.
+extern const PackedScore passed_pawn_value[8];
+
 // The entry of the position's pawn key, computed on a miss.
 PawnEntry* probe_pawn_hash(const Position& pos, PawnEntry* table, bool* hit = nullptr);
 // Adds one colour's structure to the entry (White's added, Black's subtracted).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "evaluate.h"
+#include "history.h"
 #include "pelmoth_test_util.h"
 
 namespace pelmoth_test {
@@ -171,6 +172,128 @@ TEST(Evaluate, WalksKeepCheckInformationAndSymmetry) {
         }
     }
     EXPECT_GT(compared, 100);
+}
+
+}  // namespace
+}  // namespace pelmoth_test
+
+namespace pelmoth_test {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) out.push_back(text.substr(at, nl - at));
+    return out;
+}
+
+TEST(EvalTrace, StartPositionLayout) {
+    auto pos = board(START_FEN);
+    Evaluator& ev = fresh_evaluator();
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    print_eval_trace(ev, *pos);
+    const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+    const std::string rule = "-------------+-------+---------------------+--------------------";
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[0], "             | Score | White     Mg     Eg | Black     Mg     Eg");
+    EXPECT_EQ(lines[1], rule);
+    const char* labels[] = {"material", "pawn", "knight", "bishop", "rook", "queen", "king", "passed pawns", "development"};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(lines[2 + i].substr(0, 14), std::string(12 - std::string(labels[i]).size(), ' ') + labels[i] + " |");
+        EXPECT_EQ(lines[2 + i].size(), std::string("    material | +0.00 |+33.12 +33.12 +33.12 |-33.12 -33.12 -33.12").size());
+    }
+    // The start position is symmetric: every row totals zero.
+    for (int i = 2; i < 11; ++i) EXPECT_EQ(lines[i].substr(12, 10), " | +0.00 |") << lines[i];
+    EXPECT_EQ(lines[11], rule);
+    EXPECT_EQ(lines[12].substr(0, 22), "       total | +0.00 |");
+    EXPECT_EQ(lines[13], " final score | +0.00 | (Mg: 100% , Eg:   0%)");
+    EXPECT_EQ(lines[14], "");
+}
+
+// Promoted material, empty boards, one-file pawns, cornered kings and late
+// clocks keep every table index in range (the sanitizers watch).
+TEST(Evaluate, ExtremePositions) {
+    for (const char* fen : {"QQQQQQQQ/Q7/8/8/8/8/8/k1K5 b - - 0 1", "NNNNNNNN/NN6/8/8/8/8/8/k1K5 b - - 99 1",
+                            "k7/8/8/8/8/8/8/7K w - - 0 1", "k7/p7/p7/p7/P7/P7/P7/K7 w - - 99 1",
+                            "K7/8/8/8/8/8/8/7k b - - 0 1", "rrrrrrrr/rr2k3/8/8/8/8/BBBBBBBB/BB2K3 w - - 0 1",
+                            "qqqqqqqq/q7/8/8/8/8/8/K6k w - - 0 1", "7k/PPPPPP2/8/8/8/8/2pppppp/K7 w - - 0 1"}) {
+        auto pos = board(fen);
+        const int v = full(*pos);
+        EXPECT_GE(v, -32767) << fen;
+        EXPECT_LE(v, 32767) << fen;
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        print_eval_trace(fresh_evaluator(), *pos);
+        EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+    }
+}
+
+}  // namespace
+}  // namespace pelmoth_test
+
+namespace pelmoth_test {
+namespace {
+
+std::string report(const char* fen) {
+    auto pos = board(fen);
+    const std::string before = fen_of(*pos);
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    print_eval_report(fresh_evaluator(), *pos);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Flipped twice: the placement, rights and side come back.
+    EXPECT_EQ(fen_of(*pos).substr(0, before.find(" - ")), before.substr(0, before.find(" - ")));
+    return out;
+}
+
+TEST(EvalReport, ScoreTraceOrEndgameNote) {
+    const std::string start = report(START_FEN);
+    EXPECT_EQ(start.substr(0, start.find('\n')), "eval = +0.00");
+    EXPECT_NE(start.find(" final score |"), std::string::npos);
+    EXPECT_EQ(start.find("assymetry"), std::string::npos);
+    const std::string kpk = report("8/8/8/8/8/k7/6P1/6K1 w - - 0 1");
+    EXPECT_NE(kpk.find("evaluated by endgame knowledge\n"), std::string::npos);
+    EXPECT_EQ(kpk.find(" final score |"), std::string::npos);
+}
+
+TEST(Evaluate, MissingTablesAreNeverRead) {
+    init_tables();
+    Evaluator bare;
+    evaluator_init(bare);
+    auto pos = board(START_FEN);
+    EXPECT_FALSE(evaluator_ready(bare));
+    EXPECT_EQ(evaluate(bare, *pos, -32767, 32767), 0);
+    EXPECT_EQ(pos->state->checkers, 0u);
+}
+
+}  // namespace
+}  // namespace pelmoth_test
+
+namespace pelmoth_test {
+namespace {
+
+TEST(Evaluate, GainsLearnOnlyFromQuietMoves) {
+    Evaluator& ev = fresh_evaluator();
+    auto pos = board(START_FEN);
+    evaluate(ev, *pos, -32767, 32767);
+    const Move knight = find_move(*pos, "g1f3");
+    const i32 before = history.gain[knight & 0xFFFF];
+    PositionState nullState;
+    do_null_move(*pos, nullState);
+    evaluate(ev, *pos, -32767, 32767);
+    undo_null_move(*pos);
+    PositionState st;
+    do_move(*pos, knight, st);
+    evaluate(ev, *pos, -32767, 32767);
+    const int d = pos->state->positional - pos->state->previous->positional;
+    EXPECT_EQ(history.gain[knight & 0xFFFF], before + ((d + 8 - before) >> 4));
+    undo_move(*pos, knight);
+    // A set-up (no move) leaves every gain alone.
+    const HistoryTable copy = history;
+    board("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1");
+    EXPECT_EQ(0, std::memcmp(copy.gain, history.gain, sizeof copy.gain));
+    init_history(history, 128);
 }
 
 }  // namespace
