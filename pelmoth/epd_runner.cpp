@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "check_info.h"
+#include "move_text.h"
 #include "setup.h"
 
 namespace pelmoth {
@@ -103,6 +105,103 @@ void run_epd_perft(const char* name, int max_depth, PerftCount count, Position& 
                 static_cast<int>(totals.nodes / (static_cast<u64>(totals.time) + 1)));
     root.ply = 0;
     set_start_position(root);
+}
+
+namespace {
+
+bool legal_word(const Position& pos, const char* text, Move& m) {
+    m = parse_move(text, pos);
+    return m && move_is_possible(pos, m) && legal_here(pos, m);
+}
+
+// The first ';' piece of a line: the position and its bm or am operation.
+std::string test_text_of(const char* line) {
+    const char* end = std::strchr(line, ';');
+    return end ? std::string(line, static_cast<size_t>(end - line)) : std::string(line);
+}
+
+void read_expected_moves(const std::string& text, const Position& pos, EpdCase& c) {
+    const size_t at = text.find(c.kind == EPD_BEST_MOVE ? "bm" : "am");
+    std::string words = at + 3 <= text.size() ? text.substr(at + 3) : std::string();
+    char* save = nullptr;
+    for (char* w = strtok_r(words.data(), " \t", &save); w; w = strtok_r(nullptr, " \t", &save)) {
+        Move m = 0;
+        if (c.expectedCount < EPD_MAX_EXPECTED && legal_word(pos, w, m)) c.expected[c.expectedCount++] = m;
+    }
+}
+
+// A " c0 \"move=credit, ...\"" comment: each part whose move is legal adds a credit.
+void read_credits(const std::string& piece, const Position& pos, EpdCase& c) {
+    const size_t close = piece.rfind('"');
+    if (close <= 4) return;
+    const std::string list = piece.substr(5, close - 5);
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string part = list.substr(start, comma - start);
+        const size_t eq = part.rfind('=');
+        Move m = 0;
+        if (eq != std::string::npos && c.creditCount < EPD_MAX_CREDITS && legal_word(pos, part.substr(0, eq).c_str(), m))
+            c.credits[c.creditCount++] = EpdCredit{m, static_cast<i32>(std::strtol(part.c_str() + eq + 1, nullptr, 10))};
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+bool read_epd_case(const char* line, Position& root, EpdCase& c) {
+    const std::string text = test_text_of(line);
+    if (text.find("bm") != std::string::npos) c.kind = EPD_BEST_MOVE;
+    else if (text.find("am") != std::string::npos) c.kind = EPD_AVOID_MOVE;
+    else return false;
+    root.ply = 0;
+    return set_position_from_fen(root, text.c_str());
+}
+
+void describe_epd_case(const char* line, int number, Position& root, EpdCase& c) {
+    const std::string text = test_text_of(line);
+    c.expectedCount = 0;
+    read_expected_moves(text, root, c);
+    std::printf("%3d)", number);
+    c.creditCount = 0;
+    // Every piece after the first but the last is echoed.
+    const std::string all(line);
+    size_t start = all.find(';');
+    while (start != std::string::npos) {
+        const size_t next = all.find(';', start + 1);
+        if (next == std::string::npos) break;
+        const std::string piece = all.substr(start + 1, next - start - 1);
+        std::printf("%s;", piece.c_str());
+        if (piece.compare(0, 5, " c0 \"") == 0) read_credits(piece, root, c);
+        start = next;
+    }
+    std::printf("\n     FEN: %s\n", text.c_str());
+    std::printf("%s", c.kind == EPD_AVOID_MOVE ? "     Avoid move(s): " : "     Searching for: ");
+    char san[MOVE_TEXT_SIZE];
+    for (int i = 0; i < c.expectedCount; ++i) std::printf("%s ", format_san(c.expected[i], root, san));
+    std::printf("\n\n");
+}
+
+int epd_credit(const EpdCase& c, Move best) {
+    for (int i = 0; i < c.creditCount; ++i)
+        if (c.credits[i].move == best) return c.credits[i].credit;
+    return 0;
+}
+
+bool epd_track(EpdTracker& t, const EpdCase& c, int depth, int bound, Move best, int elapsed_ms) {
+    t.lastBest = best;
+    bool listed = false;
+    for (int i = 0; i < c.expectedCount; ++i) listed = listed || c.expected[i] == best;
+    const bool satisfied = c.kind == EPD_BEST_MOVE ? listed : !listed;
+    if (!satisfied) {
+        t.foundDepth = 0;
+        t.foundTime = 0;
+    } else if (t.foundDepth == 0) {
+        t.foundDepth = depth;
+        t.foundTime = elapsed_ms + 1;
+    }
+    return t.earlyStop && depth - t.foundDepth >= 3 && depth >= 14 && bound != 2;
 }
 
 }  // namespace pelmoth
