@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 
@@ -57,7 +58,8 @@ bool finish_file(std::FILE* f, bool written) {
 
 void play_game(PgnReader& reader, Position& pos, BookBuilder& builder, int result, int maxply, ColourFilter filter) {
     set_start_position(pos);
-    std::unique_ptr<PositionState[]> states(new PositionState[static_cast<size_t>(std::max(maxply, 0))]);
+    // Grows with the game, so a large ply limit costs nothing up front.
+    std::deque<PositionState> states;
     int r = result;
     for (int ply = 0; ply < maxply; ++ply) {
         Move m = 0;
@@ -65,7 +67,8 @@ void play_game(PgnReader& reader, Position& pos, BookBuilder& builder, int resul
         const bool mover_white = pos.sideToMove == WHITE;
         if (filter == ColourFilter::Both || (filter == ColourFilter::WhiteOnly) == mover_white)
             book_builder_add(builder, BookEntry{pos.state->key, m, 1, static_cast<u16>(r + 1)});
-        do_move(pos, m, states[static_cast<size_t>(ply)]);
+        states.emplace_back();
+        do_move(pos, m, states.back());
         update_check_info(pos);
         r = -r;
     }

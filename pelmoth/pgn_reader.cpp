@@ -41,7 +41,7 @@ void read_result_tag(char* tag, int& result) {
     else result = 0;
 }
 
-// Appends a line to the move text, the lines separated by one blank. When the
+// Adds a line to the game's move text behind a single blank. When the
 // text is full, the line is cut back to a whole word so that no move is read
 // from half a token.
 void append_move_line(PgnReader& r, int& length, const char* line) {

@@ -1,5 +1,6 @@
 // Books made from PGN games, the builder's counters, filters and merging.
 #include <algorithm>
+#include <climits>
 #include <deque>
 
 #include "book_maker.h"
@@ -78,6 +79,9 @@ TEST(MakeBook, MinGamesAndMaxPly) {
     ASSERT_EQ(r.book.size(), 2u);
     for (const BookEntry& e : r.book) EXPECT_EQ(e.weight, 4);
     EXPECT_TRUE(make(white_win, 4, ColourFilter::Both, false, 2).book.empty());
+    // The ply limit bounds nothing but the game: the largest one reads it whole.
+    EXPECT_EQ(make(white_win, INT_MAX).book.size(), 2u);
+    EXPECT_TRUE(make(white_win, -1).book.empty());
 }
 
 TEST(MakeBook, MissingEmptyAndBinaryInput) {
