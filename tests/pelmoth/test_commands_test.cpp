@@ -1,6 +1,6 @@
 // The console and test commands: their words, texts and silences.
 #include <algorithm>
-#include <regex>
+#include <cstdio>
 
 #include "book_test_util.h"
 #include "test_commands.h"
@@ -14,16 +14,27 @@ std::string run(Handler h, Position& root, const CommandWords& words) {
     return printed([&] { h(root, words); });
 }
 
+// The count of a whole "N nodes in T ms, K knps" line; -1 for any other text.
+long long nodes_of(const std::string& text) {
+    unsigned long long nodes = 0;
+    int ms = 0, knps = 0, used = 0;
+    if (text.empty() || text.back() != '\n') return -1;
+    if (std::sscanf(text.c_str(), "%llu nodes in %d ms, %d knps%n", &nodes, &ms, &knps, &used) != 3) return -1;
+    return used + 1 == static_cast<int>(text.size()) ? static_cast<long long>(nodes) : -1;
+}
+
 TEST(TestCommands, PerftAndDivide) {
     auto root = board(START_FEN);
-    EXPECT_TRUE(std::regex_match(run(command_perft, *root, {"1"}), std::regex("20 nodes in \\d+ ms, \\d+ knps\n")));
-    EXPECT_TRUE(std::regex_match(run(command_perft, *root, {"3"}), std::regex("8902 nodes in \\d+ ms, \\d+ knps\n")));
+    EXPECT_EQ(nodes_of(run(command_perft, *root, {"1"})), 20);
+    EXPECT_EQ(nodes_of(run(command_perft, *root, {"3"})), 8902);
     for (const CommandWords& w : {CommandWords{}, CommandWords{"0"}, CommandWords{"x"}})
         EXPECT_EQ(run(command_perft, *root, w), "");
-    EXPECT_TRUE(std::regex_match(run(command_perft, *root, {"-5"}), std::regex("0 nodes in \\d+ ms, \\d+ knps\n")));
+    EXPECT_EQ(nodes_of(run(command_perft, *root, {"-5"})), 0);
     const std::string divided = run(command_divide, *root, {"2"});
     EXPECT_NE(divided.find("Nf3 = 20\n"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(divided, std::regex("\n400 nodes in \\d+ ms")));
+    const size_t last = divided.rfind('\n', divided.size() - 2);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(nodes_of(divided.substr(last + 1)), 400);
     EXPECT_EQ(fen_of(*root), fen_of(*board(START_FEN)));
 }
 
