@@ -72,6 +72,8 @@ void play_game(PgnReader& reader, Position& pos, BookBuilder& builder, int resul
         update_check_info(pos);
         r = -r;
     }
+    // The game's states die here: the position must not point into them.
+    position_rewind(pos);
 }
 
 }  // namespace
