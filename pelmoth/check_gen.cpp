@@ -3,22 +3,11 @@
 #include <cstdlib>
 
 #include "history.h"
+#include "move_list.h"
 
 namespace pelmoth {
 
 namespace {
-
-inline MoveEntry* emit(MoveEntry* list, Move m) {
-    list->move = m;
-    list->score = 0;
-    return list + 1;
-}
-
-inline MoveEntry* terminate(MoveEntry* list) {
-    list->move = 0;
-    list->score = 0;
-    return list;
-}
 
 template <u32 Us>
 struct Dir {

@@ -49,12 +49,7 @@ TEST(CheckGen, CompleteAndSoundOnWalks) {
                     }
                 }
             }
-            const std::vector<Move> moves = legal_moves(*pos);
-            if (moves.empty()) break;
-            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-            states.emplace_back();
-            do_move(*pos, moves[seed % moves.size()], states.back());
-            update_check_info(*pos);
+            if (!random_step(*pos, states, seed)) break;
         }
     }
 }
