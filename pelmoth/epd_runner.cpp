@@ -204,4 +204,72 @@ bool epd_track(EpdTracker& t, const EpdCase& c, int depth, int bound, Move best,
     return t.earlyStop && depth - t.foundDepth >= 3 && depth >= 14 && bound != 2;
 }
 
+namespace {
+
+// The position under test and its tracker, shared with the search thread's
+// progress printer; the runner writes them only while no search runs.
+EpdCase epd_case;
+EpdTracker epd_tracker;
+
+const char* minutes_seconds(int ms, char* buffer, size_t size) {
+    const int seconds = ms / 1000;
+    std::snprintf(buffer, size, "%02d:%02d", seconds / 60, seconds % 60);
+    return buffer;
+}
+
+struct EpdTotals {
+    int tried = 0, found = 0, time = 0, rated = 0, credit = 0, creditMax = 0;
+};
+
+void report_epd_result(EpdTotals& totals, int ms, int elapsed) {
+    char a[16], b[16];
+    totals.time += elapsed;
+    if (epd_tracker.foundTime != 0) {
+        totals.rated += epd_tracker.foundTime;
+        ++totals.found;
+        std::printf(" Found in %5s", minutes_seconds(epd_tracker.foundTime, a, sizeof a));
+    } else {
+        totals.rated += ms;
+        std::printf(" Not found :(");
+    }
+    std::printf(", Total time: %5s, Rated time: %5s, %d of %d matching\n", minutes_seconds(totals.time, a, sizeof a),
+                minutes_seconds(totals.rated, b, sizeof b), totals.found, totals.tried);
+    if (epd_case.creditCount > 0) {
+        const int credit = epd_credit(epd_case, epd_tracker.lastBest);
+        totals.creditMax += 10;
+        totals.credit += credit;
+        std::printf(" Partial credit: %2d (total %d of %d)\n", credit, totals.credit, totals.creditMax);
+    }
+    std::printf("\n");
+}
+
+}  // namespace
+
+bool epd_iteration(int depth, int bound, Move best, int elapsed_ms) {
+    return epd_track(epd_tracker, epd_case, depth, bound, best, elapsed_ms);
+}
+
+void run_epd_test(const char* name, int ms, bool bang, Position& root, const EpdSearch& engine) {
+    std::FILE* f = open_epd_file(name);
+    if (!f) {
+        std::printf("file \"%s\" not found\n", name);
+        return;
+    }
+    char line[EPD_LINE_SIZE];
+    EpdTotals totals;
+    while (read_epd_line(f, line, sizeof line)) {
+        if (!line[0] || !read_epd_case(line, root, epd_case)) continue;
+        ++totals.tried;
+        epd_tracker = EpdTracker{};
+        epd_tracker.earlyStop = !bang;
+        describe_epd_case(line, totals.tried, root, epd_case);
+        engine.prepare(root);
+        const int elapsed = engine.search(root, ms);
+        std::printf("\n");
+        report_epd_result(totals, ms, elapsed);
+    }
+    std::fclose(f);
+    engine.new_game(root);
+}
+
 }  // namespace pelmoth

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include "position.h"
 
@@ -59,5 +60,22 @@ struct EpdTracker {
 
 // Notes one iteration's best move; true when the search may stop early.
 bool epd_track(EpdTracker& t, const EpdCase& c, int depth, int bound, Move best, int elapsed_ms);
+
+// What "epdtest" needs of the engine. `prepare` clears what a test position
+// must not inherit (hash tables, book use, history); `search` searches the
+// root for the given milliseconds, reporting every iteration through
+// epd_iteration and stopping early when that asks for it, and gives the time
+// it took; `new_game` returns the engine to a new game at the end of the file.
+struct EpdSearch {
+    std::function<void(Position&)> prepare;
+    std::function<int(Position&, int)> search;
+    std::function<void(Position&)> new_game;
+};
+
+// The progress printer's part of an "epdtest" search (on the search thread,
+// while the runner waits for it): true when the search should stop.
+bool epd_iteration(int depth, int bound, Move best, int elapsed_ms);
+
+void run_epd_test(const char* name, int ms, bool bang, Position& root, const EpdSearch& engine);
 
 }  // namespace pelmoth
