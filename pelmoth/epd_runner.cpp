@@ -6,26 +6,13 @@
 #include <string>
 
 #include "check_info.h"
+#include "line_reader.h"
 #include "move_text.h"
 #include "setup.h"
 
 namespace pelmoth {
 
 namespace {
-
-// One line without its line break, at most size - 1 characters; the rest of a
-// longer line is passed over rather than read as a line of its own.
-bool read_epd_line(std::FILE* f, char* buf, int size) {
-    int n = 0, c;
-    bool any = false;
-    while ((c = std::fgetc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (n < size - 1 && c != '\r') buf[n++] = c == 0 ? ' ' : static_cast<char>(c);
-    }
-    buf[n] = 0;
-    return any;
-}
 
 int elapsed_ms(std::chrono::steady_clock::time_point start) {
     return static_cast<int>(
@@ -81,7 +68,7 @@ void run_epd_perft(const char* name, int max_depth, PerftCount count, Position& 
     char line[EPD_LINE_SIZE];
     int lineNumber = 0;
     PerftTotals totals;
-    while (read_epd_line(f, line, sizeof line)) {
+    while (read_bounded_line(f, line, sizeof line)) {
         ++lineNumber;
         char* save = nullptr;
         char* fen = strtok_r(line, ";", &save);
@@ -257,7 +244,7 @@ void run_epd_test(const char* name, int ms, bool bang, Position& root, const Epd
     }
     char line[EPD_LINE_SIZE];
     EpdTotals totals;
-    while (read_epd_line(f, line, sizeof line)) {
+    while (read_bounded_line(f, line, sizeof line)) {
         if (!line[0] || !read_epd_case(line, root, epd_case)) continue;
         ++totals.tried;
         epd_tracker = EpdTracker{};

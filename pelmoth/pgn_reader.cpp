@@ -3,28 +3,12 @@
 #include <cstring>
 
 #include "check_info.h"
+#include "line_reader.h"
 #include "move_text.h"
 
 namespace pelmoth {
 
 namespace {
-
-// Reads one line without its line break into `buf` (at most size - 1
-// characters; the rest of a longer line is passed over). NUL bytes read as
-// blanks, so a binary file cannot hide text from the string functions.
-// False at the end of the file when nothing was read.
-bool read_line(std::FILE* f, char* buf, int size) {
-    int n = 0, c;
-    bool any = false;
-    while ((c = std::fgetc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (n < size - 1) buf[n++] = c == 0 ? ' ' : static_cast<char>(c);
-    }
-    if (n > 0 && buf[n - 1] == '\r') --n;
-    buf[n] = 0;
-    return any;
-}
 
 const char* skip_blanks(const char* p) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -66,7 +50,7 @@ bool read_pgn_game(PgnReader& r, int& result) {
     if (r.holding) {
         std::snprintf(line, sizeof line, "%s", r.heldLine.c_str());
         r.holding = false;
-    } else if (!read_line(r.file, line, PGN_TEXT_SIZE)) {
+    } else if (!read_bounded_line(r.file, line, PGN_TEXT_SIZE)) {
         return false;
     } else {
         ++r.lineCount;
@@ -74,13 +58,13 @@ bool read_pgn_game(PgnReader& r, int& result) {
     char* p = const_cast<char*>(skip_blanks(line));
     while (*p == '[') {
         read_result_tag(p, result);
-        if (!read_line(r.file, line, PGN_TEXT_SIZE)) return false;
+        if (!read_bounded_line(r.file, line, PGN_TEXT_SIZE)) return false;
         ++r.lineCount;
         p = const_cast<char*>(skip_blanks(line));
     }
     int length = 0;
     append_move_line(r, length, p);
-    while (read_line(r.file, line, PGN_TEXT_SIZE)) {
+    while (read_bounded_line(r.file, line, PGN_TEXT_SIZE)) {
         ++r.lineCount;
         p = const_cast<char*>(skip_blanks(line));
         if (*p == '[') {
