@@ -8,6 +8,7 @@
 #include "history.h"
 #include "material.h"
 #include "movegen.h"
+#include "search_tables.h"
 #include "tables.h"
 
 namespace pelmoth {
@@ -24,6 +25,7 @@ void init_engine_tables() {
     init_endgame_registry();
     if (!evaluator_alloc_caches(evaluators[0])) std::printf("Not enough memory for the evaluation tables\n");
     install_setup_evaluation();
+    init_qsearch_margins();
 }
 
 }  // namespace pelmoth

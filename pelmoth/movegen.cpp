@@ -4,6 +4,7 @@
 
 #include "check_info.h"
 #include "history.h"
+#include "move_list.h"
 
 namespace pelmoth {
 
@@ -13,18 +14,6 @@ u8 capture_order_table[256];  // [captured x 16 + mover]
 
 constexpr Bitboard kFileA = 0x0101010101010101ULL;
 constexpr Bitboard kFileH = kFileA << 7;
-
-inline MoveEntry* emit(MoveEntry* list, Move m, u32 score) {
-    list->move = m;
-    list->score = score;
-    return list + 1;
-}
-
-inline MoveEntry* terminate(MoveEntry* list) {
-    list->move = 0;
-    list->score = 0;
-    return list;
-}
 
 template <u32 Us>
 struct Side {

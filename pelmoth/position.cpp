@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "prefetch.h"
+#include "tt.h"
 #include "tables.h"
 
 namespace pelmoth {

@@ -146,12 +146,7 @@ TEST(Evaluate, WalksKeepCheckInformationAndSymmetry) {
         auto pos = board(fen);
         std::deque<PositionState> states;
         for (int ply = 0; ply < 40; ++ply) {
-            const std::vector<Move> moves = legal_moves(*pos);
-            if (moves.empty()) break;
-            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-            states.emplace_back();
-            do_move(*pos, moves[seed % moves.size()], states.back());
-            if (pos->state->flags & 0x20) break;
+            if (!random_step(*pos, states, seed) || (pos->state->flags & 0x20)) break;
             const int v = full(*pos);
             const PositionState got = *pos->state;
             update_check_info(*pos);

@@ -74,12 +74,7 @@ TEST(PawnHash, FlippedPositionsMirror) {
         auto pos = board(fen);
         std::deque<PositionState> states;
         for (int ply = 0; ply < 60; ++ply) {
-            const std::vector<Move> moves = legal_moves(*pos);
-            if (moves.empty()) break;
-            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
-            states.emplace_back();
-            do_move(*pos, moves[seed % moves.size()], states.back());
-            update_check_info(*pos);
+            if (!random_step(*pos, states, seed)) break;
             const PawnEntry a = *probe_pawn_hash(*pos, table.data());
             auto flipped = board(fen_of(*pos).c_str());
             flip_position(*flipped);

@@ -59,6 +59,18 @@ inline Move find_move(const Position& pos, const std::string& text) {
     return 0;
 }
 
+// Plays a random legal move (xorshift on `seed`) and computes the check
+// information; false when the side to move has no move.
+inline bool random_step(Position& pos, std::deque<PositionState>& states, u64& seed) {
+    const std::vector<Move> moves = legal_moves(pos);
+    if (moves.empty()) return false;
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    states.emplace_back();
+    do_move(pos, moves[seed % moves.size()], states.back());
+    update_check_info(pos);
+    return true;
+}
+
 // Plays coordinate moves on the position, computing the check information after
 // each; `states` must outlive the moves.
 inline void play(Position& pos, std::deque<PositionState>& states, std::initializer_list<const char*> moves) {
