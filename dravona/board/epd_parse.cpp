@@ -158,7 +158,7 @@ int minipos_parse_EPD(const char* text, minipos* mini, char* rest, std::size_t r
     if (!ep_square_usable(board, ep, white_to_move)) ep = NO_SQ;
 
     if (!material_plausible(board)) return 0;
-    // The side not to move must not be in check.
+    // Refuse a board where the player who just moved left a king en prise.
     if (white_to_move ? attackedby(board, king_square(board, BLACK_BIT | KING), WHITE_BIT)
                       : attackedby(board, king_square(board, WHITE_BIT | KING), BLACK_BIT))
         return 0;

@@ -26,8 +26,9 @@ u32 get_lostcastle(u32 from, u32 to) {
     return lost;
 }
 
-// The en-passant square after a pawn's double step: only when an opponent
-// pawn stands beside the to-square (board before the move).
+// After a double pawn step, the skipped square becomes the en-passant square
+// only if an enemy pawn next to the arrival square could use it (board
+// before the move).
 static u32 new_ep_square(const u8* board, u32 move) {
     const u32 from = mv_from(move), to = mv_to(move);
     if (mv_piece(move) != PAWN || (from ^ to) != 16) return NO_SQ;

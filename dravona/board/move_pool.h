@@ -25,19 +25,21 @@ struct move_pool {
     i32 mode;
     u32 magic;
     i32 ply;
+    u32 list_open;   // 1 once a loader got the pool's list from the move stack
+    u32 overflow;    // 1 when the move stack had no room for a phase
 };
 
 // Pick modes.
-enum : i32 {
-    PICK_PLAIN = 0,
-    PICK_REGULAR = 1,
-    PICK_QUIES = 2,
-    PICK_EVASION = 3,
-    PICK_QUIES_CHECKS = 4,
-    PICK_KRK = 5,
-    PICK_PVNODES = 6,
-    PICK_KBNK = 17,
-};
+constexpr i32 PICK_PLAIN = 0;
+constexpr i32 PICK_REGULAR = 1;
+constexpr i32 PICK_QUIES = 2;
+constexpr i32 PICK_EVASION = 3;
+constexpr i32 PICK_QUIES_CHECKS = 4;
+constexpr i32 PICK_KRK = 5;
+constexpr i32 PICK_PVNODES = 6;
+constexpr i32 PICK_QUIES_FIRST = 7;
+constexpr i32 PICK_QUIES_LAST = 16;
+constexpr i32 PICK_KBNK = 17;
 
 // Quiescence modes by victim class (0 X .. 4 all), +5 with checks.
 extern const i32 Picks[10];
@@ -46,6 +48,9 @@ i64 pool_init(move_pool* pool, position_record* pos, i32 mode, i32 plies, i32 pl
 int pool_pick(u32* out, move_pool* pool, position_record* pos, i32 ply);
 void pool_done(move_pool* pool, position_record* pos);
 i32 get_pickmode();
+
+// The mode pool_init settles on for a requested mode, and its loaders.
+void pool_choose_mode(move_pool* pool, const position_record* pos, i32 mode, i32 plies);
 
 u32 get_sortcode_KRK(const position_record* pos, u32 move);
 int KBNK_nicemove(const position_record* pos, u32 move);

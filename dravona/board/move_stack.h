@@ -26,9 +26,8 @@ void move_stack_setup(move_stack* ms);
 // Opens a new top list of n entries; returns its first entry, or nullptr
 // (nothing opened) when 63 lists are open or the entries would not fit.
 move_entry* reserve_mvmem(move_stack* ms, i64 n);
-// Gives the top list the length n from its unchanged start; returns its first
-// entry, or nullptr (length unchanged) when there is no open list or the
-// entries would not fit.
+// Re-sizes the newest list to n entries, keeping where it begins; gives that
+// beginning back, or nullptr (size kept) with no list open or no room left.
 move_entry* resize_mvmem(move_stack* ms, i64 n);
 // Drops the top list (nothing when no list is open).
 void release_mvmem(move_stack* ms);

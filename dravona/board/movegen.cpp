@@ -6,6 +6,7 @@
 #include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/makemove.h"
+#include "board/move_pool.h"
 #include "board/sortkeys.h"
 #include "search/root_list.h"
 
@@ -255,20 +256,21 @@ u32* generate_plain(u32* list, position_record* pos) {
 }
 
 void root_generate(position_record* pos, root_list* rl) {
-    u32 moves[GEN_MOVES_MAX];
-    u32* end = generate_plain(moves, pos);
     root_entry* e = rl->base;
-    for (u32* m = moves; m < end && e < rl->base + ROOT_LIST_ENTRIES; ++m) {
-        if (!makemovepseudo_verify(pos, *m)) continue;
-        unmakemove(pos, *m);
+    move_pool pool;
+    pool_init(&pool, pos, PICK_PLAIN, 0, 0);
+    u32 m = 0;
+    while (pool_pick(&m, &pool, pos, 0) && e < rl->base + ROOT_LIST_ENTRIES) {
+        if (!makemovepseudo_verify(pos, m)) continue;
+        // A move that mates goes first.
         u32 key = 0;
-        makemovepseudo_verify(pos, *m);
         if (current_undo(*pos).in_check && !legal_avail_fast(pos)) key = 0x80000000u;
-        unmakemove(pos, *m);
-        e->move = *m;
-        e->key = key | get_sortcode_quies(pos, *m);
+        unmakemove(pos, m);
+        e->move = m;
+        e->key = key | get_sortcode_quies(pos, m);
         ++e;
     }
+    pool_done(&pool, pos);
     const i32 count = static_cast<i32>(e - rl->base);
     rl->count = count;
     rl->top = e;
@@ -282,15 +284,16 @@ void root_generate(position_record* pos, root_list* rl) {
 }
 
 u32 legal_avail(position_record* pos, u32* only_move) {
-    u32 moves[GEN_MOVES_MAX];
-    u32* end = generate_plain(moves, pos);
-    u32 count = 0, last = 0;
-    for (u32* m = moves; m < end; ++m) {
-        if (!makemovepseudo_verify(pos, *m)) continue;
+    move_pool pool;
+    pool_init(&pool, pos, PICK_PLAIN, 0, 0);
+    u32 count = 0, last = 0, m = 0;
+    while (pool_pick(&m, &pool, pos, 0)) {
+        if (!makemovepseudo_verify(pos, m)) continue;
         ++count;
-        last = *m;
-        unmakemove(pos, *m);
+        last = m;
+        unmakemove(pos, m);
     }
+    pool_done(&pool, pos);
     update_threat_bb(pos);
     if (only_move) *only_move = count == 1 ? last : 0;
     return count;
@@ -307,16 +310,18 @@ int legal_avail_fast(position_record* pos) {
         for (u32 i = 0; i < T.count; ++i)
             if ((T.att[i] & ~me.bb[7]) && !(attmap[K][T.sq[i]] & ATT_QUEEN)) return 1;
     }
-    u32 moves[GEN_MOVES_MAX];
-    u32* end = generate_plain(moves, pos);
-    for (u32* m = moves; m < end; ++m) {
-        if (!makemovepseudo_verify(pos, *m)) continue;
-        unmakemove(pos, *m);
-        update_threat_bb(pos);
-        return 1;
+    move_pool pool;
+    pool_init(&pool, pos, PICK_PLAIN, 0, 0);
+    int found = 0;
+    u32 m = 0;
+    while (!found && pool_pick(&m, &pool, pos, 0)) {
+        if (!makemovepseudo_verify(pos, m)) continue;
+        unmakemove(pos, m);
+        found = 1;
     }
+    pool_done(&pool, pos);
     update_threat_bb(pos);
-    return 0;
+    return found;
 }
 
 int not_checkmated(position_record* pos) {

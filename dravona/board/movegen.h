@@ -17,8 +17,8 @@ u32* generate_all(u32* list, position_record* pos, u32 colour);
 u32* generate_check_evasion(u32* list, position_record* pos, u32 colour);
 u32* generate_checks_targeted(u32* list, position_record* pos, u64 excluded);
 u32* gen_multiprom_captures(u32* list, const u8* board, u64 pawns, u32 colour);
-// The moves a plain move pool hands out: the evasions when the side to move
-// is in check, else the captures followed by the non-captures.
+// All pseudo-legal moves in one list: check evasions for a king under
+// attack, otherwise captures first and quiet moves after them.
 u32* generate_plain(u32* list, position_record* pos);
 
 void root_generate(position_record* pos, root_list* list);

@@ -3,6 +3,7 @@
 #include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/makemove.h"
+#include "board/move_pool.h"
 #include "board/movegen.h"
 #include "eval/material.h"
 #include "search/counters.h"
@@ -13,8 +14,8 @@ namespace {
 
 constexpr i32 SEE_INF = 32161;
 
-// The square list of one exchange: at most one square per ray and per knight
-// jump of the target, so 16 entries and the end mark.
+// Attackers taking part in one exchange: each of the eight rays and eight
+// knight jumps around the target adds at most one, hence 16 plus a terminator.
 struct attacker_list {
     u32 sq[17];
     u32 n;
@@ -161,8 +162,8 @@ i32 forced(position_record* pos, u32 from, u32 to, u32 side, u32 victim, u32 pro
     return swap_off(pos, to, list, side, first, victim, -SEE_INF, SEE_INF, promo);
 }
 
-// Squares of one line orientation reached from each seed: through empty
-// squares, plus the first occupied square (or the edge) each way.
+// For one line direction, every square a slider on a seed square would hit:
+// the empty run both ways and the blocker that ends it (or the board edge).
 using line_fill_fn = u64 (*)(u32, u64);
 constexpr line_fill_fn Orientations[4] = {diag_a_attacks, diag_b_attacks, vertic_attacks, horizo_attacks};
 
@@ -229,14 +230,16 @@ int checkev_atleast2(position_record* pos) {
 }
 
 int checkev_atleast2_thorough(position_record* pos) {
-    u32 moves[GEN_MOVES_MAX];
-    u32* end = generate_plain(moves, pos);
+    move_pool pool;
+    pool_init(&pool, pos, PICK_PLAIN, 0, 0);
     int legal = 0;
-    for (u32* m = moves; m < end && legal < 2; ++m) {
-        if (!makemovepseudo_verify(pos, *m)) continue;
-        unmakemove(pos, *m);
+    u32 m = 0;
+    while (legal < 2 && pool_pick(&m, &pool, pos, 0)) {
+        if (!makemovepseudo_verify(pos, m)) continue;
+        unmakemove(pos, m);
         ++legal;
     }
+    pool_done(&pool, pos);
     update_threat_bb(pos);
     return legal >= 2;
 }

@@ -53,9 +53,9 @@ constexpr u64 FILE_H = 0x8080808080808080ULL;
 constexpr u64 RANK_1 = 0xFFULL;
 constexpr u64 RANK_8 = 0xFF00000000000000ULL;
 
-// Move word: from (bits 0-5), kind (6-7), to (8-13), mover's colour (14-15,
-// the colour bit shifted left by 8), moving kind (16-18), promoted kind
-// (19-21), captured kind (22-24).
+// Layout of a 32-bit move, low bits first: origin square in 0-5, move kind
+// in 6-7, target square in 8-13, the mover's colour bit (shifted up by 8) in
+// 14-15, then three-bit piece kinds: mover at 16, promotion at 19, victim at 22.
 enum : u32 { MV_NORMAL = 0, MV_CASTLE = 1, MV_EP = 2, MV_PROMO = 3 };
 constexpr u32 NULL_MOVE = 0x3F003F;
 

@@ -14,8 +14,8 @@ namespace dravona {
 constexpr u32 PARAM_COUNT = 398;
 constexpr u32 EVP_MAX = 200;   // room of the tuning vector
 
-// One row of the parameter table; a row with a null name ends it. The flag is
-// 1 when the last parameter file read marked the parameter with '~'.
+// One row of the parameter table; a row with a null name ends it. The flag
+// says that the most recently loaded file gave the value after a '~'.
 struct param_row {
     const char* name;
     i32* variable;

@@ -38,6 +38,7 @@ inline i32 clamp_depth(i32 d) { return d < 0 ? 0 : (d > 63 ? 63 : d); }
 }  // namespace
 
 void histheur_table_init() {
+    if (histheur_initialized) return;
     for (u32 d = 0; d < 64; ++d) Draftweight[d] = d * d;
     omegafactor_age[0] = 0;
     for (u32 d = 1; d < 64; ++d)

@@ -1,13 +1,137 @@
+// Reading the learning file into the learning table, and the text reports of
+// the transposition table.
+#include <cstdio>
+#include <cstring>
+
+#include "eval/evaluation.h"
+#include "eval/params.h"
+#include "interface/gui_output.h"
+#include "interface/move_text.h"
+#include "interface/notation.h"
+#include "interface/settings.h"
+#include "interface/thinking.h"
 #include "search/transposition.h"
 
 namespace dravona {
 
-// Least bodies until the learning file and the reports are built.
-int learn_fromfile(const char*) { return 0; }
-char* tra_show(char* buffer, std::size_t size, position_record*) {
-    if (size) buffer[0] = 0;
+namespace {
+
+constexpr std::size_t LEARN_LINE_MAX = 1024;
+
+struct learned_line {
+    bool has_ce = false, has_acd = false;
+    i32 ce = 0, acd = 0;
+    u32 move = 0;
+};
+
+// Reads the ';'-terminated operations; a trailing one without ';' is not read.
+// Scores outside the int range are passed over like other unreadable values.
+void read_operations(position_record* pos, char* ops, learned_line* out) {
+    char* rest = nullptr;
+    for (char* op = ops; parse_EPDfield(op, &rest); op = rest) {
+        char word[16] = {0};
+        int value = 0;
+        char text[16] = {0};
+        if (std::sscanf(op, " %15s", word) != 1) continue;
+        if (!std::strcmp(word, "ce") && std::sscanf(op, " ce %d", &value) == 1) {
+            out->has_ce = true;
+            out->ce = ce2ev(value);
+        } else if (!std::strcmp(word, "acd") && std::sscanf(op, " acd %d", &value) == 1) {
+            out->has_acd = true;
+            out->acd = value;
+        } else if (!std::strcmp(word, "bm") && std::sscanf(op, " bm %15s", text) == 1) {
+            out->move = findmove_fromstr(pos, text);
+        }
+    }
+}
+
+}  // namespace
+
+int learn_fromfile(const char* name) {
+    if (GUI_mode == 0) std::printf("--> Learning... %s\n", name);
+    std::FILE* f = std::fopen(name, "r");
+    if (!f) {
+        warn_user("", "cannot open learn file\n");
+        return 0;
+    }
+    position_record pos;
+    if (!position_init(&pos, 0)) {
+        std::fclose(f);
+        return 0;
+    }
+    int failed = 0;
+    char line[LEARN_LINE_MAX + 2];
+    while (std::fgets(line, sizeof line, f)) {
+        const std::size_t len = std::strlen(line);
+        // The rest of an over-long line is dropped with it.
+        if (len && line[len - 1] != '\n' && !std::feof(f)) {
+            int c;
+            while ((c = std::fgetc(f)) != EOF && c != '\n') {}
+        }
+        if (isemptyline(line)) continue;
+        position_clear(&pos);
+        char ops[EPD_REST_SIZE];
+        int error = 0;
+        // A line whose position does not parse is not stored under any key.
+        if (!position_parse_EPD(line, &pos, ops, sizeof ops, &error)) {
+            failed = 1;
+            continue;
+        }
+        build_allinfo(&pos);
+        position_setcheckinfo(&pos);
+        learned_line l;
+        read_operations(&pos, ops, &l);
+        if (l.has_ce && l.has_acd) lrn_store(&pos, l.ce, l.acd, l.move);
+        else failed = 1;
+    }
+    std::fclose(f);
+    position_done(&pos);
+    return failed ? 0 : 1;
+}
+
+char* tra_show(char* buffer, std::size_t size, position_record* pos) {
+    static const char* bound_names[4] = {"Empty entry", "Exact score", "Lower bound", "Upper bound"};
+    char key[40];
+    llu2str(pos->key, key);
+    i32 score = 0, draft = 0;
+    u32 bound = 0, move = 0;
+    if (tra_retrieve(pos, &score, &draft, &bound, &move)) {
+        char mv[16];
+        std::snprintf(buffer, size, "hkey: %s\ntype: %s\neval: %+.2f (%+ld)\ndrft: %d\nmove: %s\n", key,
+                      bound_names[bound & 3], score / 256.0, static_cast<long>(score), draft,
+                      move_convert(mv, move));
+    } else {
+        std::snprintf(buffer, size, "hkey: %s\n%s\n", key, "Not currently available in table");
+    }
     return buffer;
 }
-void tra_statreport(std::FILE*) {}
+
+void tra_statreport(std::FILE* out) {
+    u64 quads_occupied = 0, quads_filled = 0, singles = 0;
+    for (u64 i = 0; i < TR.count; ++i) {
+        u32 here = 0;
+        for (const pea& p : TR.pods[i].slot) here += !pea_isempty(pea_load(p));
+        quads_occupied += !pea_isempty(pea_load(TR.pods[i].slot[0]));
+        quads_filled += here == 4;
+        singles += here;
+    }
+    const u64 tries = Pea_try_get(), over = Pea_overfilled_get(), same = Pea_same_get();
+    char b[40];
+    auto line = [&](const char* label, u64 v) { std::fprintf(out, "  %s%10s\n", label, llu2str(v, b)); };
+    std::fprintf(out, "\nHASH TABLE STATS\n");
+    line("Stores attempted  ", tries);
+    line("Stores overfilled ", over);
+    line("Stores same       ", same);
+    line("Stores diff       ", tries - over - same);
+    line("Quads filled      ", quads_filled);
+    line("Quads occupied    ", quads_occupied);
+    line("Quads maximum     ", TR.count);
+    line("Singles occupied  ", singles);
+    line("Singles maximum   ", 4 * TR.count);
+    const double filled = TR.count ? static_cast<double>(singles) * 100 / static_cast<double>(4 * TR.count) : 0.0;
+    std::fprintf(out, "  Hash memory filled%10.2f %s\n", filled, "%");
+    std::fprintf(out, "  Learning filled   %10.2f %s\n", lrnfull() * 100, "%");
+    std::fprintf(out, "\n");
+}
 
 }  // namespace dravona

@@ -7,7 +7,10 @@
 
 #include "interface/log.h"
 #include "search/transposition.h"
-#include "search/neighbour_defaults.h"
+#include "interface/gui_output.h"
+#include "interface/settings.h"
+#include "tablebases/tb_glue.h"
+#include "tablebases/tb_settings.h"
 
 namespace dravona {
 
@@ -34,8 +37,8 @@ u64 NC_tab_keymask = 0;
 
 ram_sizes RAM = {17, 14, 14, 16, 17};
 const ram_sizes RAM_minimal = {5, 5, 5, 5, 5};
-u64 RAM_A = 0, RAM_learn = 0, RAM_pawn = 0, RAM_material = 0, RAM_eval = 0, RAM_size = 0, RAM_NC_mem = 0,
-    RAM_allocated_tbc = 0;
+u64 RAM_A = 0, RAM_learn = 0, RAM_pawn = 0, RAM_material = 0, RAM_eval = 0, RAM_size = 0, RAM_NC_mem = 0;
+u64 RAM_allocated_tbc = 0;
 
 namespace {
 
@@ -177,6 +180,7 @@ int eval_tab_probe(u64 key, i32* score) {
 }
 
 int NC_tab_init(u32, u64* bytes) {
+    NC_tab_done();
     *bytes = 0;
     constexpr u32 n = 20;
     void* block = zero_block(n, sizeof(nc_entry), 0);
@@ -209,25 +213,25 @@ int RAM_alloc(u64* total, ram_sizes s) {
     u64 tr = 0, lrn = 0, pawn = 0, mat = 0, ev = 0;
     *total = 0;
     if (!transref_init(s.tr, s.learn, &tr, &lrn)) {
-        nb::warn_user("", "Allocation of Hash tables failed\n");
+        warn_user("", "Allocation of Hash tables failed\n");
         return 0;
     }
     if (!pawntab_init(s.pawn, &pawn)) {
         transref_done();
-        nb::warn_user("", "Allocation of Pawn table failed\n");
+        warn_user("", "Allocation of Pawn table failed\n");
         return 0;
     }
     if (!mat_tab_init(s.material, &mat)) {
         transref_done();
         pawntab_done();
-        nb::warn_user("", "Allocation of Material table failed\n");
+        warn_user("", "Allocation of Material table failed\n");
         return 0;
     }
     if (!eval_tab_init(s.eval, &ev)) {
         transref_done();
         pawntab_done();
         mat_tab_done();
-        nb::warn_user("", "Allocation of evaluation table failed\n");
+        warn_user("", "Allocation of evaluation table failed\n");
         return 0;
     }
     RAM_A = tr;
@@ -260,10 +264,10 @@ int RAM_realloc(ram_sizes* current, u64* total, ram_sizes wanted) {
     }
     if (RAM_alloc(total, RAM_minimal)) {
         *current = RAM_minimal;
-        nb::warn_user("", "Reallocation fails, tables allocate minimum RAM possible\n");
+        warn_user("", "Reallocation fails, tables allocate minimum RAM possible\n");
         return 0;
     }
-    nb::warn_user("", "Fatal error on reallocation of hashtables\n");
+    warn_user("", "Fatal error on reallocation of hashtables\n");
     std::exit(1);
 }
 
@@ -271,7 +275,7 @@ int total_allocation(i64 megabytes) {
     if (megabytes < 0) megabytes = 0;
     if (megabytes > (i64{1} << 40)) megabytes = i64{1} << 40;
     const i64 T = megabytes * static_cast<i64>(MIB);
-    const i64 F = static_cast<i64>(nb::tb_indexmemory() + RAM_NC_mem);
+    const i64 F = static_cast<i64>(tb_indexmemory() + RAM_NC_mem);
     const i64 c = topbit_size(T / 32);
     const i64 e = topbit_size(T / 64);
     i64 learning = e, pawn = e, material = e;
@@ -289,15 +293,19 @@ int total_allocation(i64 megabytes) {
                               bitpos(static_cast<u64>(pawn / 64)), bitpos(static_cast<u64>(material / 8)),
                               bitpos(static_cast<u64>(v / 8))};
     RAM_allocated_tbc = 0;
-    (void)L;   // the tablebase cache's share, once a tablebase cache exists
+    if (TB_cache_on) {
+        TB_cache_size = static_cast<u64>(c + L);
+        dtbcache_gluedone();
+        if (dtbcache_glueinit()) RAM_allocated_tbc = static_cast<u64>(c + L);
+    }
     const int ok = RAM_realloc(&RAM, &RAM_size, wanted);
     if (ok) RAM_report_total();
-    else nb::warn_user("", "Cannot allocate memory.\n");
+    else warn_user("", "Cannot allocate memory.\n");
     return ok;
 }
 
 void RAM_report_indiv(u64 bytes, u32 exponent, const char* label) {
-    if (nb::GUI_mode != 0) return;
+    if (GUI_mode != 0) return;
     const bool whole_mib = bytes >= MIB && bytes % MIB == 0;
     const unsigned long number = static_cast<unsigned long>(whole_mib ? bytes / MIB : bytes / 1024);
     const char* unit = whole_mib ? "Mbytes" : "kbytes";
@@ -311,8 +319,8 @@ static void print_total(std::FILE* out, u64 total) {
 }
 
 void RAM_report_total() {
-    const u64 total = nb::tb_indexmemory() + RAM_allocated_tbc + RAM_NC_mem + RAM_size;
-    if (nb::GUI_mode == 0) {
+    const u64 total = tb_indexmemory() + RAM_allocated_tbc + RAM_NC_mem + RAM_size;
+    if (GUI_mode == 0) {
         std::printf("\nMEMORY ALLOCATION\n");
         RAM_report_indiv(RAM_A, RAM.tr, "  Hash A");
         RAM_report_indiv(RAM_learn, RAM.learn, "  Learning");
@@ -320,7 +328,7 @@ void RAM_report_total() {
         RAM_report_indiv(RAM_material, RAM.material, "  Material");
         RAM_report_indiv(RAM_eval, RAM.eval, "  Evaluation");
         RAM_report_indiv(RAM_allocated_tbc, bitpos(RAM_allocated_tbc / 2), "  DTB cache");
-        RAM_report_indiv(nb::tb_indexmemory(), 0, "  DTB indexes memory");
+        RAM_report_indiv(tb_indexmemory(), 0, "  DTB indexes memory");
         RAM_report_indiv(RAM_NC_mem, 0, "  Hash node counter");
         print_total(stdout, total);
         std::fflush(stdout);

@@ -64,8 +64,6 @@ extern i32 NODE_RATE_enabled;
 extern i64 NODE_RATE;
 extern std::atomic<i32> TIMER_RANG;
 
-// Settings of the time budget (ini-backed; local defaults here).
-
 void setparam_st(search_param* p, i64 seconds);
 void setparam_st_cs(search_param* p, i64 centiseconds);
 void setparam_sd(search_param* p, i32 depth);
@@ -96,5 +94,10 @@ void limits_set_time_nps(time_limits* t, node_clock* n, i64 rate, double target,
 void get_time_limits(const search_param* p, score_sheet* sheet, double* remaining, double* target,
                      i32* max_depth);
 int time_is_up(position_record* pos);
+
+// While the first iterations run without time checks, a search on a clock
+// still stops at its last limit, so that a nearly spent clock is not overrun.
+extern std::atomic<i32> Hard_deadline_armed;
+bool hard_deadline_passed();
 
 }  // namespace dravona

@@ -35,7 +35,7 @@ inline u64 sum_of(std::atomic<u64> store_stats::*field) {
 
 inline u32 age_of(u64 data) { return static_cast<u32>(data >> 61); }
 inline u32 bonus_of(u64 data) { return static_cast<u32>((data >> 56) & 7); }
-inline u32 draft_of(pea_words e) { return static_cast<u32>((e.check ^ e.data) & LOW16); }
+inline u32 draft_of(pea_words e) { return static_cast<u32>(e.check & LOW16); }
 
 // By the Black king's square (a1 first): the symmetry that brings the king
 // into the a1-d1-d4 triangle.
@@ -342,7 +342,7 @@ void lrn_store(const position_record* pos, i32 score, i32 depth, u32 move) {
     const u64 key = pos->key;
     pea* s = LRN.pods[key & LRN.mask].slot;
     const u32 d = static_cast<u32>(depth < 0 ? 0 : (depth > 65535 ? 65535 : depth));
-    const pea_words fresh = pea_build(key, score, d, BOUND_EXACT, move, tr_srch_id.load(std::memory_order_relaxed), 0);
+    const pea_words fresh = pea_build(key, score, d, PEA_EXACT, move, tr_srch_id.load(std::memory_order_relaxed), 0);
     bump(Lrn_try);
     int found = -1;
     for (int i = 0; i < 4 && found < 0; ++i) {

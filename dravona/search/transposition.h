@@ -29,7 +29,7 @@ struct cachetable {
 };
 
 // Bound codes.
-enum : u32 { BOUND_NONE = 0, BOUND_EXACT = 1, BOUND_LOWER = 2, BOUND_UPPER = 3 };
+enum : u32 { PEA_EMPTY = 0, PEA_EXACT = 1, PEA_LOWER = 2, PEA_UPPER = 3 };
 
 extern cachetable TR;
 extern cachetable LRN;

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "eval/endgame.h"
+#include "eval/evaluation.h"
+#include "eval/material.h"
+#include "eval/passers.h"
+#include "eval/pieces.h"
+#include "eval_test_util.h"
+
+namespace dravona {
+namespace {
+
+using EvalTerms = test::EvalTest;
+
+struct Pos {
+    test::Record r;
+    explicit Pos(const char* fen) {
+        EXPECT_TRUE(test::load(&r.pos, fen)) << fen;
+        update_threat_bb(&r.pos);
+    }
+    position_record* operator->() { return &r.pos; }
+    position_record* get() { return &r.pos; }
+};
+
+TEST_F(EvalTerms, PasserMayAdvanceWhenTheExchangeWinsNothing) {
+    Pos covered("4k3/6n1/R7/4P3/8/8/8/4K3 w - - 0 1");   // knight g7 hits e6, rook a6 guards it
+    EXPECT_TRUE(ready_to_advance(covered.get(), E6, PAWN | WHITE_BIT, 0));
+    Pos bare("4k3/6n1/8/4P3/8/8/8/4K3 w - - 0 1");
+    EXPECT_FALSE(ready_to_advance(bare.get(), E6, PAWN | WHITE_BIT, 0));
+    Pos free_square("4k3/8/8/4P3/8/8/8/4K3 w - - 0 1");
+    EXPECT_TRUE(ready_to_advance(free_square.get(), E6, PAWN | WHITE_BIT, 0));
+}
+
+TEST_F(EvalTerms, PasserBlendByMaterialLeft) {
+    // a2: advance values ((-12 - 3) * 17) / 32 = -7 and ((23 + 31) * 17) / 32 = 28.
+    EXPECT_EQ(pawn_passed_wscore_stat(Pos("4k3/8/8/8/8/8/P7/4K3 w - - 0 1").get()), 157 * 28 / 100);
+    EXPECT_EQ(pawn_passed_wscore_stat(Pos("4k3/8/8/8/8/8/P7/3QK3 w - - 0 1").get()), 148 * 28 / 100);
+    EXPECT_EQ(pawn_passed_wscore_stat(Pos("4k3/8/8/8/8/8/P7/3NK3 w - - 0 1").get()), (-7 + 28 * 11) / 12);
+    EXPECT_EQ(pawn_passed_wscore_stat(Pos("4k3/p7/8/8/8/8/8/4K3 b - - 0 1").get()), -(157 * 28 / 100));
+}
+
+TEST_F(EvalTerms, WrongBishopWithTheRookPawn) {
+    // Dark-squared bishop, a-pawn: the corner a8 is light.
+    Pos near_corner("8/1k5p/8/8/P3K3/8/8/2B5 w - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(near_corner.get(), 6400), 6400 / 64);
+    Pos both_near("8/7p/3k4/1K6/P7/8/8/2B5 w - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(both_near.get(), 6400), 6400 / 4);
+    Pos in_corner("k7/7p/8/8/P3K3/8/8/2B5 w - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(in_corner.get(), 6400), 6400 / 64);
+    Pos right_bishop("8/1k5p/8/8/P3K3/8/8/3B4 w - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(right_bishop.get(), 6400), 6400);
+    // The pawn outruns the defending king: no reduction.
+    Pos runner("8/7p/8/P7/8/8/7k/2B1K3 w - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(runner.get(), 6400), 6400);
+}
+
+TEST_F(EvalTerms, OppositeBishopsCutTheLeadByAtMostAPawn) {
+    Pos p("2b1k3/7p/8/8/8/8/PP6/2B1K3 w - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(p.get(), 400), 591 * 400 / 1024);
+    EXPECT_EQ(adjust_exceptions_w(p.get(), 1000), 1000 - 256);
+    EXPECT_EQ(adjust_exceptions_w(p.get(), -400), -400);   // White has more pawns, Black the lead
+    Pos same_colour("3bk3/7p/8/8/8/8/PP6/2B1K3 w - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(same_colour.get(), 400), 400);
+}
+
+TEST_F(EvalTerms, ConnectedPassersOutrunALoneRook) {
+    Pos white_moves("k7/5PP1/8/8/8/8/1r6/K7 w - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(white_moves.get(), 0), ROOK_VALUE + KNIGHT_VALUE);
+    Pos mirrored("k7/1R6/8/8/8/8/5pp1/K7 b - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(mirrored.get(), 0), -(ROOK_VALUE + KNIGHT_VALUE));
+    // Two connected pawns on the seventh with the move win even with the
+    // rook on a promotion square; on the sixth, the king among them holds.
+    Pos seventh("k4r2/5PP1/8/8/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(seventh.get(), 0), ROOK_VALUE + KNIGHT_VALUE);
+    Pos held("6k1/8/5PP1/8/8/8/8/K6r w - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(held.get(), 0), 0);
+    // Black to move: taking f7 lets the g-pawn through, and the king is too far.
+    Pos defender_moves("k7/5PP1/8/8/8/8/K7/5r2 b - - 0 1");
+    EXPECT_EQ(adjust_exceptions_w(defender_moves.get(), 0), ROOK_VALUE + KNIGHT_VALUE);
+}
+
+TEST_F(EvalTerms, RaceHelpers) {
+    EXPECT_EQ(kingdist(A1, H8), 7);
+    EXPECT_EQ(kingdist(C3, D5), 2);
+    EXPECT_EQ(BP_distance_to_corner(1, 0, C6), 2);     // a8
+    EXPECT_EQ(BP_distance_to_corner(128, 1, F3), 2);   // h1
+    i32 n = 0;
+    EXPECT_TRUE(outtaquadrant(0, A2, H3, 0, &n));   // on its second rank: five moves
+    EXPECT_EQ(n, 5);
+    EXPECT_FALSE(outtaquadrant(0, A5, D6, 1, &n));
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(outtaquadrant(1, H4, D8, 1, &n));   // Black's pawn runs to h1
+    EXPECT_EQ(n, 3);
+}
+
+TEST_F(EvalTerms, KingShelterAndSafety) {
+    EXPECT_EQ(Shelter_ptrn[0], 61);
+    EXPECT_EQ(Shelter_ptrn[7], 0);
+    EXPECT_EQ(Shelter_ptrn[256], 57);
+    EXPECT_EQ(Shelter_ptrn[511], 0);
+    // Full shelter (index 7, value 0); unsafety of g1 is -7: u = 12; the queen
+    // reaches g2 in the king zone: one attacker, danger 20.
+    EXPECT_EQ(king_location_midgame(Pos("q6k/8/8/8/8/8/5PPP/6K1 w - - 0 1").get(), 0, 64), 12 - 20);
+    EXPECT_EQ(king_location_midgame(Pos("k6q/8/8/8/8/8/PPP5/1K6 w - - 0 1").get(), 0, 64), 12 - 20);
+    // No enemy queen: castling still counts, unsafety does not.
+    EXPECT_EQ(king_location_midgame(Pos("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1").get(), 0, 64), 33);
+    EXPECT_EQ(king_location_midgame(Pos("r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1").get(), 0, 64), 11);
+}
+
+TEST_F(EvalTerms, PressureBadBishopsAndTrappedBishops) {
+    EXPECT_EQ(pressure_wscore(Pos("4k3/8/8/3p4/2N1n3/3P4/8/4K3 w - - 0 1").get()), 0);
+    EXPECT_EQ(pressure_wscore(Pos("4k3/8/8/3p4/2N1n3/8/8/4K3 w - - 0 1").get()), -45);
+    EXPECT_EQ(pressure_wscore(Pos("4k3/8/8/3p4/2N1n3/8/8/4K3 b - - 0 1").get()), -45);
+    EXPECT_EQ(pressure_wscore(Pos("4k3/8/8/3p4/8/4B3/8/R3K3 w - - 0 1").get()), 0);
+    EXPECT_EQ(pressure_wscore(Pos("4k3/8/2b5/3p4/2N5/8/8/4K3 w - - 0 1").get()), -45);
+    EXPECT_EQ(pressure_wscore(Pos("4k3/8/8/3pq3/2N5/8/8/4K3 w - - 0 1").get()), 0);   // both sides
+    EXPECT_EQ(pressure_wscore(Pos("4k3/8/8/4q3/2N5/8/8/4K3 w - - 0 1").get()), 45);
+    EXPECT_EQ(pressure_wscore(Pos("7k/8/8/3p4/2N1R3/8/8/4K3 w - - 0 1").get()), -147);
+
+    // Two light bishops count the light pawns once: d3 free, a2 blocked on a wing.
+    EXPECT_EQ(badbishop_wscore(Pos("4k3/8/8/8/2B5/p2P4/P3B3/4K3 w - - 0 1").get()), -11 - 35);
+    EXPECT_EQ(badbishop_wscore(Pos("4k3/8/8/3p4/3P4/8/8/2B1K3 w - - 0 1").get()), -34);
+
+    EXPECT_EQ(bishoptrapped_wscore(Pos("4k3/4p1b1/5p2/8/8/8/8/4K3 w - - 0 1").get(), 64), 64);
+    EXPECT_EQ(bishoptrapped_wscore(Pos("4k3/4p1b1/5p2/8/8/8/8/4K3 w - - 0 1").get(), 0), 99);
+    EXPECT_EQ(bishoptrapped_wscore(Pos("4k3/7B/6p1/8/8/8/8/4K3 w - - 0 1").get(), 64), -264);
+    EXPECT_EQ(bishoptrapped_wscore(Pos("4k3/7B/6p1/8/8/8/8/4K3 w - - 0 1").get(), 0), -68);
+    EXPECT_EQ(bishoptrapped_wscore(Pos("4k3/8/8/8/8/6P1/7b/4K3 w - - 0 1").get(), 64), 264);
+    EXPECT_EQ(bishoptrapped_wscore(Pos("4k3/7B/8/8/8/8/8/4K3 w - - 0 1").get(), 64), 0);
+}
+
+TEST_F(EvalTerms, Pins) {
+    // Knight c3 pinned by the bishop b4 against the king e1, guarded by pawn b2.
+    EXPECT_EQ(pin_wscore(Pos("4k3/8/8/8/1b6/2N5/1P6/4K3 w - - 0 1").get()), -59);
+    // Queen e2 pinned by the rook e8 against the king.
+    EXPECT_EQ(pin_wscore(Pos("4r1k1/8/8/8/8/8/4Q3/4K3 w - - 0 1").get()), -666);
+    // The same for Black is the negation.
+    EXPECT_EQ(pin_wscore(Pos("4k3/4q3/8/8/8/8/8/4R1K1 w - - 0 1").get()), 666);
+    // A man behind the knight is not the king, a queen or a rook: no pin.
+    EXPECT_EQ(pin_wscore(Pos("4k3/8/8/8/1b6/2N5/8/4B1K1 w - - 0 1").get()), 0);
+}
+
+TEST_F(EvalTerms, BareKingAndSmallEndings) {
+    auto calc = [](const char* fen) {
+        Pos p(fen);
+        return evaluation_calc(p.get(), -EV_INFINITY, EV_INFINITY, 0);
+    };
+    EXPECT_EQ(calc("k6R/8/1K6/8/8/8/8/8 b - - 0 1"), -32100);   // mated
+    EXPECT_EQ(calc("k7/8/1Q6/8/8/8/8/4K3 b - - 0 1"), 0);       // stalemated
+    EXPECT_GT(calc("k7/8/8/3K4/8/8/8/1R6 b - - 0 1"), -32100);
+    EXPECT_LT(calc("k7/8/8/3K4/8/8/8/1R6 b - - 0 1"), 0);
+
+    // Wrong bishop and a-pawn: the bare king on b7 holds the corner.
+    EXPECT_EQ(calc("8/1k6/8/8/P7/8/8/2B1K3 w - - 0 1"), 0);
+    Pos c7("8/2k5/8/8/P7/8/8/2B1K3 w - - 0 1");
+    EXPECT_EQ(evaluation_calc(c7.get(), -EV_INFINITY, EV_INFINITY, 0), eval_killbareking(c7.get(), 0));
+
+    i32 s = 1;
+    for (const char* fen : {"4k3/8/8/8/8/8/8/R3K2r w - - 0 1", "3qk3/8/8/8/8/8/8/3QK3 b - - 0 1",
+                            "4k3/8/8/8/8/8/8/2B1K1n1 w - - 0 1"}) {
+        Pos p(fen);
+        ASSERT_EQ(eval4pc(p.get(), &s), 1) << fen;
+        EXPECT_EQ(s, 0) << fen;
+    }
+    Pos qb("4k1b1/8/8/8/8/8/8/3QK3 w - - 0 1");
+    EXPECT_EQ(eval4pc(qb.get(), &s), 0);
+    Pos qr("4k3/8/8/8/8/8/8/r2QK3 w - - 0 1");
+    ASSERT_EQ(eval4pc(qr.get(), &s), 1);
+    EXPECT_EQ(s, kqkr_eval(qr.get(), 0));
+}
+
+TEST_F(EvalTerms, QueenAgainstPawn) {
+    // The pawn side's king has no square left: 0 whoever moves.
+    for (const char* fen : {"8/8/8/8/8/8/p1Q5/k5K1 b - - 0 1", "8/8/8/8/8/8/p1Q5/k5K1 w - - 0 1"}) {
+        Pos p(fen);
+        EXPECT_EQ(evaluation_calc(p.get(), -EV_INFINITY, EV_INFINITY, 0), 0) << fen;
+    }
+    // c-pawn on its seventh, its king beside the promotion square, the queen
+    // side's king far away: the regular score over 128.
+    Pos far("7K/7Q/8/8/8/8/2pk4/8 w - - 0 1");
+    const i32 reg = eval_regular(far.get(), 0, -EV_INFINITY, EV_INFINITY);
+    EXPECT_EQ(evaluation_calc(far.get(), -EV_INFINITY, EV_INFINITY, 0), reg / 128);
+    // The queen in front of the pawn on its file wins: two pawns more.
+    Pos front("7K/8/8/8/8/8/2p1k3/2Q5 w - - 0 1");
+    EXPECT_EQ(eval_QvsP(front.get(), 0), eval_regular(front.get(), 0, -EV_INFINITY, EV_INFINITY) + 2 * PAWN_VALUE);
+}
+
+TEST_F(EvalTerms, PredicatesAndPouncing) {
+    Pos kbnk("4k3/8/8/8/8/8/8/1NB1K3 w - - 0 1");
+    EXPECT_TRUE(side_couldwin(kbnk.get(), 0));
+    EXPECT_FALSE(side_couldwin(kbnk.get(), 1));
+    EXPECT_TRUE(consider_kendgame(kbnk.get(), 0));
+    EXPECT_FALSE(consider_kendgame(Pos("4k3/8/8/8/8/8/8/RNBQK3 w - - 0 1").get(), 0));
+    EXPECT_TRUE(consider_kendgame(Pos("4k3/8/8/8/8/8/8/RN1QK3 w - - 0 1").get(), 1));
+    EXPECT_TRUE(consider_kendgame(Pos("4k3/8/8/8/8/8/8/R2QK3 w - - 0 1").get(), 0));
+    EXPECT_FALSE(consider_kendgame(Pos("4k3/8/8/8/8/8/8/RR1QK3 w - - 0 1").get(), 0));
+    EXPECT_FALSE(consider_kendgame(Pos("4k3/8/8/8/8/8/8/RNBBK3 w - - 0 1").get(), 0) ? false : true);
+    EXPECT_EQ(is_dead_draw(Pos("4k3/8/8/8/8/8/8/2B1K3 w - - 0 1").get()), 1);
+    EXPECT_EQ(is_dead_draw(Pos("4k3/8/8/8/8/8/8/1NB1K3 w - - 0 1").get()), 0);
+    EXPECT_EQ(is_pawn_endgame(Pos("4k3/pp6/8/8/8/8/8/4K3 w - - 0 1").get()), 1);
+    EXPECT_TRUE(isQvsP(Pos("4k3/8/8/8/8/8/p7/3QK3 w - - 0 1").get()));
+    EXPECT_FALSE(isBrP(Pos("8/1k6/8/8/P7/8/8/3BK3 w - - 0 1").get()));
+    EXPECT_TRUE(isBrP(Pos("8/1k6/8/8/P7/8/8/2B1K3 w - - 0 1").get()));
+    EXPECT_TRUE(isgoodBP(128, C1, 0));    // h8 is dark, c1 dark
+    EXPECT_FALSE(isgoodBP(1, C1, 0));     // a8 is light
+    EXPECT_TRUE(isgoodBP(1, C1, 1));      // a1 is dark
+    EXPECT_TRUE(isgoodBP(3, C1, 0));      // pawns on two files
+    // Kings a1 and h8: closeness -14, the centre distance of a corner 0.
+    EXPECT_EQ(pouncing_eval(Pos("7k/8/8/8/8/8/8/K7 w - - 0 1").get(), 0), 8 * (-14 - 0));
+    EXPECT_EQ(pouncing_eval(Pos("8/8/8/3k4/8/8/8/K7 w - - 0 1").get(), 0), 8 * (-7 - 30));
+}
+
+}  // namespace
+}  // namespace dravona
