@@ -48,7 +48,7 @@ TEST_F(DravonaXboard, ProtoverAnnouncesFeaturesOptionsAndNameInOrder) {
     EXPECT_EQ(lines[n - 3], "feature myname=\"Dravona v0.86\"");
     EXPECT_EQ(lines[n - 2], "feature san=0");
     EXPECT_EQ(lines[n - 1], "feature done=1");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature option=\"TB Compression -combo none /// cp1 /// cp2 /// cp3 /// *cp4\""), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature option=\"TB Compression -combo *none /// cp1 /// cp2 /// cp3 /// cp4\""), 1);
     quit(e);
 }
 
