@@ -11,15 +11,6 @@ namespace {
 
 class DravonaTablebases : public DravonaProcess {
 protected:
-    std::vector<std::string> answer(EngineProcess& e, const std::string& command) {
-        static int n = 500;
-        e.send(command);
-        const std::string pong = "pong " + std::to_string(++n);
-        e.send("ping " + std::to_string(n));
-        std::vector<std::string> lines;
-        EXPECT_TRUE(e.waitExact(pong, kWait, Stream::Out, &lines)) << command;
-        return lines;
-    }
     static bool contains(const std::vector<std::string>& lines, const std::string& text) {
         for (const std::string& l : lines)
             if (l.find(text) != std::string::npos) return true;
