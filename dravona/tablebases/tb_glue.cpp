@@ -6,7 +6,10 @@
 #include "board/sysport.h"
 #include "interface/log.h"
 #include "interface/settings.h"
+#include "tablebases/tb_build.h"
 #include "tablebases/tb_cache.h"
+#include "tablebases/tb_info.h"
+#include "tablebases/tb_validate.h"
 #include "tablebases/tb_files.h"
 #include "tablebases/tb_paths.h"
 #include "tablebases/tb_probe.h"
@@ -117,6 +120,15 @@ void dtb_use(bool on) {
     }
     TB_on.store(on ? 1 : 0);
 }
+
+bool dtb_glue_buildselect(int n) {
+    static_TB_cpu_usage.store(std::max(1, Request.cpus));
+    return tb_set_build(n);
+}
+
+bool dtb_glue_confirmselect(int n) { return tb_set_validate(n); }
+
+bool dtb_glue_testselect(int n) { return tb_testselect(n); }
 
 void dtb_end() {
     if (!DTB_BEGAN) return;

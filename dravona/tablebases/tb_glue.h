@@ -42,6 +42,12 @@ void dtb_glueresetstats();
 // tablebases on. The report goes where start-up's goes.
 void dtb_use(bool on);
 extern char INIT_STRING[4096];
+
+// The console's tablebase tools: build (with the requested cores), validate
+// and self test the endgames of up to n men.
+bool dtb_glue_buildselect(int n);
+bool dtb_glue_confirmselect(int n);
+bool dtb_glue_testselect(int n);
 extern int DTB_BEGAN;
 
 // The main path: set (an empty text changes nothing), emptied, or filled from

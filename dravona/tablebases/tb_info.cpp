@@ -1,5 +1,6 @@
 #include "tablebases/tb_info.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -334,6 +335,18 @@ bool dtb_info(position_record* pos, std::FILE* out) {
     pos->threat_valid = 0;
     update_threat_bb(pos);
     return all;
+}
+
+bool dtb_info_text(position_record* pos, std::string* text) {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* m = open_memstream(&buf, &len);
+    if (!m) return false;
+    bool ok = dtb_info(pos, m);
+    std::fclose(m);
+    if (ok) text->assign(buf, len);
+    std::free(buf);
+    return ok;
 }
 
 bool tb_test_longest(int max_men, bool verbose, int* right, int* wrong) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "board/position.h"
 #include "tablebases/tb_types.h"
@@ -14,6 +15,10 @@ bool dtb_first_isbetter(u32 side, u32 code_a, u32 plies_a, u32 code_b, u32 plies
 // Prints the position's result and every legal move's; true when the position
 // and every successor probed were found.
 bool dtb_info(position_record* pos, std::FILE* out = stdout);
+
+// The report as the commands send it: the whole text when the position and
+// every successor were found, else false and nothing.
+bool dtb_info_text(position_record* pos, std::string* text);
 
 struct longest_mate_row {
     const char* name;   // upper case, White's pieces first; null ends the table

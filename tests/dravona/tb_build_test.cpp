@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tablebases/bettarr.h"
 #include "tablebases/tb_build.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_info.h"
@@ -59,6 +60,7 @@ TEST(TbBuild, ThreeMenEqualTheSolverForAnyWorkerCount) {
 }
 
 TEST(TbBuild, ValueRules) {
+    init_bettarr();
     EXPECT_FALSE(cannotimprove(0, 7, 3));
     EXPECT_TRUE(cannotimprove(0, 5 | (3 << 3), 2));
     EXPECT_FALSE(cannotimprove(0, 5 | (5 << 3), 2));
