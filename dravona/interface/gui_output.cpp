@@ -1,16 +1,104 @@
 #include "interface/gui_output.h"
 
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "interface/log.h"
+#include "interface/move_text.h"
+#include "interface/settings.h"
+
 namespace dravona {
+
+namespace {
+
+std::mutex Output_key;
+constexpr std::size_t SEND_SIZE = 4096;   // a sent text is cut at 4095 characters
+constexpr std::size_t WARN_SIZE = 264;
+
+// Writes the line to standard output and, with logging on, to the log.
+void put_line(const char* line) {
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+    if (LOG_ON && log_initialized) {
+        std::fprintf(stdlog, "%s", line);
+        std::fflush(stdlog);
+    }
+}
+
+}  // namespace
 
 void guioutput_init() {}
 void guioutput_done() {}
-void guioutput_lock() {}
-void guioutput_unlock() {}
-void xbsnd_str(const char*) {}
-void xbsnd_error(const char*, const char*) {}
-void command_error(const char*) {}
-void xbsnd_move(const char*) {}
-void warn_user(const char*, const char*) {}
-void uci_bestmove(u32, u32) {}
+void guioutput_lock() { Output_key.lock(); }
+void guioutput_unlock() { Output_key.unlock(); }
+
+void xbsnd_str(const char* text) {
+    char copy[SEND_SIZE];
+    std::snprintf(copy, sizeof copy, "%s", text);
+    std::lock_guard<std::mutex> hold(Output_key);
+    std::fputs(copy, stdout);
+    std::fflush(stdout);
+    if (LOG_ON && log_initialized) {
+        std::fprintf(stdlog, "to_gui --> %s", copy);
+        std::fflush(stdlog);
+    }
+}
+
+void xbsnd_error(const char* reason, const char* text) {
+    std::lock_guard<std::mutex> hold(Output_key);
+    if (reason) std::printf("Error (%s): %s\n", reason, text ? text : "");
+    else std::printf("Error:\n");
+    std::fflush(stdout);
+}
+
+void command_error(const char* error_text) {
+    xbsnd_error(error_text, nullptr);
+    if (LOG_ON && log_initialized) {
+        std::fprintf(stdlog, "Error (%s):\n", error_text ? error_text : "");
+        std::fflush(stdlog);
+    }
+}
+
+void xbsnd_move(const char* move_text) {
+    char line[SEND_SIZE];
+    std::snprintf(line, sizeof line, "move %s\n", move_text);
+    xbsnd_str(line);
+}
+
+void warn_user(const char* title, const char* text) {
+    // A line longer than its buffer is cut; the newline always stays.
+    char line[WARN_SIZE];
+    const std::size_t room = sizeof line - 1;   // the newline goes after the text
+    const bool titled = title && title[0];
+    const int mode = GUI_mode;
+    if (mode == MODE_XBOARD) {
+        if (titled) std::snprintf(line, room, "telluser %s: <%s>", title, text);
+        else std::snprintf(line, room, "telluser <%s>", text);
+    } else if (mode == MODE_CONSOLE) {
+        if (titled) std::snprintf(line, room, "%s: <%s>", title, text);
+        else std::snprintf(line, room, "%s", text);
+    } else {
+        return;   // the adapter and UCI dialects have no such line
+    }
+    std::strcat(line, "\n");
+    xbsnd_str(line);
+    std::fflush(stdout);
+}
+
+void uci_bestmove(u32 best, u32 reply) {
+    char line[64];
+    char a[MOVE_TEXT_SIZE], b[MOVE_TEXT_SIZE];
+    if (best == 0) {
+        std::snprintf(line, sizeof line, "bestmove %s\n", "0000");
+    } else if (reply != 0) {
+        std::snprintf(line, sizeof line, "bestmove %s ponder %s\n", move_strcoor(a, best),
+                      move_strcoor(b, reply));
+    } else {
+        std::snprintf(line, sizeof line, "bestmove %s\n", move_strcoor(a, best));
+    }
+    std::lock_guard<std::mutex> hold(Output_key);
+    put_line(line);
+}
 
 }  // namespace dravona

@@ -10,8 +10,8 @@ void guioutput_done();
 void guioutput_lock();
 void guioutput_unlock();
 
-// Sends the text (the caller supplies its newline) under the output lock,
-// flushed, and copies it to the log.
+// Writes the text (newline included by the caller) to standard output while
+// holding the output lock; a copy goes to the log.
 void xbsnd_str(const char* text);
 // "Error (reason): text" under the lock; "Error:" without a reason.
 void xbsnd_error(const char* reason, const char* text);

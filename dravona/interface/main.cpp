@@ -1,7 +1,79 @@
-#include "interface/startup.h"
+#include <cstdio>
+#include <cstring>
 
-int main() {
-    dravona::dravona_initialization();
-    dravona::dravona_done();
+#include "board/position.h"
+#include "interface/command_loop.h"
+#include "interface/gui_output.h"
+#include "interface/ini_file.h"
+#include "interface/program_info.h"
+#include "interface/protocols.h"
+#include "interface/settings.h"
+#include "interface/startup.h"
+#include "search/engine.h"
+#include "search/score_sheet.h"
+
+using namespace dravona;
+
+namespace {
+
+void print_banner() {
+    std::printf("%s\n", Program_name);
+    std::printf("Copyright (C) 2000-%s the Dravona developers\n", proginfo_current_year());
+    std::printf("There is NO WARRANTY of any kind\n");
+    if (GUI_mode == MODE_XBOARD) {
+        std::printf("# mode = winboard/xboard\n");
+        std::printf("# Type 'screen' for a better output in console mode\n");
+        std::printf("# Type 'help' for a list of useful commands\n\n");
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ini_entry ini_table[INI_KEYS + 1];
+    std::memcpy(ini_table, cmdlist, sizeof ini_table);
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    guioutput_init();
+    stop_ponder_key_init();
+    block_bestmove_key_init();
+    think_exit_sem_init();
+
+    GUI_mode = MODE_XBOARD;
+    const char* script = nullptr;
+    if (argc > 1) {
+        const char* sw = argv[1];
+        if (std::strcmp(sw, "-v") == 0) {
+            std::printf("%s %s\n", proginfo_name(), proginfo_version());
+            return 0;
+        }
+        if (std::strcmp(sw, "-x") == 0) {
+            GUI_mode = MODE_XBOARD;
+            UCI_blocked = 1;
+        } else if (std::strcmp(sw, "-s") == 0) {
+            GUI_mode = MODE_CONSOLE;
+        } else if (std::strcmp(sw, "-u") == 0) {
+            GUI_mode = MODE_UCI;
+        } else if (std::strcmp(sw, "-i") == 0 && argc == 3) {
+            script = argv[2];
+        }
+    }
+    program_name_init();
+    if (GUI_mode != MODE_UCI) print_banner();
+
+    dravona_initialization(ini_table, script);
+    xb_new(&main_pos, &scoresheet);
+    load_position(&main_pos, START_FEN);
+    build_allinfo(&main_pos);
+    position_setcheckinfo(&main_pos);
+    extinput_init(Input_filename);
+
+    if (GUI_mode == MODE_UCI) uci(&main_pos, &scoresheet);
+    else xboard(&main_pos, &scoresheet);
+
+    extinput_done();
+    dravona_done();
+    guioutput_done();
     return 0;
 }

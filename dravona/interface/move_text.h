@@ -3,18 +3,11 @@
 #pragma once
 
 #include "board/types.h"
+#include "search/variation.h"
 
 namespace dravona {
 
 struct position_record;
-
-// End marks of a principal variation.
-constexpr u32 MV_END_TT = 0x10000000;
-constexpr u32 MV_END_TB = 0x10000001;
-constexpr u32 MV_END_Q = 0x10000002;
-constexpr u32 MV_END_LT = 0x10000003;
-constexpr u32 MV_END_P = 0x10000004;
-constexpr u32 MV_END_GT = 0x10000010;
 
 constexpr std::size_t MOVE_TEXT_SIZE = 8;   // the longest text is seven characters
 
@@ -28,6 +21,8 @@ struct san_flags {
 };
 
 int valid_MOVE(u32 move);
+// 0 for no move, the null move and every line-end mark; 1 otherwise.
+int is_regular_move(u32 move);
 int is_nonmove_code(u32 word);
 const char* nonmove_code(u32 word);
 char* move_strcoor(char* buf, u32 move);

@@ -40,12 +40,13 @@ extern std::atomic<int> Learn;            // ini "learn"
 constexpr std::size_t FILENAME_SIZE = 256;   // 255 characters and the terminator
 extern char Learn_filename[FILENAME_SIZE];   // ini "learn_file", "learn.epd"
 
-// Table sizes in bytes, converted to exponents at start-up.
-extern u64 Tr_table_mem;         // "hashmem", 8 MiB
-extern u64 Learn_table_mem;      // "learn_table", 1 MiB
-extern u64 Pawn_table_mem;       // "pawn_table", 1 MiB
-extern u64 Material_table_mem;   // "material_table", 512 KiB
-extern u64 Eval_table_mem;       // "eval_table", 1 MiB
+// Table sizes in bytes (ini keys in quotes), turned into entry exponents
+// when the tables are allocated.
+extern u64 Tr_table_mem;         // "hashmem"
+extern u64 Learn_table_mem;      // "learn_table"
+extern u64 Pawn_table_mem;       // "pawn_table"
+extern u64 Material_table_mem;   // "material_table"
+extern u64 Eval_table_mem;       // "eval_table"
 extern std::atomic<int> Total_allocation_mem;   // UCI "Hash" in MiB, 16
 
 // Output levels of the thinking lines.
@@ -73,11 +74,29 @@ struct inex_list {
 };
 extern inex_list INEX;
 
-// EPD test mode: the best-move and avoid-move texts of the position under
-// test (or null) and the bail-out setting read by iterative deepening.
+// While an EPD suite runs: the "bm" and "am" operands of the current test
+// position (null when absent) and how many repeated solutions end a search.
 extern std::atomic<int> testsuite_on;
 extern const char* TEST_correct_ones;
 extern const char* TEST_wrong_ones;
 extern std::atomic<int> TEST_bailout;   // 2
+
+// Further settings of the ini file and the GUI options.
+extern int PONDER_STYLE;            // ini "ponder": 0 never, 1 always, 2 as the GUI says
+extern int Hard_easy;               // pondering is left to the GUI ("hard"/"easy")
+extern int SAN_mode;                // ini "SAN": "feature san=1"
+extern int Allow_memory_override;   // ini "allow_memory_override_by_gui"
+extern std::atomic<int> TB_long_output;   // ini "tb_long_output"
+extern std::atomic<int> ALERT_NPS;        // ini "alert_nps", 20000
+extern int BT_threshold;            // ini "bt_threshold", centipawns, -100
+extern int BT_length;               // ini "bt_length", 6
+extern int Match_report_on;         // ini "Match_report"
+extern int TB_cache_size_MiB;       // UCI "DravonaTbCache", 8
+extern int UCI_initialization_pending;   // memory to be sized at the next "isready"
+
+extern char Input_filename[FILENAME_SIZE];   // command script ("script_file", "-i")
+extern char Param_filename[FILENAME_SIZE];   // evaluation parameters ("param_file")
+extern char Book_file1[FILENAME_SIZE];       // "book_file"
+extern char Book_file2[FILENAME_SIZE];       // "book_file2", the learning book
 
 }  // namespace dravona

@@ -30,7 +30,8 @@ void testlog_clear(testlog_ring* log);
 void testlog_add(testlog_ring* log, double seconds, u32 move, u32 completed, u32 kind);
 // Entries written at the end of an iteration.
 int testlog_iterations(const testlog_ring* log);
-// Latest iteration entries in a row whose move solves the test position.
+// How many of the newest iteration records, counted back without a gap,
+// name a move that solves the current test.
 int testlog_repeated_solutions(position_record* pos, const testlog_ring* log);
 
 }  // namespace dravona

@@ -15,9 +15,7 @@ struct score_sheet;
 struct global_counters;
 struct root_list;
 
-// Bound kinds of a reported score.
-enum : i32 { BOUND_EXACT = 1, BOUND_LOWER = 2, BOUND_UPPER = 3 };
-
+// Bound kinds of a reported score: 1 exact, 2 lower bound, 3 upper bound.
 constexpr std::size_t VARIATION_TEXT_SIZE = 4096;
 
 void logthought(i32 kind, const variation* child, position_record* pos, u32 move, i32 score,

@@ -41,5 +41,7 @@ void block_bestmove_key_lock();
 void block_bestmove_key_unlock();
 
 const char* announce_msg(position_record* pos);
+void execute_announcement(score_sheet* sheet, const char* text);
+void xb_claimdraw_3rep(const char* move_text);
 
 }  // namespace dravona

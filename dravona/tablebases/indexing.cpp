@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "board/geometry.h"
+#include "tablebases/tb_types.h"
 
 namespace dravona {
 
@@ -42,12 +43,6 @@ inline u32 apply_code(u32 code, u32 s) {
     return s;
 }
 
-inline bool kings_apart(u32 a, u32 b) {
-    int df = static_cast<int>(sq_file(a)) - static_cast<int>(sq_file(b));
-    int dr = static_cast<int>(sq_rank(a)) - static_cast<int>(sq_rank(b));
-    return df * df > 1 || dr * dr > 1;
-}
-
 // A pawn may stand only on ranks 2-7; every pawn number needs that.
 inline bool pawn_rank_ok(u32 sq) { return sq >= 8 && sq < 56; }
 
@@ -62,7 +57,7 @@ void init_kkidx() {
     u32 n = 0;
     for (u32 x = 0; x < 64; ++x) {
         for (u32 y = 0; y < 64; ++y) {
-            if (!kings_apart(x, y)) continue;
+            if (kings_close(x, y)) continue;
             u32 code = flip_type(x, y);
             u32 cx = apply_code(code, x), cy = apply_code(code, y);
             if (kkidx[cx][cy] != TB_NONE) continue;

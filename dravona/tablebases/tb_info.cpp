@@ -7,6 +7,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "interface/move_text.h"
+#include "tablebases/posit.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_probe.h"
 
@@ -382,10 +383,21 @@ bool tb_testselect(int max_men) {
     return ok;
 }
 
-int collect_tbpv(position_record*, u32* moves) {
-    // The line needs the generator's one-ply search over the tables.
-    moves[0] = 0;
-    return 0;
+int collect_tbpv(position_record* pos, u32* moves) {
+    int n = 0;
+    if (TB_is_winorloss(pos)) {
+        posit p;
+        position_to_posit(pos, &p);
+        u32 m;
+        while (n < TBPV_MOVES && bestfromposit_move(&p, &m)) {
+            posit next = p;
+            if (!posit_makemove_verify(&next, m)) break;
+            p = next;
+            moves[n++] = m;
+        }
+    }
+    moves[n] = 0;
+    return n;
 }
 
 }  // namespace dravona

@@ -25,7 +25,9 @@ extern const longest_mate_row longest_mate_tests[];
 bool tb_test_longest(int max_men, bool verbose, int* right, int* wrong);
 bool tb_testselect(int max_men);
 
-// The principal variation from the tables: moves written, ended by 0.
+// The principal variation from the tables: at most TBPV_MOVES moves written,
+// then a 0 (the array holds TBPV_MOVES + 1).
+constexpr int TBPV_MOVES = 1024;
 int collect_tbpv(position_record* pos, u32* moves);
 
 }  // namespace dravona

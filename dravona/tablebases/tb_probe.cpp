@@ -36,12 +36,6 @@ bool copy_side(const u32* sq, const u8* pc, u32* out_sq, u8* out_pc, u32* men) {
     return n >= 1;
 }
 
-bool kings_touch_or_meet(u32 a, u32 b) {
-    int df = static_cast<int>(sq_file(a)) - static_cast<int>(sq_file(b));
-    int dr = static_cast<int>(sq_rank(a)) - static_cast<int>(sq_rank(b));
-    return df >= -1 && df <= 1 && dr >= -1 && dr <= 1;
-}
-
 bool prepare(u32 side, u32 ep, const u32* ws, const u32* bs, const u8* wp, const u8* bp,
              probe_lists* p) {
     u32 nw, nb;
@@ -111,7 +105,7 @@ bool fold_ep_captures(probe_lists& p, bool hard, dtm_value* best) {
 bool tb_probe_lists(u32 side, u32 ep, const u32* ws, const u32* bs, const u8* wp, const u8* bp,
                     bool hard, dtm_value* result) {
     if (lone_kings(wp, bp)) {
-        *result = (ws[0] < 64 && bs[0] < 64 && !kings_touch_or_meet(ws[0], bs[0])) ? TBI_DRAW
+        *result = (ws[0] < 64 && bs[0] < 64 && !kings_close(ws[0], bs[0])) ? TBI_DRAW
                                                                                    : TBI_FORBIDDEN;
         return true;
     }
@@ -206,7 +200,7 @@ bool tb_probe_wdl(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8
     *info = TBI_FORBIDDEN;
     if (side > 1) return false;
     if (lone_kings(wp, bp)) {
-        *info = (ws[0] < 64 && bs[0] < 64 && !kings_touch_or_meet(ws[0], bs[0])) ? TBI_DRAW
+        *info = (ws[0] < 64 && bs[0] < 64 && !kings_close(ws[0], bs[0])) ? TBI_DRAW
                                                                                  : TBI_FORBIDDEN;
         return true;
     }
@@ -272,8 +266,8 @@ u32 inv_wdl(u32 code) {
 
 dtm_value bestx(u32 side, dtm_value a, dtm_value b) {
     // A forbidden result never wins, whoever is to move.
-    if ((a & 7) == TBI_FORBIDDEN) return b;
-    if ((b & 7) == TBI_FORBIDDEN) return a;
+    if ((a & 3) == TBI_FORBIDDEN) return b;   // unknown (7) never wins either
+    if ((b & 3) == TBI_FORBIDDEN) return a;
     enum { F, S, SM, L };
     static constexpr u8 white[3][3] = {{F, S, F}, {F, SM, F}, {S, S, L}};
     static constexpr u8 black[3][3] = {{S, F, S}, {S, L, S}, {F, F, SM}};

@@ -23,6 +23,13 @@ inline constexpr void unpackdist(dtm_value v, u32* code, u32* plies) {
     *plies = v >> 3;
 }
 
+// Two kings on one square or on neighbouring squares: no legal position.
+inline constexpr bool kings_close(u32 a, u32 b) {
+    u32 df = sq_file(a) > sq_file(b) ? sq_file(a) - sq_file(b) : sq_file(b) - sq_file(a);
+    u32 dr = sq_rank(a) > sq_rank(b) ? sq_rank(a) - sq_rank(b) : sq_rank(b) - sq_rank(a);
+    return df <= 1 && dr <= 1;
+}
+
 // Men of one side: square list ended by NO_SQ, piece list ended by 0, king first.
 constexpr u32 TB_LIST = 17;
 constexpr u32 TB_MAX_MEN = 5;   // kings included

@@ -351,8 +351,6 @@ TEST(TbGlue, PathsStartAndSelfTest) {
     std::fclose(tmp);
     EXPECT_EQ(info.rfind(" White wins in   10 moves\n ----------------------------------\n", 0), 0u) << info;
     EXPECT_NE(info.find(" wins in  10 ( 19 plies)\n"), std::string::npos) << info;
-    u32 pv[1025];
-    EXPECT_EQ(collect_tbpv(&r.pos, pv), 0);
 
     dtb_end();
     EXPECT_FALSE(dtb_glueinitialized());

@@ -3,6 +3,8 @@
 // only the index functions, to place its values where the files keep them.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -33,6 +35,8 @@ public:
         std::string key = key_of(mat);
         auto it = tables_.find(key);
         if (it != tables_.end()) return it->second;
+        // One test process solves at a time; the others then find its tables.
+        cache_lock hold;
         std::vector<short> t = load_cached(key, mat.size());
         if (t.empty()) {
             t = build(mat);
@@ -94,6 +98,29 @@ public:
 
 private:
     std::map<std::string, std::vector<short>> tables_;
+
+    // A lock file held while solving (the outermost solve of this process
+    // takes it; the materials it needs on the way are solved under it).
+    struct cache_lock {
+        static int& depth() {
+            static int d = 0;
+            return d;
+        }
+        int fd = -1;
+        cache_lock() {
+            if (depth()++ == 0) {
+                fd = ::open("tb-solver.lock", O_CREAT | O_RDWR, 0644);
+                if (fd >= 0) ::flock(fd, LOCK_EX);
+            }
+        }
+        ~cache_lock() {
+            if (fd >= 0) {
+                ::flock(fd, LOCK_UN);
+                ::close(fd);
+            }
+            --depth();
+        }
+    };
 
     // Solved tables are kept between test processes in the working directory;
     // change the version when the solver changes.

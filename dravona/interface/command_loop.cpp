@@ -1,0 +1,182 @@
+#include "interface/command_loop.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "board/position.h"
+#include "interface/log.h"
+#include "interface/settings.h"
+#include "interface/text_util.h"
+#include "search/engine.h"
+#include "search/time_control.h"
+
+namespace dravona {
+
+int UCI_blocked = 0;
+
+namespace {
+
+std::FILE* Extinput_f = nullptr;
+int Extinput_empty = 1;
+
+// Standard input read through a buffer of our own: one system call per
+// chunk rather than per character, with the same line semantics.
+struct stdin_reader {
+    char buf[4096];
+    std::size_t pos = 0, len = 0;
+    bool eof = false;
+
+    int next() {
+        if (pos == len) {
+            if (eof) return -1;
+            ssize_t n;
+            do n = ::read(0, buf, sizeof buf);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) {
+                eof = true;
+                return -1;
+            }
+            pos = 0;
+            len = static_cast<std::size_t>(n);
+        }
+        return static_cast<unsigned char>(buf[pos++]);
+    }
+};
+stdin_reader Stdin;
+
+// Reads up to 4095 characters of standard input, through the newline; false
+// at the end of input with nothing read.
+bool read_stdin_line(char* line) {
+    std::size_t n = 0;
+    while (n < COMMAND_LINE_SIZE - 1) {
+        const int c = Stdin.next();
+        if (c < 0) break;
+        line[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    line[n] = 0;
+    return n > 0;
+}
+
+// Splits off the first word: the word and the rest after its blanks.
+const char* split_word(const char* line, char* word) {
+    const char* s = skipblanks(line);
+    const char* end = jmp2blanks(s);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(end - s), COMMAND_LINE_SIZE - 1);
+    std::memcpy(word, s, n);
+    word[n] = 0;
+    return skipblanks(end);
+}
+
+const command_entry* find_row(const command_entry* table, const char* word) {
+    const command_entry* row = table;
+    for (; row->word; ++row)
+        if (std::strcmp(row->word, word) == 0) return row;
+    return row;   // the default row
+}
+
+void print_help(const command_entry* table, const char* rest) {
+    if (!*rest) {
+        std::printf("use:\nhelp <command>\nfor more information\n");
+        processor_help(table);
+        return;
+    }
+    const command_entry* row = find_row(table, rest);
+    if (row->word && row->help) std::printf("\n%s\n", row->help);
+    else std::printf("\nNo help available\n");
+}
+
+}  // namespace
+
+char* xbgets(char* buf, int size, std::FILE* f) { return std::fgets(buf, size, f); }
+
+int extinput_init(const char* name) {
+    if (Extinput_f || !name || !name[0]) return 0;
+    Extinput_f = std::fopen(name, "rt");
+    if (!Extinput_f) return 0;
+    Extinput_empty = 0;
+    return 1;
+}
+
+void extinput_done() {
+    if (Extinput_f) std::fclose(Extinput_f);
+    Extinput_f = nullptr;
+    Extinput_empty = 1;
+}
+
+int xbrcv(char* line) {
+    char raw[COMMAND_LINE_SIZE];
+    for (;;) {
+        bool got = false;
+        if (Extinput_f) {
+            got = xbgets(raw, sizeof raw, Extinput_f) != nullptr;
+            if (!got) extinput_done();
+        }
+        if (!got && !read_stdin_line(raw)) {
+            line[0] = 0;
+            return 0;
+        }
+        raw[std::strcspn(raw, "\n")] = 0;
+        const char* s = skipblanks(raw);
+        if (!*s) continue;
+        std::snprintf(line, COMMAND_LINE_SIZE, "%s", s);
+        if (LOG_ON && log_initialized) {
+            std::fprintf(stdlog, "\t\t\t\treceived <-- %s\n", line);
+            std::fflush(stdlog);
+        }
+        return 1;
+    }
+}
+
+int sidetomove(const position_record* pos) { return pos->white_to_move ? 1 : 2; }
+
+void processor_help(const command_entry* table) {
+    const char* words[128];
+    int n = 0;
+    for (const command_entry* row = table; row->word && n < 128; ++row)
+        if (row->word[0] != '_') words[n++] = row->word;
+    std::sort(words, words + n, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    for (int i = 0; i < n; ++i) {
+        if (i % 6 == 0) std::printf("\n");
+        std::printf("%-12s", words[i]);
+    }
+    std::printf("\n\n");
+    std::fflush(stdout);
+}
+
+int command_processor(position_record* pos, score_sheet* sheet, const command_entry* table,
+                      const search_param* defaults) {
+    search_param limits = *defaults;
+    if (Analysis_mode) setparam_infinite(&limits);
+    int side = sidetomove(pos);
+    int engine_side = Analysis_mode ? side : 0;
+    int last_engine_side = 0;
+    char line[COMMAND_LINE_SIZE];
+    char word[COMMAND_LINE_SIZE];
+    command_args args{pos, sheet, &limits, &side, &engine_side, &last_engine_side, "", nullptr};
+    for (;;) {
+        if (engine_is_off()) {
+            side = sidetomove(pos);
+            if (side == engine_side) engine_thrd(pos, sheet, &limits);
+        }
+        if (!xbrcv(line)) {
+            xbcmd_quit(args);
+            return 0;
+        }
+        const char* rest = split_word(line, word);
+        if (std::strcmp(word, "help") == 0) {
+            print_help(table, rest);
+            continue;
+        }
+        const command_entry* row = find_row(table, word);
+        args.rest = row->word ? rest : line;
+        args.error_text = row->error_text;
+        if (const int r = row->handler(args)) return r;
+    }
+}
+
+}  // namespace dravona

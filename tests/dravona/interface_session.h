@@ -1,0 +1,71 @@
+// Dravona as a GUI sees it: the engine process started through the shared
+// harness, with helpers for the files of its working directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace dravona::test {
+
+using testsupport::EngineProcess;
+using testsupport::Stream;
+using namespace std::chrono_literals;
+
+// Generous: the sanitizer builds are several times slower and CI is loaded.
+constexpr auto kWait = std::chrono::seconds(30);
+
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_file(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream out(p);
+    out << text;
+}
+
+// A working directory that outlives single engine runs.
+struct WorkDir {
+    std::filesystem::path path;
+    WorkDir() {
+        char tmpl[] = "/tmp/dravona-test-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~WorkDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path operator/(const std::string& name) const { return path / name; }
+};
+
+class DravonaProcess : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto& e : engines_) EXPECT_EQ(e->sanitizerReport(), "");
+    }
+    EngineProcess& start(const std::vector<std::string>& args = {}, const std::string& dir = "") {
+        engines_.push_back(std::make_unique<EngineProcess>(DRAVONA_BIN, args, dir));
+        return *engines_.back();
+    }
+    // Ends the engine with "quit" and checks that it exits with status 0.
+    void quit(EngineProcess& e) {
+        e.send("quit");
+        const auto st = e.waitExit(kWait);
+        ASSERT_TRUE(st.has_value());
+        EXPECT_TRUE(st->exited);
+        EXPECT_EQ(st->code, 0);
+    }
+    std::vector<std::unique_ptr<EngineProcess>> engines_;
+};
+
+}  // namespace dravona::test
