@@ -233,7 +233,7 @@ TEST_F(Search, DrawsByRuleAtTheNode) {
     if (ev > 1) {
         EXPECT_EQ(node(320, 0, ev, &draw), ev);
     }
-    // The opponent has only its king and beta <= 0: 0 at once.
+    // A bare enemy king with a window entirely at or below zero scores a draw.
     EXPECT_EQ(node(320, -500, -1, &draw), 0);
     // A repetition on the path scores 0 with the draw flag.
     set(test::START_FEN);
