@@ -619,6 +619,9 @@ i32 finish(node& n) {
     position_record* pos = n.pos;
     if (n.pool_built) pool_done(&n.pool, pos);
     if (*n.stop) return leave(n, SCORE_STOPPED);
+    // A move stack without room left the pool empty: score the node by its
+    // evaluation rather than as a mate.
+    if (n.searched == 0 && n.pool_built && n.pool.overflow) return leave(n, n.ev);
     if (n.searched == 0 && (n.pruned == 0 || !legal_avail_fast(pos))) return leave(n, eval_dead(pos));
     const i32 dp = n.dd / 64;
     if (n.best > n.alpha0) {

@@ -275,6 +275,18 @@ TEST_F(Search, QuiescenceStandsPatAndSeesStalemate) {
     EXPECT_EQ(stop, 0);
 }
 
+TEST_F(Search, FullMoveStackIsNoMate) {
+    set(test::START_FEN);
+    move_stack& ms = *r.pos.move_stack;
+    for (u32 i = 0; i < MVSTACK_LISTS; ++i) ASSERT_NE(reserve_mvmem(&ms, 1), nullptr);
+    i32 draw = 0;
+    const i32 v = node(320, -32161, 32161, &draw);
+    EXPECT_GT(v, -31700);
+    EXPECT_LT(v, 31700);
+    EXPECT_EQ(ms.lists, MVSTACK_LISTS);
+    move_stack_setup(&ms);
+}
+
 TEST_F(Search, StoppedSearchKeepsThePreviousIteration) {
     set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
     search_param p = param_default;
