@@ -2,7 +2,7 @@
 // position, the best move, the score and the nodes, then the node total (the
 // search's signature), the time and the speed.
 //
-//   dravona-searchbench [--depth N] [--expect NODES]
+//   dravona-searchbench [--depth N] [--cores N] [--expect NODES]
 //
 // With --expect the exit status is 1 when the node total differs.
 #include <chrono>
@@ -57,11 +57,13 @@ void fresh_tables() {
 int main(int argc, char** argv) {
     int depth = 8;
     long long expect = -1;
+    int cores = 1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--depth") && i + 1 < argc) depth = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--expect") && i + 1 < argc) expect = std::atoll(argv[++i]);
+        else if (!std::strcmp(argv[i], "--cores") && i + 1 < argc) cores = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: dravona-searchbench [--depth N] [--expect NODES]\n");
+            std::fprintf(stderr, "usage: dravona-searchbench [--depth N] [--cores N] [--expect NODES]\n");
             return 2;
         }
     }
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
     sheet_system_init();
     if (!NC_tab) NC_init();
     if (!TR.pods) RAM_alloc(&RAM_size, RAM);
+    Request.cpus = cores < 1 ? 1 : (cores > 16 ? 16 : cores);
     GUI_mode = MODE_UCI;
     Rootupdates = 0;
     Ponder = 0;
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
         seconds += dt;
     }
     position_done(&pos);
-    std::printf("depth %d: %llu nodes in %.3f s, %.0f nodes/s\n", depth, static_cast<unsigned long long>(total),
+    std::printf("cores %d, depth %d: %llu nodes in %.3f s, %.0f nodes/s\n", Request.cpus, depth, static_cast<unsigned long long>(total),
                 seconds, seconds > 0 ? static_cast<double>(total) / seconds : 0.0);
     if (expect >= 0 && static_cast<u64>(expect) != total) {
         std::printf("node total %llu differs from the expected %lld\n", static_cast<unsigned long long>(total), expect);

@@ -319,6 +319,8 @@ int legal_avail_fast(position_record* pos) {
         unmakemove(pos, m);
         found = 1;
     }
+    // With no room on the move stack the answer is unknown: assume a move.
+    if (pool.overflow) found = 1;
     pool_done(&pool, pos);
     update_threat_bb(pos);
     return found;

@@ -20,6 +20,7 @@
 #include "search/counters.h"
 #include "search/iterate.h"
 #include "search/node_common.h"
+#include "search/parallel.h"
 #include "search/quiescence.h"
 #include "search/time_control.h"
 #include "search/transposition.h"
@@ -526,6 +527,37 @@ bool futile(node& n, const futility_context& f, u32 move, i32* estimate) {
     return true;
 }
 
+// Hands the node's remaining moves to helper threads when the rules allow a
+// split here; true when it did (the pool is then used up).
+bool try_split(node& n) {
+    const i32 dp = n.dd / 64;
+    if (!(CPU_USAGE > 1 || !Sflag_isboss(n.flags))) return false;
+    if (dp <= SMP_DEPTH_MIN || n.searched <= SMP_WIDTH_MIN + (n.pv ? 2 : 0)) return false;
+    const i32 helpers = smp_reserve_xtra_special(dp, n.pv_distance);
+    if (helpers < 1) return false;
+    i32 searched = n.searched, split_stop = 0, score = -SCORE_INF, draw = 0;
+    u32 move = 0, killer_ok = 0;
+    const i32 raised = parallel_search(n.pos, &n.pool, n.alpha, n.dd, n.plies, n.flags, n.pv_distance,
+                                       n.first_move != 0, n.first_move, helpers + 1, &searched, &split_stop, &move,
+                                       &score, &draw, &killer_ok);
+    n.loop_searched += searched - n.searched;
+    n.searched = searched;
+    if (split_stop) *n.stop = 1;
+    if (n.lines.child) n.lines.child->n = 0;
+    if (!*n.stop && score > n.best) {
+        n.best = score;
+        n.best_move = raised ? move : n.best_move;
+        n.best_draw = 0;
+    }
+    if (!*n.stop && raised && n.best > n.alpha) {
+        n.alpha = n.best;
+        n.best_killer = killer_ok != 0;
+        n.lines.swap();
+        if (n.alpha >= n.beta) cutoff_stats_store(n.pos->thread_id, n.plies, n.loop_searched);
+    }
+    return true;
+}
+
 void move_loop(node& n) {
     position_record* pos = n.pos;
     build_pool(n);
@@ -579,6 +611,7 @@ void move_loop(node& n) {
         const bool cut = book_result(n, move, v, child_draw, killer_able(PICK_REGULAR, n.pool.phase));
         ++n.loop_searched;
         if (cut || *n.stop) break;
+        if (try_split(n)) break;
     }
 }
 
@@ -586,6 +619,9 @@ i32 finish(node& n) {
     position_record* pos = n.pos;
     if (n.pool_built) pool_done(&n.pool, pos);
     if (*n.stop) return leave(n, SCORE_STOPPED);
+    // A move stack without room left the pool empty: score the node by its
+    // evaluation rather than as a mate.
+    if (n.searched == 0 && n.pool_built && n.pool.overflow) return leave(n, n.ev);
     if (n.searched == 0 && (n.pruned == 0 || !legal_avail_fast(pos))) return leave(n, eval_dead(pos));
     const i32 dp = n.dd / 64;
     if (n.best > n.alpha0) {

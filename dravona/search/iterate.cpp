@@ -22,6 +22,7 @@
 #include "search/engine.h"
 #include "search/history.h"
 #include "search/node_common.h"
+#include "search/parallel.h"
 #include "search/transposition.h"
 #include "tablebases/tb_cache.h"
 #include "tablebases/tb_glue.h"
@@ -534,9 +535,10 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
     s.saved = variation_calloc(pos->thread_id);
     global_counters_reset_all();
     tbcache_reset_search_counts();
-    CPU_USAGE = std::max(1, Request.cpus);
+    CPU_USAGE = std::clamp(Request.cpus, 1, 16);
     pv_out->n = 0;
     testlog_clear(&glob_testlog);
+    if (searchers_init(2 * CPU_USAGE) < 2 * CPU_USAGE) log_string("WARNING: searchers not initialized properly\n");
 
     set_time_limits(limits, sheet);
     chessclock_reset();
@@ -555,6 +557,7 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
     rl->best = -SCORE_INF;
     rl->fail_low = 0;
     set_restrictions(rl, pos, restriction);
+    smp_profile_reset();
 
     i32 score = -SCORE_INF;
     double elapsed = 0;
@@ -607,6 +610,7 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
             foutput_search_stats(stdlog, sheet, s.depth, score, counters.get(), elapsed);
             print_counters_info(stdlog);
             dtbcache_printstats(stdlog);
+            profile_output_SMP(stdlog);
         }
         if (GUI_mode == MODE_CONSOLE) foutput_search_stats(stdout, sheet, s.depth, score, counters.get(), elapsed);
     }
@@ -622,6 +626,7 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
     delete[] buffer;
     Hard_deadline_armed = 0;
     TIMER_ALLOW_CHECK = 0;
+    searchers_done();
     *out = {nodes_searched(), elapsed};
     return {score, s.plies_completed, s.last_failing};
 }

@@ -5,6 +5,7 @@
 #include "search/counters.h"
 #include "search/engine.h"
 #include "search/iterate.h"
+#include "search/parallel.h"
 #include "search/table_memory.h"
 #include "search/time_control.h"
 
@@ -32,6 +33,10 @@ i32 mate_frame(i32 x) {
 bool node_stop_test(position_record* pos, i32* stop) {
     const u64 count = Clocktest.count.fetch_add(1, std::memory_order_relaxed) + 1;
     if (*stop) return true;
+    if (split_finished(pos)) {
+        *stop = 1;
+        return true;
+    }
     if (TIMER_ALLOW_CHECK.load(std::memory_order_relaxed)) {
         if (TIMER_RANG.load(std::memory_order_relaxed) ||
             ((count & 255) == 0 && !Ponder_flag.load(std::memory_order_relaxed) && time_is_up(pos))) {

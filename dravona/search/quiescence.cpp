@@ -117,10 +117,11 @@ i32 quies_search(position_record* pos, i32 plies, i32 alpha, i32 beta, variation
             }
         }
     }
+    const bool overflow = pool.overflow != 0;
     pool_done(&pool, pos);
     hand_line(lines, best_move, line);
     if (*stop) return SCORE_STOPPED;
-    if (searched == 0 && a < 0 && !legal_avail_fast(pos)) return 0;
+    if (searched == 0 && a < 0 && !overflow && !legal_avail_fast(pos)) return 0;
     return quies_adjust_out(std::min(a, beta), qply);
 }
 
@@ -153,10 +154,11 @@ i32 quies_check_evasion(position_record* pos, i32 plies, i32 alpha, i32 beta, va
             break;
         }
     }
+    const bool overflow = pool.overflow != 0;
     pool_done(&pool, pos);
     hand_line(lines, best_move, line);
     if (*stop) return SCORE_STOPPED;
-    if (searched == 0) best = eval_dead(pos);
+    if (searched == 0) best = overflow ? evaluation(pos, alpha, beta) : eval_dead(pos);
     return std::min(std::max(best, a), beta);
 }
 

@@ -63,6 +63,7 @@ i64 topbit_size(i64 n) {
 u32 bitpos(u64 n) { return n ? 63u - static_cast<u32>(__builtin_clzll(n)) : 0; }
 
 int pawntab_init(u32 n, u64* bytes) {
+    pawntab_done();
     *bytes = 0;
     void* block = zero_block(n, sizeof(pawntab_entry), 63);
     if (!block) return 0;
@@ -79,6 +80,7 @@ int pawntab_init(u32 n, u64* bytes) {
 }
 
 int mat_tab_init(u32 n, u64* bytes) {
+    mat_tab_done();
     *bytes = 0;
     void* block = zero_block(n, sizeof(mat_tab_entry), 0);
     if (!block) return 0;
@@ -94,6 +96,7 @@ int mat_tab_init(u32 n, u64* bytes) {
 }
 
 int eval_tab_init(u32 n, u64* bytes) {
+    eval_tab_done();
     *bytes = 0;
     void* block = zero_block(n, sizeof(ev_tab_entry), 0);
     if (!block) return 0;

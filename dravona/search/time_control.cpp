@@ -24,7 +24,7 @@ double TC_hitstart = 0;
 i32 TC_waslast = 1;
 std::atomic<i32> TC_pondermiss_signal{0};
 std::atomic<i64> chessclock_start{0};
-time_limits Limits = {64, 0, 0, 0, 0};
+time_limits Limits = {{64}, {0}, {0}, {0}, {0}};
 node_clock Clocktest;
 i32 NODE_RATE_enabled = 0;
 i64 NODE_RATE = 0;
@@ -248,27 +248,35 @@ void node_rate_disable() {
     NODE_RATE_enabled = 0;
 }
 
+namespace {
+void limits_set(time_limits* t, i32 infinite, i64 start, i64 first, i64 last) {
+    t->max_depth = 64;
+    t->infinite = infinite;
+    t->start = start;
+    t->first = first;
+    t->last = last;
+}
+}  // namespace
+
 void limits_reset(time_limits* t, node_clock* n) {
     const i64 now = myclock();
-    *t = {64, 0, now, now, now};
+    limits_set(t, 0, now, now, now);
     tick_delay = 0;
     n->count = 0;
-    n->first = n->last = 0;
+    n->first = 0;
+    n->last = 0;
     n->node_mode = 0;
 }
 
 void limits_set_infinite(time_limits* t) {
     const i64 now = myclock();
-    t->max_depth = 64;
-    t->infinite = 1;
-    t->start = now;
+    limits_set(t, 1, now, now + 1000000 * COUNTS_PER_SEC, now + 1000000 * COUNTS_PER_SEC);
     tick_delay = 0;
-    t->first = t->last = now + 1000000 * COUNTS_PER_SEC;
 }
 
 void limits_set_time_nps(time_limits* t, node_clock* n, i64 rate, double target, double last) {
     const i64 now = myclock();
-    *t = {64, 0, now, now, now};
+    limits_set(t, 0, now, now, now);
     tick_delay = 0;
     n->node_mode = 1;
     n->count = 0;
@@ -296,7 +304,8 @@ void get_time_limits(const search_param* p, score_sheet* sheet, double* remainin
     const double R_clock = R;
 
     Clocktest.count = 0;
-    Clocktest.first = Clocktest.last = 0;
+    Clocktest.first = 0;
+    Clocktest.last = 0;
     Clocktest.node_mode = 0;
     i32 m = p->mode;
     i64 nodes = p->max_nodes;
@@ -320,7 +329,8 @@ void get_time_limits(const search_param* p, score_sheet* sheet, double* remainin
         t = 100000000;
         Clocktest.node_mode = 1;
         Clocktest.count = 0;
-        Clocktest.first = Clocktest.last = static_cast<u64>(nodes < 0 ? 0 : nodes);
+        Clocktest.first = static_cast<u64>(nodes < 0 ? 0 : nodes);
+        Clocktest.last = static_cast<u64>(nodes < 0 ? 0 : nodes);
         break;
     case TC_MODE_LEVEL:
     case TC_MODE_CLOCKS: {
@@ -416,8 +426,8 @@ int time_is_up(position_record* pos) {
         TIMER_RANG = 1;
         return 1;
     }
-    if (Clocktest.node_mode) Clocktest.first = Clocktest.last;
-    else Limits.first = Limits.last;
+    if (Clocktest.node_mode) Clocktest.first = Clocktest.last.load();
+    else Limits.first = Limits.last.load();
     if (rl) Limits.max_depth = rl->plies_completed + 1;
     return 0;
 }

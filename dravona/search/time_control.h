@@ -33,20 +33,22 @@ struct search_param {
 
 extern const search_param param_default;
 
+// The running limits; helper threads read and move them while searching, so
+// every field is a relaxed atomic.
 struct time_limits {
-    i32 max_depth;
-    i32 infinite;
-    i64 first;
-    i64 last;
-    i64 start;
+    std::atomic<i32> max_depth;
+    std::atomic<i32> infinite;
+    std::atomic<i64> first;
+    std::atomic<i64> last;
+    std::atomic<i64> start;
 };
 
 // Node clock: every search thread adds its nodes to count.
 struct node_clock {
     std::atomic<u64> count;
-    u64 first;
-    u64 last;
-    i32 node_mode;
+    std::atomic<u64> first;
+    std::atomic<u64> last;
+    std::atomic<i32> node_mode;
 };
 
 extern i64 COUNTS_PER_SEC;

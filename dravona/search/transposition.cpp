@@ -136,7 +136,7 @@ int cachetable_parameters(u32 n, u64* count, u64* mask) {
 }
 
 int cachetable_init(u32 n, u64 item_size, cachetable* t) {
-    *t = {nullptr, nullptr, 0, 0};
+    cachetable_done(t);   // a table set up again lets its old block go
     u64 count = 0, mask = 0;
     if (!cachetable_parameters(n, &count, &mask)) return 0;
     void* block = std::calloc(1, count * item_size + 63);

@@ -233,7 +233,7 @@ TEST_F(Search, DrawsByRuleAtTheNode) {
     if (ev > 1) {
         EXPECT_EQ(node(320, 0, ev, &draw), ev);
     }
-    // The opponent has only its king and beta <= 0: 0 at once.
+    // A bare enemy king with a window entirely at or below zero scores a draw.
     EXPECT_EQ(node(320, -500, -1, &draw), 0);
     // A repetition on the path scores 0 with the draw flag.
     set(test::START_FEN);
@@ -273,6 +273,18 @@ TEST_F(Search, QuiescenceStandsPatAndSeesStalemate) {
     // With alpha at 0 or more there is no stalemate test.
     EXPECT_EQ(quies_search(&r.pos, 2, 10, 5000, nullptr, &stop, 1, 0), 10);
     EXPECT_EQ(stop, 0);
+}
+
+TEST_F(Search, FullMoveStackIsNoMate) {
+    set(test::START_FEN);
+    move_stack& ms = *r.pos.move_stack;
+    for (u32 i = 0; i < MVSTACK_LISTS; ++i) ASSERT_NE(reserve_mvmem(&ms, 1), nullptr);
+    i32 draw = 0;
+    const i32 v = node(320, -32161, 32161, &draw);
+    EXPECT_GT(v, -31700);
+    EXPECT_LT(v, 31700);
+    EXPECT_EQ(ms.lists, MVSTACK_LISTS);
+    move_stack_setup(&ms);
 }
 
 TEST_F(Search, StoppedSearchKeepsThePreviousIteration) {

@@ -180,8 +180,9 @@ TEST_F(Sheet, ScoreDropWithinTwentyPliesIsLearned) {
     ASSERT_NE(f, nullptr);
     char line[256] = {};
     ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-    EXPECT_NE(std::strstr(line, " acd 9 ; bm "), nullptr) << line;
-    EXPECT_NE(std::strstr(line, " ; ce 13;\n"), nullptr) << line;
+    EXPECT_NE(std::strstr(line, " acd 9 ; bm f3g1 ; ce 13;\n"), nullptr) << line;
+    const char* epd = "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -";
+    EXPECT_EQ(std::strncmp(line, epd, std::strlen(epd)), 0) << line;
     EXPECT_EQ(std::fgets(line, sizeof line, f), nullptr);   // one line only
     std::fclose(f);
     std::remove(file.c_str());

@@ -1,0 +1,69 @@
+// Parallel search: helper threads that share the remaining moves of a
+// null-window node through split slots, while the thread that split waits.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+
+#include "board/move_pool.h"
+#include "board/position.h"
+#include "search/history.h"
+
+namespace dravona {
+
+constexpr i32 SPLIT_SLOTS = 32;
+constexpr i32 SPLIT_MOVES = 256;
+constexpr u32 SFLAG_IN_SPLIT = 0x4000;
+constexpr i32 MAX_HELPERS = 32;
+
+struct split_entry {
+    u32 move;
+    draft d;
+    draft reduction;
+    u32 killer_ok;
+};
+
+struct split_slot {
+    u32 timed_out;
+    i32 alpha;
+    u32 flags;
+    i32 plies;
+    i32 pv_distance;
+    i32 best_score;
+    u32 best_move;
+    u32 best_killer;
+    u32 searched;
+    i32 next;
+    i32 count;
+    split_entry moves[SPLIT_MOVES];
+    u32 in_use;
+    std::atomic<u32> finished;   // read by the searches below without the lock
+    u32 open;
+    i32 reserved;
+    i32 rejoins;
+    i32 children;
+    u8 parent;
+    u8 child[SPLIT_SLOTS];
+    position_record pos;
+};
+
+extern split_slot SmpQ[SPLIT_SLOTS];
+
+// Starts n helper threads for one search; the number that started.
+i32 searchers_init(i32 n);
+void searchers_done();
+// Helpers reserved for a split at this depth in plies (0: no split).
+i32 smp_reserve_xtra_special(i32 depth, i32 pv_distance);
+// Searches the pool's remaining moves with `wake` threads; 1 when a move beat
+// alpha (its score, move and killer-able flag are given back).
+i32 parallel_search(position_record* pos, move_pool* pool, i32 alpha, draft d, i32 plies, u32 flags,
+                    i32 pv_distance, i32 skip_flag, u32 skip_move, i32 wake, i32* searched, i32* stop, u32* best_move,
+                    i32* best_score, i32* draw, u32* killer_ok);
+void finish_signal_nolock(i32 slot);
+i32 Sflag_isboss(u32 flags);
+// Whether the split this position works in has finished.
+bool split_finished(const position_record* pos);
+void profile_output_SMP(std::FILE* out);
+void smp_profile_reset();
+
+}  // namespace dravona

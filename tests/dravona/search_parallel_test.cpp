@@ -1,0 +1,127 @@
+// The parallel search: helper reservation, searches stopped at random
+// moments with every number of cores, and agreement with one core where a
+// position has one clearly best move.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "board/makemove.h"
+#include "search/iterate.h"
+#include "search/node_common.h"
+#include "search/parallel.h"
+#include "search/time_control.h"
+#include "search_setup.h"
+#include "tablebases/tb_settings.h"
+#include "test_util.h"
+
+namespace dravona {
+namespace {
+
+using test::load;
+using test::Record;
+
+constexpr u32 W = WHITE_BIT;
+
+struct Parallel : ::testing::Test {
+    Record r;
+    std::unique_ptr<score_sheet> sheet = std::make_unique<score_sheet>();
+    int tb_was = 0;
+    int cpus_was = 1;
+    void SetUp() override {
+        tb_was = TB_on;
+        TB_on = 0;
+        cpus_was = Request.cpus;
+        test::search_tables_setup();
+        test::search_tables_fresh();
+        Previous_position = 0;
+        TIMER_RANG = 0;
+    }
+    void TearDown() override {
+        TB_on = tb_was;
+        Request.cpus = cpus_was;
+        TIMER_RANG = 0;
+    }
+    void set(const char* fen) {
+        ASSERT_TRUE(load(&r.pos, fen));
+        sheet_clear(sheet.get(), fen);
+    }
+    u32 search(i32 cores, i32 depth, id_result* res = nullptr) {
+        Request.cpus = cores;
+        search_param p = param_default;
+        setparam_sd(&p, depth);
+        p.post = 0;
+        variation pv{};
+        search_effort e{};
+        const id_result got = iterative_deepening(&r.pos, sheet.get(), &pv, &e, 0, p);
+        if (res) *res = got;
+        return pv.n ? variation_firstmove(&pv) : 0;
+    }
+};
+
+TEST_F(Parallel, ReservationFollowsTheWorkedExample) {
+    CPU_USAGE = 4;
+    ASSERT_EQ(searchers_init(8), 8);
+    EXPECT_EQ(smp_reserve_xtra_special(SMP_DEPTH_MIN, 1), 0);       // too close to the leaves
+    EXPECT_EQ(smp_reserve_xtra_special(SMP_DEPTH_MIN + 1, 0), 0);   // an open window never splits
+    EXPECT_EQ(smp_reserve_xtra_special(SMP_DEPTH_MIN + 1, 1), 3);
+    EXPECT_EQ(smp_reserve_xtra_special(SMP_DEPTH_MIN + 1, 1), 0);   // no free core left
+    searchers_done();
+    CPU_USAGE = 1;
+    ASSERT_EQ(searchers_init(2), 2);
+    EXPECT_EQ(smp_reserve_xtra_special(20, 5), 0);   // one core: never a split
+    searchers_done();
+    EXPECT_EQ(Sflag_isboss(0), 1);
+    EXPECT_EQ(Sflag_isboss(SFLAG_IN_SPLIT), 0);
+}
+
+// With every number of cores, searches stopped at random moments end with a
+// legal move and leave no split open.
+TEST_F(Parallel, StoppedAtRandomMomentsWithEveryCoreCount) {
+    set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    std::mt19937 rng(5);
+    for (i32 cores = 1; cores <= 16; ++cores) {
+        {
+            TIMER_RANG = 0;
+            const int delay_us = static_cast<int>(rng() % 10000);
+            std::thread stopper([delay_us] {
+                std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+                TIMER_RANG = 1;
+            });
+            const u32 m = search(cores, 30);
+            stopper.join();
+            ASSERT_NE(m, 0u) << cores << " cores";
+            ASSERT_TRUE(makemove_verify(&r.pos, m)) << cores << " cores";
+            unmakemove(&r.pos, m);
+            for (i32 i = 1; i < SPLIT_SLOTS; ++i) ASSERT_EQ(SmpQ[i].in_use, 0u);
+            ASSERT_EQ(var_level[0], 0u);
+        }
+    }
+}
+
+TEST_F(Parallel, ClearlyBestMovesAgreeWithOneCore) {
+    struct Case { const char* fen; u32 best; } cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", make_move(D1, D8, MV_NORMAL, W, ROOK)},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+         make_move(H5, F7, MV_NORMAL, W, QUEEN, 0, PAWN)},
+        {"3qk3/8/8/8/8/8/3R4/3RK3 w - - 0 1", make_move(D2, D8, MV_NORMAL, W, ROOK, 0, QUEEN)},
+        {"r3k2r/ppp2ppp/2n5/3q4/8/2N5/PPP2PPP/R2QK2R w KQkq - 0 1", make_move(C3, D5, MV_NORMAL, W, KNIGHT, 0, QUEEN)},
+    };
+    for (const Case& c : cases) {
+        set(c.fen);
+        test::search_tables_fresh();
+        Previous_position = 0;
+        EXPECT_EQ(search(1, 6), c.best) << c.fen;
+        for (i32 cores : {3}) {
+            set(c.fen);
+            test::search_tables_fresh();
+            Previous_position = 0;
+            EXPECT_EQ(search(cores, 6), c.best) << c.fen << " with " << cores << " cores";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dravona
