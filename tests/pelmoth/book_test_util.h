@@ -1,6 +1,8 @@
 // Temporary files and book records for the book, book maker and EPD tests.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,7 +19,9 @@ class TempFile {
 public:
     explicit TempFile(const std::string& tag) {
         static int serial = 0;
-        path_ = ::testing::TempDir() + "pelmoth_" + tag + "_" + std::to_string(++serial);
+        // The process id keeps tests that CTest runs side by side apart.
+        path_ = ::testing::TempDir() + "pelmoth_" + tag + "_" + std::to_string(::getpid()) + "_" +
+                std::to_string(++serial);
         std::remove(path_.c_str());
     }
     ~TempFile() { std::remove(path_.c_str()); }
