@@ -154,19 +154,13 @@ TEST_F(DravonaGo, QuitAndEndOfInputDuringASearch) {
         e.send("position startpos");
         e.send("go ponder wtime 1000 btime 1000");
         e.drain(std::chrono::milliseconds(200));
-        e.closeStdin();
-        const auto st = e.waitExit(kWait);
-        ASSERT_TRUE(st.has_value());
-        EXPECT_EQ(st->code, 0);
+        end_input(e);
     }
     {
         EngineProcess& e = start_uci();
         e.send("position startpos");
         e.send("go wtime 100000 btime 100000");
-        e.closeStdin();
-        const auto st = e.waitExit(kWait);
-        ASSERT_TRUE(st.has_value());
-        EXPECT_EQ(st->code, 0);
+        end_input(e);
     }
 }
 

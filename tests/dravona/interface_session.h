@@ -85,6 +85,14 @@ protected:
         EXPECT_TRUE(st->exited);
         EXPECT_EQ(st->code, 0);
     }
+    // Closes the engine's input and checks that it ends with status 0.
+    void end_input(EngineProcess& e) {
+        e.closeStdin();
+        const auto st = e.waitExit(kWait);
+        ASSERT_TRUE(st.has_value());
+        EXPECT_TRUE(st->exited);
+        EXPECT_EQ(st->code, 0);
+    }
     std::vector<std::unique_ptr<EngineProcess>> engines_;
 };
 
