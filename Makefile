@@ -7,6 +7,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+# The threaded engines and what their tsan-labelled tests start.
+TSAN_TARGETS ?= dravona dravona_tests zelto zelto_tests zelto-perft zelto-searchbench
 
 .PHONY: all setup build run test test-release test-asan test-tsan clean
 
@@ -32,7 +34,7 @@ test-asan: setup
 
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread
-	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
 	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L tsan
 
 test: test-release test-asan test-tsan

@@ -6,9 +6,13 @@
 #include <cstring>
 #include <sys/wait.h>
 
-#include "frame.h"
+#include "geometry.h"
+#include "keys.h"
 #include "movegen.h"
-#include "uci.h"
+#include "output.h"
+#include "random.h"
+#include "settings.h"
+#include "text.h"
 
 namespace tavrel {
 

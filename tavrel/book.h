@@ -10,15 +10,16 @@ constexpr int POLYGLOT_RANDOM_COUNT = 781;
 extern const u64 polyglot_random[POLYGLOT_RANDOM_COUNT];
 
 // The Polyglot key of `pos`: pieces, open castling rights, the en-passant file
-// (the position keeps a target only when a pawn of the side to move can take on
-// it) and the turn entry when White is to move.
+// and, for White to move, the turn entry. The file counts only when an
+// en-passant capture is really available, which is when the position keeps a
+// target at all.
 u64 polyglot_key(const position& pos);
 
 // Reverses `n` bytes in place.
 void reverse_bytes(unsigned char* data, int n);
 
 // Closes the open book, then opens settings.book_file_name when settings.own_book
-// is set; a file that cannot be opened leaves the engine without a book.
+// is set. A missing or unreadable file is not an error: play goes on bookless.
 void book_open();
 // The book move for the root, or 0 (no book, no entry, only weight-0 entries, a
 // broken entry, or a file that cannot be read). A move returned is always one of

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "keys.h"
 #include "kpk.h"
 
 namespace tavrel {

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "bitboard.h"
 #include "endgame.h"
+#include "geometry.h"
 #include "kpk.h"
+#include "settings.h"
 #include "tt.h"
-#include "uci.h"
 
 namespace tavrel {
 
@@ -585,10 +587,14 @@ int evaluate_uncached(const position& pos, eval_breakdown& out) {
     out.scale = applied;
     out.scaled = s;
 
-    s = round_div(s, 24);
     out.tempo = T.tempo[ph];
-    out.result = static_cast<int>(round_div(stm == WHITE ? out.tempo + s : out.tempo - s, 10));
+    out.result = eval_final_score(s, out.tempo, stm);
     return out.result;
+}
+
+int eval_final_score(long long scaled, int tempo, int side) {
+    const long long s = round_div(scaled, 24);
+    return static_cast<int>(round_div(side == WHITE ? tempo + s : tempo - s, 10));
 }
 
 int evaluate(const position& pos) {

@@ -1,14 +1,13 @@
-// Static evaluation: weights, derived tables, the piece-square table kept summed
-// in the position, and the evaluation and pawn caches.
+// Static evaluation: weights, derived tables (the piece-square table among
+// them), and the evaluation and pawn caches.
 #pragma once
 
+#include "packed.h"
 #include "position.h"
+#include "pst.h"
 
 namespace tavrel {
 
-// Piece-square values by colour, kind and square, piece values included; White's
-// are positive, Black's negative, so a position's pst_sum is White minus Black.
-extern packed_score pst[2][8][64];
 // The larger half of each piece value in centipawns, by kind.
 extern int eval_piece_value[8];
 // King-safety curve by attack counter (rebuilt by king_safety_curve_init).
@@ -32,7 +31,8 @@ struct pawn_entry {
     u8 passed[2][8];       // each side's passed-pawn squares, ascending, ended by 0 when fewer than 8
 };
 
-// Centipawns for the side to move. Reads pst_sum and phase, which must be current.
+// The static score in centipawns, positive when the side to move stands better.
+// Trusts the position's incremental pst_sum and phase to be up to date.
 int evaluate(const position& pos);
 
 // The stages of one evaluation, for inspection.
@@ -49,6 +49,10 @@ struct eval_breakdown {
 };
 // The evaluation without the evaluation cache (neither read nor written).
 int evaluate_uncached(const position& pos, eval_breakdown& out);
+// The last step: the scaled sum (24ths of evaluation units, White's view) and
+// the tempo become centipawns for `side`, each division rounding halves away
+// from zero.
+int eval_final_score(long long scaled, int tempo, int side);
 
 // The pawn-hash entry of the position, computed on a miss.
 const pawn_entry& pawn_probe(const position& pos);
@@ -57,19 +61,5 @@ void eval_init();
 void king_safety_curve_init(int millik, int multiplier);
 void eval_tables_init();
 void pawn_hash_clear();
-
-// Halves of a packed score, sign-extended from 31 bits.
-inline i32 packed_opening(packed_score p) {
-    return static_cast<i32>(static_cast<u32>(p >> 32) << 1) >> 1;
-}
-inline i32 packed_endgame(packed_score p) {
-    return static_cast<i32>(static_cast<u32>(p) << 1) >> 1;
-}
-// Each half of a times the same half of b, kept to 31 bits.
-inline packed_score packed_multiply(packed_score a, packed_score b) {
-    const u32 op = static_cast<u32>(packed_opening(a)) * static_cast<u32>(packed_opening(b));
-    const u32 eg = static_cast<u32>(packed_endgame(a)) * static_cast<u32>(packed_endgame(b));
-    return ((static_cast<u64>(op) << 32) | eg) & PACKED_MASK;
-}
 
 }  // namespace tavrel

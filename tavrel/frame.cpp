@@ -1,8 +1,6 @@
 #include "frame.h"
 
-#include <cctype>
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,23 +8,19 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <strings.h>
-#include <sys/resource.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include "book.h"
 #include "eval.h"
-#include "position.h"
+#include "geometry.h"
+#include "input.h"
+#include "keys.h"
+#include "output.h"
+#include "random.h"
+#include "settings.h"
 #include "tt.h"
-#include "uci.h"
 
 namespace tavrel {
-
-char log_file_name[LOG_NAME_CAPACITY];
-int cpu_time_flag;
-int pgn_flag;
-int quiet_flag;
-int help_flag;
 
 command_line_switch switch_table[] = {
     {"log", log_file_name, 1},
@@ -38,8 +32,6 @@ command_line_switch switch_table[] = {
 };
 
 namespace {
-
-FILE* log_file = nullptr;
 
 // The flags standard input had before it was made non-blocking. The open file
 // description may be shared with the user's shell, so they are put back however
@@ -66,7 +58,13 @@ void stdin_set_nonblocking() {
     }
     saved_stdin_flags = flags;
     std::atexit(restore_stdin_flags);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, restore_and_reraise);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        // A signal the process was started with ignored (a background or nohup
+        // start) stays ignored: catching it would let it end the engine.
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        std::signal(sig, restore_and_reraise);
+    }
 }
 
 void print_usage(const char* program_name) {
@@ -117,61 +115,6 @@ int parse_command_line(int argc, char** argv, command_line_switch table[]) {
     }
     return 0;
 }
-
-bool log_open(const char* name) {
-    log_file = std::fopen(name, "a+");
-    if (log_file) setvbuf(log_file, nullptr, _IONBF, 0);
-    return log_file != nullptr;
-}
-
-bool log_is_open() { return log_file != nullptr; }
-
-void log_printf(const char* format, ...) {
-    if (!log_file) return;
-    char buffer[8192];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    std::fputs(buffer, log_file);
-    std::fflush(log_file);
-}
-
-int split_words(char* text, char* words[], int capacity) {
-    int n = 0;
-    char* p = text;
-    for (;;) {
-        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') *p++ = '\0';
-        if (!*p || n == capacity) break;
-        words[n++] = p;
-        while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
-    }
-    words[n] = nullptr;
-    return n;
-}
-
-void str_to_lower(char* text) {
-    for (; *text; ++text) *text = static_cast<char>(std::tolower(static_cast<unsigned char>(*text)));
-}
-
-double clock_wall() {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    const unsigned long long ms =
-        static_cast<unsigned long long>(tv.tv_sec) * 1000ULL + static_cast<unsigned long long>(tv.tv_usec) / 1000ULL;
-    return static_cast<double>(ms) / 1000.0;
-}
-
-double clock_cpu() {
-    rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    const unsigned long long ms = static_cast<unsigned long long>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000ULL +
-                                  static_cast<unsigned long long>(ru.ru_utime.tv_usec) / 1000ULL +
-                                  static_cast<unsigned long long>(ru.ru_stime.tv_usec) / 1000ULL;
-    return static_cast<double>(ms) / 1000.0;
-}
-
-double clock_now(int use_cpu) { return use_cpu ? clock_cpu() : clock_wall(); }
 
 int tavrel_main(int argc, char** argv) {
     book_open();

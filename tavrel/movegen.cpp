@@ -1,5 +1,7 @@
 #include "movegen.h"
 
+#include "geometry.h"
+
 namespace tavrel {
 
 u64 history_good[2][8][64];
@@ -198,9 +200,9 @@ void gen_captures_to(const position& pos, move_sink& out, int target) {
     }
 }
 
-// Non-captures of every piece but the king onto `targets` (empty squares): pawn
-// pushes (onto the last rank the queen promotion only), double pushes, knights,
-// then bishops and queens along open diagonals, rooks and queens along open lines.
+// Quiet moves onto the empty squares `targets`, for blocking a check (the king
+// has its own stage): pawn pushes (only the queen promotion on the last rank),
+// double pushes, knights, then diagonal and straight sliders whose way is clear.
 void gen_moves_to(const position& pos, move_sink& out, u64 targets) {
     const int us = side_to_move(pos);
     const u64 occ = occupancy(pos);
@@ -292,8 +294,8 @@ void gen_evasions(const position& pos, move_sink& out) {
     }
 }
 
-// Captures and the moves that may give check to the enemy king, for the
-// quiescence search. Candidates only: a move listed as a check need not give one.
+// Captures plus the quiet moves that might check the enemy king, for the
+// quiescence search. The check test is cheap and loose: the caller verifies.
 void gen_captures_and_checks(const position& pos, move_sink& out) {
     const int us = side_to_move(pos), them = us ^ 1;
     const u64* own = pos.pieces[us];

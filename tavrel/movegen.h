@@ -1,8 +1,8 @@
 // Move generation, the staged picker, the static exchange evaluation and the
 // test of what the opponent's last move threatens.
 //
-// Every move produced here is pseudo-legal: it may leave the mover's king in
-// check, and the searches drop such moves after make_move with king_attacked.
+// Moves come out pseudo-legal: legality (the mover's own king safe) is checked
+// after make_move by the caller, which is cheaper with copy-make than before.
 #pragma once
 
 #include "position.h"
@@ -21,11 +21,12 @@ constexpr int QUIET_START = 32;
 extern u64 history_good[2][8][64];
 extern u64 history_bad[2][8][64];
 
-// Every pseudo-legal move of the side to move, in this order: pushes onto the
-// last rank (queen, knight, rook, bishop), castling, pawn captures (toward the
-// a-file first, en passant included), single pushes, knights, bishops, rooks,
-// queens, king, double pushes. Writes at most MAX_MOVES entries (the moves past
-// that, which no position of a game reaches, are not listed) and returns the count.
+// All pseudo-legal moves for the player on move. The order is fixed, since the
+// root list starts from it and the search's node counts follow: promotions by
+// push (queen, knight, rook, bishop), castling, pawn captures (toward the a-file
+// first, en passant included), single pushes, knights, bishops, rooks, queens,
+// king, double pushes. Writes at most MAX_MOVES entries (the moves past that,
+// which no position of a game reaches, are not listed) and returns the count.
 int generate_moves(const position& pos, move* list);
 
 // Picker kinds: the stage sequence a node walks through.
@@ -81,11 +82,12 @@ int see(const position& pos, move m, int flip);
 // The exchange on `to` that `side` starts with its piece on `from` (valued
 // `mover_value`), winning `captured_value`; `from` may equal `to` to value a
 // piece standing there against the captures the other side can make. Later
-// capturers count pawn 1, knight 3, bishop 3, rook 5, queen 10, king 999.
+// capturers are valued in pawns: 1, 3, 3, 5, 10 and 999 from pawn to king.
 int see_swap(const position& pos, int side, int from, int to, int captured_value, int mover_value);
 
-// 2 when the piece that made the last move attacks a more valuable piece of the
-// side to move, 1 when it attacks one it wins by exchange, else 0.
+// How dangerous the opponent's last move is: 2 when the piece it moved now hits
+// something worth more than itself, 1 when it hits a piece it would win in the
+// exchange, 0 when it threatens nothing.
 int last_move_threat(const position& pos);
 
 }  // namespace tavrel

@@ -1,178 +1,16 @@
 #include "position.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
-#include <random>
-#include <strings.h>
 
-#include "eval.h"
-#include "frame.h"
-#include "movegen.h"
-#include "uci.h"
+#include "geometry.h"
+#include "keys.h"
+#include "output.h"
+#include "pst.h"
+#include "settings.h"
 
 namespace tavrel {
-
-u64 zobrist[2][8][64];
-u64 pawn_zobrist[2][8][64];
-
-const u64 material_random[2][8] = {
-    {0, 0x959266a48dca47ccULL, 0x71413fd9a034a3c7ULL, 0xd8f63c3ca4d78ba8ULL, 0xd223436cf274773bULL,
-     0x8942899c1f94cb9dULL, 0, 0},
-    {0, 0x4b23294bfbbfad44ULL, 0xf8112711561565ccULL, 0xf4878684694633a3ULL, 0x874a4612b276e40aULL,
-     0x1078d7c9fa595856ULL, 0, 0},
-};
-
-u64 knight_attacks[64];
-u64 king_attacks[64];
-u64 diagonal_rays[64];
-u64 orthogonal_rays[64];
-u64 queen_rays[64];
-u64 between[64][64];
-u64 line_mask[4][64];
-const u64 line_multiplier[4][64] = {
-#include "line_multipliers.inc"
-};
-u8 line_lists[4][64][64][8];
-u64 line_attacks[4][64][64];
-u64 king_file_zone[64];
-
-namespace {
-
-std::mt19937 generator(5489u);
-
-// (file, rank) step of each line, in line order.
-const int LINE_STEP[4][2] = {{1, 1}, {1, -1}, {0, 1}, {1, 0}};
-
-bool on_board(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
-
-// The squares a slider on `sq` reaches along one line under `occ`, both ways,
-// up to and including the first occupied square.
-u64 slide(int sq, int line, u64 occ) {
-    u64 m = 0;
-    for (int dir = -1; dir <= 1; dir += 2) {
-        int df = dir * LINE_STEP[line][0], dr = dir * LINE_STEP[line][1];
-        for (int f = sq % 8 + df, r = sq / 8 + dr; on_board(f, r); f += df, r += dr) {
-            m |= bit(r * 8 + f);
-            if (occ & bit(r * 8 + f)) break;
-        }
-    }
-    return m;
-}
-
-void build_line_tables() {
-    for (int line = 0; line < 4; ++line) {
-        for (int sq = 0; sq < 64; ++sq) {
-            u64 mask = slide(sq, line, 0);
-            line_mask[line][sq] = mask;
-            u64 sub = 0;
-            do {  // every occupancy of the mask
-                u64 reach = slide(sq, line, sub);
-                int idx = line_index(line, sq, sub);
-                u8* list = line_lists[line][sq][idx];
-                list[0] = 0;
-                for (u64 b = reach; b; b &= b - 1) list[1 + list[0]++] = static_cast<u8>(bit_scan_forward(b));
-                line_attacks[line][sq][idx] = reach;
-                sub = (sub - mask) & mask;
-            } while (sub);
-        }
-    }
-}
-
-void build_step_tables() {
-    const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-    for (int sq = 0; sq < 64; ++sq) {
-        int f = sq % 8, r = sq / 8;
-        knight_attacks[sq] = king_attacks[sq] = 0;
-        for (auto& d : knight)
-            if (on_board(f + d[0], r + d[1])) knight_attacks[sq] |= bit((r + d[1]) * 8 + f + d[0]);
-        for (int df = -1; df <= 1; ++df)
-            for (int dr = -1; dr <= 1; ++dr)
-                if ((df || dr) && on_board(f + df, r + dr)) king_attacks[sq] |= bit((r + dr) * 8 + f + df);
-        diagonal_rays[sq] = slide(sq, LINE_DIAG_A1H8, 0) | slide(sq, LINE_DIAG_A8H1, 0) | bit(sq);
-        orthogonal_rays[sq] = slide(sq, LINE_FILE, 0) | slide(sq, LINE_RANK, 0) | bit(sq);
-        queen_rays[sq] = diagonal_rays[sq] | orthogonal_rays[sq];
-        int lo = f > 0 ? f - 1 : 0, hi = f < 7 ? f + 1 : 7;
-        king_file_zone[sq] = 0;
-        for (int zf = lo; zf <= hi; ++zf) king_file_zone[sq] |= FILE_A << zf;
-    }
-    for (int a = 0; a < 64; ++a) {
-        for (int b = 0; b < 64; ++b) {
-            between[a][b] = 0;
-            int df = b % 8 - a % 8, dr = b / 8 - a / 8;
-            if (a == b || !(df == 0 || dr == 0 || df == dr || df == -dr)) continue;
-            int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
-            for (int f = a % 8 + sf, r = a / 8 + sr; r * 8 + f != b; f += sf, r += sr) between[a][b] |= bit(r * 8 + f);
-        }
-    }
-}
-
-}  // namespace
-
-void attack_tables_init() {
-    build_step_tables();
-    build_line_tables();
-}
-
-void mt_seed(u32 seed) { generator.seed(seed); }
-
-u32 mt_next() { return static_cast<u32>(generator()); }
-
-u64 mt_random_below(u64 n) {
-    u64 mask = n - 1;
-    mask |= mask >> 1;
-    mask |= mask >> 2;
-    mask |= mask >> 4;
-    mask |= mask >> 8;
-    mask |= mask >> 16;
-    u64 v;
-    do v = mt_next() & mask;
-    while (v >= n);
-    return v;
-}
-
-void zobrist_init() {
-    mt_seed(1027);
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < 8; ++k)
-            for (int s = 0; s < 64; ++s) {
-                u64 d1 = mt_next(), d2 = mt_next(), d3 = mt_next(), d4 = mt_next();
-                zobrist[c][k][s] = (d1 << 32) + d2;
-                pawn_zobrist[c][k][s] = (k == PAWN || k == KING) ? (d3 << 32) + d4 : 0;
-            }
-}
-
-u64 castling_term(u64 moved) {
-    u64 m = moved & 0x9100000000000091ULL;
-    u64 w = m & ((m << 3) | (m >> 4));
-    return w * 0x1155d399ULL;
-}
-
-u64 compute_key(const position& pos) {
-    u64 key = zobrist[0][0][side_to_move(pos)] ^ castling_term(pos.moved);
-    for (int c = 0; c < 2; ++c)
-        for (int k = PAWN; k <= KING; ++k)
-            for (u64 b = pos.pieces[c][k]; b; b &= b - 1) key ^= zobrist[c][k][bit_scan_forward(b)];
-    if (pos.ep) key ^= zobrist[1][0][bit_scan_forward(pos.ep)];
-    return key;
-}
-
-u64 compute_pawn_key(const position& pos) {
-    u64 key = 0;
-    for (int c = 0; c < 2; ++c)
-        for (int k : {PAWN, KING})
-            for (u64 b = pos.pieces[c][k]; b; b &= b - 1) key ^= pawn_zobrist[c][k][bit_scan_forward(b)];
-    return key;
-}
-
-u64 compute_material_key(const position& pos) {
-    u64 key = 0;
-    for (int c = 0; c < 2; ++c)
-        for (int k = PAWN; k <= QUEEN; ++k) key += static_cast<u64>(pop_count(pos.pieces[c][k])) * material_random[c][k];
-    return key;
-}
 
 packed_score compute_pst_sum(const position& pos) {
     packed_score sum = 0;
@@ -279,8 +117,15 @@ int fen_into(position& pos, const char* fen, char (&copy)[255]) {
     pos.parent = nullptr;
     pos.moved = INITIAL_MOVED;
 
-    const char* p = copy;
-    if (!read_placement(pos, p)) return 0;
+    // The side letter is read first: a bad one ends the process whatever the
+    // placement holds.
+    const char* p = std::strchr(copy, ' ');
+    const char side = p ? p[1] : '\0';
+    if (side != 'w' && side != 'b') {
+        std::fprintf(stderr, "Error in ctm for fen \"%s\"", copy);
+        std::exit(1);
+    }
+    if (!read_placement(pos, copy)) return 0;
     for (int c = 0; c < 2; ++c) {
         // A square named twice with two colours would break the union below.
         pos.pieces[c][0] = 0;
@@ -289,16 +134,7 @@ int fen_into(position& pos, const char* fen, char (&copy)[255]) {
     if (pos.pieces[0][0] & pos.pieces[1][0]) return 0;
     if (!placement_playable(pos)) return 0;
 
-    p = std::strchr(copy, ' ');
-    char side = p ? p[1] : '\0';
-    if (side == 'w') {
-        pos.ply = 0;
-    } else if (side == 'b') {
-        pos.ply = 1;
-    } else {
-        std::fprintf(stderr, "Error in ctm for fen \"%s\"", copy);
-        std::exit(1);
-    }
+    pos.ply = side == 'w' ? 0 : 1;
     // Castling letters run from two places after the side letter to the next blank.
     const char* c = p + 2;
     if (*c) ++c;
@@ -468,43 +304,6 @@ int make_move(const position& parent, position& child, move m) {
     }
     child.ply += 1;
     return 1;
-}
-
-void move_to_text(move m, char out[6]) {
-    if (m == 0) {
-        std::memcpy(out, "null", 5);
-        return;
-    }
-    const int from = move_from(m), to = move_to(m);
-    out[0] = static_cast<char>('a' + from % 8);
-    out[1] = static_cast<char>('1' + from / 8);
-    out[2] = static_cast<char>('a' + to % 8);
-    out[3] = static_cast<char>('1' + to / 8);
-    static const char PROMO[8] = {0, 0, 0, 0, 'q', 'n', 'r', 'b'};
-    const char p = PROMO[move_kind(m)];
-    out[4] = p;
-    out[5] = '\0';
-}
-
-int play_move_text(const position& parent, position& child, const char* text) {
-    move list[MAX_MOVES];
-    const int n = generate_moves(parent, list);
-    for (int i = 0; i < n; ++i) {
-        char t[6];
-        move_to_text(list[i] & 0xffff, t);
-        if (strcasecmp(t, text) == 0) {
-            // A move that leaves the mover's king attacked is refused like a word
-            // that is no move: the game would go on from a position in which the
-            // king can be taken. The child stays untouched.
-            position next;
-            make_move(parent, next, list[i] & 0xffff);
-            if (king_attacked(next, side_to_move(parent))) return 0;
-            next.in_check = attack_map_in_check(next, side_to_move(next));
-            child = next;
-            return 1;
-        }
-    }
-    return 0;
 }
 
 void log_board(const position& pos) {

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "clock.h"
 #include "eval.h"
-#include "frame.h"
+#include "geometry.h"
+#include "input.h"
+#include "output.h"
 #include "search_internal.h"
-#include "uci.h"
+#include "settings.h"
 
 namespace tavrel {
 
@@ -84,8 +87,7 @@ int multi_cut(position& pos, int beta, int depth, int ply, move hash_move, move 
     move tmp[2];
     int tries = 0, cuts = 0;
     while (const move m = picker_next(picker)) {
-        if (m == excluded || skipped_under_promotion(pos, m)) continue;
-        if (!make_legal(pos, child, m)) continue;
+        if (!enter_move(pos, child, m, excluded)) continue;
         ++tries;
         const int v = -search_zw(child, 1 - beta, depth - MULTI_CUT_REDUCTION - 2, ply + 1, tmp, 0, 0);
         if (search_control.abort_flag) return 0;
@@ -208,6 +210,16 @@ void score_text(int score, char* out) {
     }
 }
 
+void pv_to_text(const move* pv, char* out) {
+    int len = 0;
+    out[0] = '\0';
+    for (int i = 0; i < PV_LENGTH && pv[i]; ++i) {
+        char text[6];
+        move_to_text(pv[i], text);
+        len += std::snprintf(out + len, PV_TEXT_SIZE - len, "%s ", text);
+    }
+}
+
 void write_info_line(int depth, double elapsed, u64 nodes, int score, const char* pv_text) {
     char score_buf[SCORE_TEXT_SIZE];
     score_text(score, score_buf);
@@ -217,8 +229,7 @@ void write_info_line(int depth, double elapsed, u64 nodes, int score, const char
     std::snprintf(line, sizeof line, "info depth %d time %d nodes %llu score %s nps %llu pv %s\n", depth,
                   static_cast<int>(std::max(0.0, elapsed) * 1000.0), static_cast<unsigned long long>(nodes), score_buf,
                   static_cast<unsigned long long>(static_cast<double>(nodes) / seconds), pv_text);
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    say(line);
 }
 
 int effective_multi_pv() { return std::clamp(settings.multi_pv, 1, 99); }
@@ -357,10 +368,9 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
         } else {
             move tmp[2];
             if ((depth < MULTI_CUT_DEPTH || !settings.mc_exclusive) && e >= beta) {
-                const int r = null_move_reduction(depth, e, beta);
                 position child;
                 make_move(pos, child, 0);
-                const int v = -search_zw(child, 1 - beta, depth - 2 * r - 2, ply + 1, tmp, 0, 1);
+                const int v = -search_zw(child, 1 - beta, null_move_child_depth(depth, e, beta), ply + 1, tmp, 0, 1);
                 if (search_control.abort_flag) return 0;
                 if (std::abs(v) <= MATE_BOUND && v >= beta) {
                     if (depth < 12) return beta;
@@ -405,22 +415,19 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
     move tmp[2];
 
     while (const move m = picker_next(picker)) {
-        if (m == excluded || skipped_under_promotion(pos, m)) continue;
-        if (!make_legal(pos, child, m)) continue;
+        if (!enter_move(pos, child, m, excluded)) continue;
         ++legal;
-        child.static_eval = NO_EVAL;
-
-        const int from = move_from(m), to = move_to(m), mk = move_kind(m);
-        const move_class c = classify(pos, m);
+        const entered_move em = look_at_move(pos, child, m, quiets, quiet_count);
+        const move_class& c = em.c;
         const bool takes = c.takes, quiet = c.quiet, tactical = c.tactical;
-        int qi = -1;
+        const int from = move_from(m), to = move_to(m), mk = move_kind(m);
+        const int qi = em.quiet_index;
         int v;
 
-        if (repeats_earlier_position(pos, child)) {
+        if (em.repeats) {
             v = repetition_score(ply);
         } else {
             const int kind = child.moving_kind;
-            if (!tactical) qi = remember_quiet(quiets, quiet_count, m, kind);
 
             int x = 0;
             bool no_reduce = false;

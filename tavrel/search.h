@@ -11,7 +11,7 @@ namespace tavrel {
 
 // Fixed search settings.
 constexpr int NULL_MOVE_ENABLED = 1;    // static pruning, null move and multi-cut on
-constexpr int NULL_MOVE_MARGIN = 10;    // how far the evaluation may stand below beta for that block
+constexpr int NULL_MOVE_MARGIN = 10;    // the pruning block also runs this close below beta
 constexpr int MULTI_CUT_DEPTH = 101;
 constexpr int MULTI_CUT_REDUCTION = 8;
 constexpr int MULTI_CUT_CUTS = 3;
@@ -76,9 +76,12 @@ constexpr bool tt_bound_cuts(int bound, int score, int beta) {
     return ((bound & BOUND_LOWER) && score >= beta) || ((bound & BOUND_UPPER) && score < beta);
 }
 // Null-move reduction R (in plies): 3 + (depth - 8) / 8, one more when the
-// working evaluation beats beta by more than 110. The child searches at
-// depth - 2R - 2.
+// working evaluation beats beta by more than 110.
 constexpr int null_move_reduction(int depth, int e, int beta) { return 3 + (depth - 8) / 8 + (e > beta + 110 ? 1 : 0); }
+// The depth the null move's child is searched at: R plies and the move itself less.
+constexpr int null_move_child_depth(int depth, int e, int beta) {
+    return depth - 2 * null_move_reduction(depth, e, beta) - 2;
+}
 // Depth of a late-move-reduced search: d - R - 2, with 2 and 3 taken to 0 (the
 // quiescence search) since a two- or three-half-ply search there is not worth it.
 constexpr int reduced_depth(int d, int reduction) {
@@ -113,6 +116,9 @@ move easy_move_of(const root_move* list, int count);
 // "cp N", or "mate N" when |score| > 31800, into `out` (SCORE_TEXT_SIZE bytes).
 constexpr int SCORE_TEXT_SIZE = 24;
 void score_text(int score, char* out);
+// Writes the moves of a principal variation (up to a 0, at most PV_LENGTH) as
+// coordinate text, each followed by a blank, into `out` (PV_TEXT_SIZE bytes).
+void pv_to_text(const move* pv, char* out);
 // Writes (and flushes) an "info depth ... pv ..." line on standard output.
 void write_info_line(int depth, double elapsed, u64 nodes, int score, const char* pv_text);
 // MultiPV as the searches use it: the setting held to 1..99.

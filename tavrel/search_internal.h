@@ -1,9 +1,10 @@
 // Pieces the node searches share among themselves (not used outside them).
 #pragma once
 
+#include "lmr.h"
 #include "search.h"
+#include "settings.h"
 #include "tt.h"
-#include "uci.h"
 
 namespace tavrel {
 
@@ -58,13 +59,40 @@ inline int remember_quiet(quiet_entry* list, int& count, move m, int kind) {
 // child's in_check tells whether the move gives check.
 bool make_legal(const position& pos, position& child, move m);
 
+// Promotions to knight, rook or bishop are not searched, unless a knight on
+// the to square would attack the enemy king.
+bool skipped_under_promotion(const position& pos, move m);
+
+// How every node search starts on a move from its picker: the excluded move
+// and the under-promotions not worth a search are passed over, the move is
+// made into `child`, and an illegal one is dropped. False when the move is not
+// searched; otherwise the child is ready, its static evaluation not yet taken.
+inline bool enter_move(const position& pos, position& child, move m, move excluded) {
+    if (m == excluded || skipped_under_promotion(pos, m)) return false;
+    if (!make_legal(pos, child, m)) return false;
+    child.static_eval = NO_EVAL;
+    return true;
+}
+
+// What a node knows of a move it has entered: its class, whether its child
+// repeats an earlier position (then it scores a draw unsearched), and its
+// place in the node's list of quiet moves (-1 when it has none there).
+struct entered_move {
+    move_class c;
+    bool repeats;
+    int quiet_index;
+};
+inline entered_move look_at_move(const position& pos, const position& child, move m, quiet_entry* quiets,
+                                 int& quiet_count) {
+    entered_move e{classify(pos, m), repeats_earlier_position(pos, child) != 0, -1};
+    if (!e.repeats && !e.c.tactical) e.quiet_index = remember_quiet(quiets, quiet_count, m, child.moving_kind);
+    return e;
+}
+
 // The late-move reduction from one of the two tables: the column is the count of
 // late moves, seven further on for a losing move at more than five plies left.
 int late_move_reduction(const u8 (&table)[25][128], int phase_index, int late_moves, int dd, const position& pos,
                         move m);
-// Promotions to knight, rook or bishop are not searched, unless a knight on
-// the to square would attack the enemy king.
-bool skipped_under_promotion(const position& pos, move m);
 // The legal moves of `pos`.
 int count_legal_replies(const position& pos);
 // The move becomes killer 1, the old killer 1 killer 2 (nothing beyond the table).

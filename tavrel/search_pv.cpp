@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "eval.h"
-#include "frame.h"
+#include "lmr.h"
+#include "output.h"
 #include "search.h"
 #include "search_internal.h"
-#include "think.h"
-#include "uci.h"
+#include "settings.h"
+#include "text.h"
 
 namespace tavrel {
 
@@ -36,6 +38,8 @@ double elapsed_since_start() { return std::max(0.0, clock_now(cpu_time_flag) - s
 }  // namespace
 
 move easy_move_of(const root_move* list, int count) {
+    // A single legal move is the clearest case of all: more search cannot
+    // change the answer, so the easy-move stop may save the clock for later.
     if (count == 1) return list[0].m;
     if (count >= 2 && list[1].score < list[0].score - 150) return list[0].m;
     return 0;
@@ -89,23 +93,20 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
     move tmp[2];
 
     while (const move m = picker_next(picker)) {
-        if (skipped_under_promotion(pos, m)) continue;
-        if (!make_legal(pos, child, m)) continue;
+        if (!enter_move(pos, child, m, 0)) continue;
         ++searched;
-        child.static_eval = NO_EVAL;
         child_pv[0] = 0;
-
-        const int from = move_from(m), to = move_to(m), mk = move_kind(m);
-        const move_class c = classify(pos, m);
+        const entered_move em = look_at_move(pos, child, m, quiets, quiet_count);
+        const move_class& c = em.c;
         const bool takes = c.takes, quiet = c.quiet, tactical = c.tactical;
-        int qi = -1;
+        const int from = move_from(m), to = move_to(m), mk = move_kind(m);
+        const int qi = em.quiet_index;
         int v;
 
-        if (repeats_earlier_position(pos, child)) {
+        if (em.repeats) {
             v = repetition_score(ply);
         } else {
             const int kind = child.moving_kind;
-            if (!tactical) qi = remember_quiet(quiets, quiet_count, m, kind);
 
             int x = 0;
             bool no_reduce = false;
@@ -160,9 +161,10 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
 
         if (v > best_score) {
             best_score = v;
+            // The best quiet move earns the history credit even when the node
+            // fails low: it was still the one most worth trying first.
+            if (qi >= 0) best_quiet = qi;
             if (v > alpha) {
-                // The quiet move that raised the score inside the window earns the history credit.
-                if (qi >= 0) best_quiet = qi;
                 alpha = v;
                 join_pv(pv, m, child_pv);
                 if (v >= beta) {
@@ -239,8 +241,7 @@ int search_root(position& pos, int depth, int alpha, int beta, move pv[PV_LENGTH
         if (currmove_reports && multi_pv == 1) {
             char line[64];
             std::snprintf(line, sizeof line, "info currmove %s currmovenumber %d\n", text, searched);
-            std::fputs(line, stdout);
-            std::fflush(stdout);
+            say(line);
         }
         child_pv[0] = 0;
         int v;

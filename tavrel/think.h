@@ -7,21 +7,21 @@
 
 namespace tavrel {
 
-// Searches `root` for at most `max_depth` iterations with `budget` seconds of
-// target time, writes the "info" and "bestmove" lines and returns the score of
-// the last completed iteration. `search_moves` is a blank-separated list of
-// move texts, possibly empty (then every legal move).
-int think(position& root, int max_depth, const char* search_moves, double budget);
+// Runs one whole "go": deepens up to `max_depth` iterations, aiming at `budget`
+// seconds, reports on standard output and ends with the "bestmove" answer. The
+// result is the score the last finished iteration found. `search_moves` limits
+// the root to the listed move texts (blank-separated); empty means all moves. A `time_cap` above 0
+// holds the hard deadline within that many seconds of the start.
+int think(position& root, int max_depth, const char* search_moves, double budget, double time_cap = 0.0);
+
+// The hard deadline of a search started at `start`: four budgets, held within
+// `time_cap` when that is above 0.
+double hard_deadline_for(double start, double budget, double time_cap);
 
 // The move to answer with ("ZZZZ" when the principal variation is empty), and
 // the expected reply (empty when there is none).
 extern char best_move_text[6];
 extern char ponder_move_text[6];
-
-// Writes the moves of a principal variation (up to a 0, at most 64) as
-// coordinate text, each followed by a blank, into `out` (PV_TEXT_SIZE bytes);
-// sets best_move_text to the first move, or "ZZZZ" when there is none.
-void pv_to_text(const move* pv, char* out);
 
 // A search window.
 struct window {

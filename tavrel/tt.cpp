@@ -7,13 +7,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "uci.h"
 
 namespace tavrel {
 
 tt_table tt;
-u8 lmr_pv_table[25][128];
-u8 lmr_nonpv_table[25][128];
 
 u64 tt_bucket_count(int megabytes) {
     if (megabytes <= 0) return 0;
@@ -45,6 +42,10 @@ void tt_alloc(tt_table& table, int megabytes) {
         std::fprintf(stderr, "Hash table too big\n");
         std::exit(1);
     }
+    // Writing every page now maps the memory while no clock runs; otherwise the
+    // page faults land in the first search's clearing of the table, on the
+    // first move's time.
+    std::memset(memory, 0, bytes);
     table.buckets = static_cast<tt_bucket*>(memory);
     table.count = count;
     table.mask = count - 1;
@@ -94,27 +95,6 @@ void tt_store(tt_table& table, u64 key, int depth, int score, int bound, move be
     e.bound = static_cast<u8>(bound & 15);
     e.move = static_cast<u16>(best & 0x7fff);
     e.flag = static_cast<signed char>(flag);
-}
-
-void lmr_tables_init() {
-    const struct {
-        u8 (*table)[128];
-        double start, low, high;
-    } kinds[2] = {
-        {lmr_pv_table, settings.lmr_pv_start, settings.lmr_pv_low_stage, settings.lmr_pv_high_stage},
-        {lmr_nonpv_table, settings.lmr_nonpv_start, settings.lmr_nonpv_low_stage, settings.lmr_nonpv_high_stage},
-    };
-    for (const auto& k : kinds) {
-        for (int d = 0; d <= 24; ++d) {
-            const double factor = k.low + d * (k.high - k.low) / 24.0;
-            for (int m = 1; m < 128; ++m) {
-                // Settings come from the GUI: keep the byte within its range.
-                const double r = std::log10(static_cast<double>(m)) * factor + k.start;
-                k.table[d][m] = static_cast<u8>(r <= 0.0 ? 0.0 : r >= 255.0 ? 255.0 : r);
-            }
-            k.table[d][0] = k.table[d][1];
-        }
-    }
 }
 
 }  // namespace tavrel

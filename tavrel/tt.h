@@ -1,12 +1,9 @@
-// The transposition table and the late-move-reduction tables.
+// The transposition table, and the score conventions its entries keep.
 #pragma once
 
-#include "position.h"
+#include "move.h"
 
 namespace tavrel {
-
-using i16 = std::int16_t;
-using u16 = std::uint16_t;
 
 // Score constants shared by all searches.
 constexpr int SCORE_INFINITY = 32001;
@@ -44,7 +41,7 @@ struct tt_table {
 extern tt_table tt;
 
 // Allocates a table of about `megabytes` (a power of two of buckets: rounded down
-// unless that loses more than 49%), not cleared, generation 0. A size of 0 or
+// unless that loses more than 49%), generation 0. A size of 0 or
 // less leaves no table. Ends the process with "Hash table too big" and exit
 // code 1 when the memory cannot be had: more than the machine's physical
 // memory, or an allocation that fails.
@@ -81,11 +78,5 @@ constexpr int tt_score_restore(int score, int ply) {
     return score >= MATE_BOUND ? score - ply : score <= -MATE_BOUND ? score + ply : score;
 }
 constexpr int mate_bound() { return MATE_BOUND; }
-
-// Late-move reductions by game phase (capped at 24) and move number (capped at
-// 127), in the searches' depth unit; built by lmr_tables_init from the settings.
-extern u8 lmr_pv_table[25][128];
-extern u8 lmr_nonpv_table[25][128];
-void lmr_tables_init();
 
 }  // namespace tavrel

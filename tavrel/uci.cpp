@@ -14,26 +14,14 @@
 
 #include "book.h"
 #include "eval.h"
-#include "frame.h"
+#include "game.h"
+#include "notation.h"
+#include "output.h"
+#include "text.h"
 #include "think.h"
 #include "tt.h"
 
 namespace tavrel {
-
-settings_block settings;
-search_control_block search_control;
-position game_history[GAME_HISTORY_SIZE];
-int game_count;
-
-const spin_option spin_option_table[] = {
-    {"Operator overhead seconds", &settings.operator_overhead, 0, 20},
-    {"Drawscore", &settings.draw_score, -50, 50},
-    {"", nullptr, 0, 0},
-};
-const check_option check_option_table[] = {
-    {"use extensions", &settings.use_extensions},
-    {"", nullptr},
-};
 
 namespace {
 
@@ -105,14 +93,39 @@ bool read_line(char* line) {
 
 // ---- small helpers ----
 
-void say(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
-
 long long to_int(const char* text) { return text ? std::strtoll(text, nullptr, 10) : 0; }
 
 const char* true_false(int v) { return v ? "true" : "false"; }
+
+// One "setoption" value, in the forms the options read it.
+struct option_value {
+    const char* text;      // lower-cased
+    int number;            // read as a base-10 integer (0 when it is none), saturated
+    int flag;              // 1 for "true", else 0
+    const char* raw_line;  // the command as it came
+};
+
+enum class option_kind {
+    spin,      // announced by "uci"; an integer
+    check,     // announced by "uci"; "true" or "false", anything else answered
+    number,    // an integer
+    scaled,    // an integer times `multiply`, divided by `divide`
+    flag,      // 1 for "true", 0 for anything else
+    custom,    // its own setter
+    ignored,   // accepted, changes nothing
+};
+
+struct option_row {
+    const char* name;
+    option_kind kind;
+    int* number = nullptr;                          // spin, check, number, flag
+    double* real = nullptr;                         // scaled
+    double multiply = 1.0, divide = 1.0;            // scaled
+    int minimum = 0, maximum = 0;                   // spin: announced only
+    const char* reply = nullptr;                    // flag: "info string <reply> set to ..."
+    void (*custom)(const option_value&) = nullptr;  // custom
+    void (*then)() = nullptr;                       // run after the value is stored
+};
 
 void reset_to_start_position() {
     game_count = 0;
@@ -120,34 +133,6 @@ void reset_to_start_position() {
 }
 
 // ---- the commands ----
-
-void cmd_uci() {
-    char line[1024];
-    std::snprintf(line, sizeof line, "id name %s %s\n", "Tavrel64", VERSION);
-    say(line);
-    say("id author the Tavrel developers\n");
-    say("option name Ponder type check default true\n");
-    std::snprintf(line, sizeof line, "option name Hash type spin default %d min 0 max 4096\n", 32);
-    say(line);
-    std::snprintf(line, sizeof line, "option name OwnBook type check default %s\n", true_false(settings.own_book));
-    say(line);
-    std::snprintf(line, sizeof line, "option name MultiPV type spin default %d min 1 max 99\n", settings.multi_pv);
-    say(line);
-    std::snprintf(line, sizeof line, "option name Book File type string default %s\n", settings.book_file_name);
-    say(line);
-    std::snprintf(line, sizeof line, "option name Best Line type check default %s\n", true_false(settings.best_line));
-    say(line);
-    for (const check_option* o = check_option_table; o->name[0]; ++o) {
-        std::snprintf(line, sizeof line, "option name %s type check default %s\n", o->name, true_false(*o->value));
-        say(line);
-    }
-    for (const spin_option* o = spin_option_table; o->name[0]; ++o) {
-        std::snprintf(line, sizeof line, "option name %s type spin default %d min %d max %d\n", o->name, *o->value,
-                      o->minimum, o->maximum);
-        say(line);
-    }
-    say("uciok\n");
-}
 
 void cmd_isready() {
     if (!ready_seen) {
@@ -198,7 +183,7 @@ void cmd_go(char** words, int nwords) {
     const int side = (root.ply % 2 == 0) ? WHITE : BLACK;
     const search_limits limits = choose_limits(request, side);
     search_control.searching = 1;
-    think(root, limits.max_depth, request.search_moves.c_str(), limits.budget);
+    think(root, limits.max_depth, request.search_moves.c_str(), limits.budget, limits.time_cap);
     search_control.searching = 0;
 }
 
@@ -210,20 +195,17 @@ void append_word(std::string& text, const char* word, size_t max_chars) {
     if (text.size() > MAX_OPTION_TEXT) text.resize(MAX_OPTION_TEXT);
 }
 
-void reply_flag_setting(const char* label, int value) {
-    char line[128];
-    std::snprintf(line, sizeof line, "info string %s set to %s\n", label, true_false(value));
-    say(line);
-}
-
-void cmd_setoption(const char* raw_line, char** words, int nwords) {
-    std::string name, value;
+// The name and value texts of a "setoption" line, lower-cased. The name is the
+// words after "name" up to "value", the value every word after that; of the
+// value's words the second, fourth and so on keep their first 8 characters.
+void read_option_words(char** words, int nwords, std::string& name, std::string& value) {
     int mode = 0;   // 0 before "name", 1 name words, 2 value words
     int value_words = 0;
     for (int i = 1; i < nwords; ++i) {
-        if (!std::strcmp(words[i], "name")) {
+        // Once the value has begun every word belongs to it, "name" and "value" too.
+        if (mode == 0 && !std::strcmp(words[i], "name")) {
             mode = 1;
-        } else if (!std::strcmp(words[i], "value")) {
+        } else if (mode == 1 && !std::strcmp(words[i], "value")) {
             mode = 2;
         } else if (mode == 1) {
             append_word(name, words[i], MAX_OPTION_TEXT);
@@ -233,140 +215,205 @@ void cmd_setoption(const char* raw_line, char** words, int nwords) {
     }
     if (!name.empty()) name.erase(0, 1);
     if (!value.empty()) value.erase(0, 1);
-    std::vector<char> lname(name.begin(), name.end()), lvalue(value.begin(), value.end());
-    lname.push_back('\0');
-    lvalue.push_back('\0');
-    str_to_lower(lname.data());
-    str_to_lower(lvalue.data());
-    const char* n = lname.data();
-    const char* v = lvalue.data();
-    // Values beyond the int range saturate rather than wrap into a small number.
-    const int ival = static_cast<int>(std::clamp<long long>(to_int(v), INT_MIN, INT_MAX));
-    const int flag = std::strcmp(v, "true") == 0;
-    char line[2048];
+    str_to_lower(name.data());
+    str_to_lower(value.data());
+}
 
-    for (const spin_option* o = spin_option_table; o->name[0]; ++o) {
-        if (strcasecmp(o->name, n) == 0) {
-            *o->value = ival;
-            eval_init();
-            return;
+// ---- the options ----
+
+void set_hash(const option_value& v) {
+    settings.hash_mb = std::max(v.number, 0);
+    tt_free(tt);
+    if (v.number > 0) {
+        tt_alloc(tt, v.number);
+        tt_clear(tt);
+        char line[128];
+        std::snprintf(line, sizeof line, "info string Hash table size is now %d meg\n", v.number);
+        say(line);
+    } else {
+        say("info string Hash tables turned OFF\n");
+        log_printf("Hash tables turned off\n");
+    }
+}
+
+void rebuild_king_safety() {
+    king_safety_curve_init(settings.ks_millik, settings.ks_multiplier);
+    eval_tables_init();
+}
+
+void set_ponder(const option_value& v) {
+    settings.ponder = v.flag;
+    log_printf("Ponder set to %d\n", v.flag);
+}
+
+void set_best_line(const option_value& v) {
+    settings.best_line = v.flag;
+    log_printf("Best Line set %s\n", v.flag ? "ON" : "OFF");
+}
+
+void set_book_file(const option_value& v) {
+    // A name longer than the setting holds would open some other file: keep the old one.
+    if (std::strlen(v.text) < sizeof settings.book_file_name) {
+        std::strcpy(settings.book_file_name, v.text);
+        book_open();
+    }
+    char line[MAX_OPTION_TEXT + 64];
+    std::snprintf(line, sizeof line, "info string book file is %s\n", settings.book_file_name);
+    say(line);
+}
+
+void set_futility_margins(const option_value& v) {
+    // The numbers come from the raw line, after "value ".
+    if (const char* p = std::strstr(v.raw_line, "value ")) {
+        p += 6;
+        for (int k = 0; k < 10 && *p; ++k) {
+            char* end;
+            const long m = std::strtol(p, &end, 10);
+            if (end == p) break;
+            settings.futility_margins[k] = static_cast<int>(m);
+            p = end;
         }
     }
-    for (const check_option* o = check_option_table; o->name[0]; ++o) {
-        if (strcasecmp(o->name, n) == 0) {
-            if (!std::strcmp(v, "true")) {
-                *o->value = 1;
-            } else if (!std::strcmp(v, "false")) {
-                *o->value = 0;
+    log_printf("futility margins set to ");
+    for (int k = 0; k < 10; ++k) log_printf("%d ", settings.futility_margins[k]);
+    log_printf("\n");
+}
+
+// Every option "setoption" knows, matched by name ignoring case. The spins and
+// check boxes are the ones "uci" announces; setting one of them rebuilds the
+// evaluation. A spin's limits are announced, not enforced.
+const option_row option_table[] = {
+    {.name = "Operator overhead seconds", .kind = option_kind::spin, .number = &settings.operator_overhead,
+     .minimum = 0, .maximum = 20, .then = eval_init},
+    {.name = "Drawscore", .kind = option_kind::spin, .number = &settings.draw_score, .minimum = -50, .maximum = 50,
+     .then = eval_init},
+    {.name = "use extensions", .kind = option_kind::check, .number = &settings.use_extensions, .then = eval_init},
+    {.name = "hash", .kind = option_kind::custom, .custom = set_hash},
+    {.name = "move number futility constant", .kind = option_kind::number, .number = &settings.move_number_futility},
+    {.name = "multipv", .kind = option_kind::number, .number = &settings.multi_pv},
+    {.name = "hard moves one", .kind = option_kind::number, .number = &settings.hard_moves_one},
+    {.name = "hard moves two", .kind = option_kind::number, .number = &settings.hard_moves_two},
+    {.name = "selective increment", .kind = option_kind::number, .number = &settings.selective_increment},
+    {.name = "selective threat multiplier", .kind = option_kind::number,
+     .number = &settings.selective_threat_multiplier},
+    {.name = "selectivity base margin", .kind = option_kind::number, .number = &settings.selectivity_base_margin},
+    {.name = "add half ply", .kind = option_kind::flag, .number = &settings.add_half_ply},
+    {.name = "ownbook", .kind = option_kind::flag, .number = &settings.own_book, .then = book_open},
+    {.name = "lmr", .kind = option_kind::flag, .number = &settings.lmr_enabled, .reply = "LMR"},
+    {.name = "mcexclusive", .kind = option_kind::flag, .number = &settings.mc_exclusive, .reply = "mcExclusive"},
+    {.name = "lmr pv start centivalue", .kind = option_kind::scaled, .real = &settings.lmr_pv_start, .multiply = 0.01},
+    {.name = "lmr pv centiconstant low stage", .kind = option_kind::scaled, .real = &settings.lmr_pv_low_stage,
+     .multiply = 0.01},
+    {.name = "lmr pv centiconstant high stage", .kind = option_kind::scaled, .real = &settings.lmr_pv_high_stage,
+     .multiply = 0.01},
+    {.name = "ks quad formula millik", .kind = option_kind::number, .number = &settings.ks_millik,
+     .then = rebuild_king_safety},
+    {.name = "ks quad formula multiplier", .kind = option_kind::number, .number = &settings.ks_multiplier,
+     .then = rebuild_king_safety},
+    {.name = "lmr nonpv start centivalue", .kind = option_kind::scaled, .real = &settings.lmr_nonpv_start,
+     .multiply = 0.01},
+    {.name = "lmr nonpv centiconstant low stage", .kind = option_kind::scaled, .real = &settings.lmr_nonpv_low_stage,
+     .multiply = 0.01},
+    {.name = "lmr nonpv centiconstant high stage", .kind = option_kind::scaled,
+     .real = &settings.lmr_nonpv_high_stage, .multiply = 0.01},
+    {.name = "history max count", .kind = option_kind::number, .number = &settings.history_max_count},
+    {.name = "hard prune score threshold", .kind = option_kind::scaled, .real = &settings.hard_prune_threshold,
+     .divide = 100.0},
+    {.name = "ponder", .kind = option_kind::custom, .custom = set_ponder},
+    {.name = "best line", .kind = option_kind::custom, .custom = set_best_line},
+    {.name = "book file", .kind = option_kind::custom, .custom = set_book_file},
+    {.name = "futility margins", .kind = option_kind::custom, .custom = set_futility_margins},
+    // Accepted for compatibility; they change nothing in play.
+    {.name = "hardc", .kind = option_kind::ignored},
+    {.name = "lmr half ply range", .kind = option_kind::ignored},
+    {.name = "static mix percentage", .kind = option_kind::ignored},
+    {.name = "razor", .kind = option_kind::ignored},
+    {.name = "fpconst", .kind = option_kind::ignored},
+};
+
+void cmd_uci() {
+    char line[1024];
+    std::snprintf(line, sizeof line, "id name %s %s\n", "Tavrel64", VERSION);
+    say(line);
+    say("id author the Tavrel developers\n");
+    say("option name Ponder type check default true\n");
+    std::snprintf(line, sizeof line, "option name Hash type spin default %d min 0 max 4096\n", 32);
+    say(line);
+    std::snprintf(line, sizeof line, "option name OwnBook type check default %s\n", true_false(settings.own_book));
+    say(line);
+    std::snprintf(line, sizeof line, "option name MultiPV type spin default %d min 1 max 99\n", settings.multi_pv);
+    say(line);
+    std::snprintf(line, sizeof line, "option name Book File type string default %s\n", settings.book_file_name);
+    say(line);
+    std::snprintf(line, sizeof line, "option name Best Line type check default %s\n", true_false(settings.best_line));
+    say(line);
+    // The options of the table that "uci" announces: the check boxes, then the spins.
+    for (const option_row& o : option_table)
+        if (o.kind == option_kind::check) {
+            std::snprintf(line, sizeof line, "option name %s type check default %s\n", o.name, true_false(*o.number));
+            say(line);
+        }
+    for (const option_row& o : option_table)
+        if (o.kind == option_kind::spin) {
+            std::snprintf(line, sizeof line, "option name %s type spin default %d min %d max %d\n", o.name, *o.number,
+                          o.minimum, o.maximum);
+            say(line);
+        }
+    say("uciok\n");
+}
+
+const option_row* find_option(const char* name) {
+    for (const option_row& o : option_table)
+        if (strcasecmp(o.name, name) == 0) return &o;
+    return nullptr;
+}
+
+void apply_option(const option_row& o, const option_value& v) {
+    char line[MAX_OPTION_TEXT + 64];
+    switch (o.kind) {
+        case option_kind::spin:
+        case option_kind::number: *o.number = v.number; break;
+        case option_kind::check:
+            if (!std::strcmp(v.text, "true")) {
+                *o.number = 1;
+            } else if (!std::strcmp(v.text, "false")) {
+                *o.number = 0;
             } else {
-                std::snprintf(line, sizeof line, "info string %s not recognized as checkbox argument\n", v);
+                std::snprintf(line, sizeof line, "info string %s not recognized as checkbox argument\n", v.text);
                 say(line);
             }
-            eval_init();
-            return;
-        }
-    }
-
-    auto is = [&](const char* s) { return std::strcmp(n, s) == 0; };
-    if (is("hash")) {
-        settings.hash_mb = std::max(ival, 0);
-        tt_free(tt);
-        if (ival > 0) {
-            tt_alloc(tt, ival);
-            tt_clear(tt);
-            std::snprintf(line, sizeof line, "info string Hash table size is now %d meg\n", ival);
-            say(line);
-        } else {
-            say("info string Hash tables turned OFF\n");
-            log_printf("Hash tables turned off\n");
-        }
-    } else if (is("move number futility constant")) {
-        settings.move_number_futility = ival;
-    } else if (is("multipv")) {
-        settings.multi_pv = ival;
-    } else if (is("hard moves one")) {
-        settings.hard_moves_one = ival;
-    } else if (is("hard moves two")) {
-        settings.hard_moves_two = ival;
-    } else if (is("selective increment")) {
-        settings.selective_increment = ival;
-    } else if (is("selective threat multiplier")) {
-        settings.selective_threat_multiplier = ival;
-    } else if (is("hardc") || is("lmr half ply range") || is("static mix percentage") || is("razor") ||
-               is("fpconst")) {
-        // Accepted for compatibility; they change nothing in play.
-    } else if (is("selectivity base margin")) {
-        settings.selectivity_base_margin = ival;
-    } else if (is("add half ply")) {
-        settings.add_half_ply = flag;
-    } else if (is("ownbook")) {
-        settings.own_book = flag;
-        book_open();
-    } else if (is("lmr")) {
-        settings.lmr_enabled = flag;
-        reply_flag_setting("LMR", flag);
-    } else if (is("mcexclusive")) {
-        settings.mc_exclusive = flag;
-        reply_flag_setting("mcExclusive", flag);
-    } else if (is("lmr pv start centivalue")) {
-        settings.lmr_pv_start = ival * 0.01;
-    } else if (is("lmr pv centiconstant low stage")) {
-        settings.lmr_pv_low_stage = ival * 0.01;
-    } else if (is("lmr pv centiconstant high stage")) {
-        settings.lmr_pv_high_stage = ival * 0.01;
-    } else if (is("ks quad formula millik")) {
-        settings.ks_millik = ival;
-        king_safety_curve_init(settings.ks_millik, settings.ks_multiplier);
-        eval_tables_init();
-    } else if (is("ks quad formula multiplier")) {
-        settings.ks_multiplier = ival;
-        king_safety_curve_init(settings.ks_millik, settings.ks_multiplier);
-        eval_tables_init();
-    } else if (is("lmr nonpv start centivalue")) {
-        settings.lmr_nonpv_start = ival * 0.01;
-    } else if (is("lmr nonpv centiconstant low stage")) {
-        settings.lmr_nonpv_low_stage = ival * 0.01;
-    } else if (is("lmr nonpv centiconstant high stage")) {
-        settings.lmr_nonpv_high_stage = ival * 0.01;
-    } else if (is("history max count")) {
-        settings.history_max_count = ival;
-    } else if (is("hard prune score threshold")) {
-        settings.hard_prune_threshold = ival / 100.0;
-    } else if (is("ponder")) {
-        settings.ponder = flag;
-        log_printf("Ponder set to %d\n", flag);
-    } else if (is("best line")) {
-        settings.best_line = flag;
-        log_printf("Best Line set %s\n", flag ? "ON" : "OFF");
-    } else if (is("book file")) {
-        // A name longer than the setting holds would open some other file: keep the old one.
-        if (std::strlen(v) < sizeof settings.book_file_name) {
-            std::strcpy(settings.book_file_name, v);
-            book_open();
-        }
-        std::snprintf(line, sizeof line, "info string book file is %s\n", settings.book_file_name);
-        say(line);
-    } else if (is("futility margins")) {
-        // The numbers come from the raw line, after "value ".
-        const char* p = std::strstr(raw_line, "value ");
-        if (p) {
-            p += 6;
-            for (int k = 0; k < 10 && *p; ++k) {
-                char* end;
-                const long m = std::strtol(p, &end, 10);
-                if (end == p) break;
-                settings.futility_margins[k] = static_cast<int>(m);
-                p = end;
+            break;
+        case option_kind::flag:
+            *o.number = v.flag;
+            if (o.reply) {
+                std::snprintf(line, sizeof line, "info string %s set to %s\n", o.reply, true_false(v.flag));
+                say(line);
             }
-        }
-        log_printf("futility margins set to ");
-        for (int k = 0; k < 10; ++k) log_printf("%d ", settings.futility_margins[k]);
-        log_printf("\n");
-    } else {
-        std::snprintf(line, sizeof line, "info string %s not recognized\n", n);
-        say(line);
-        log_printf("option %s (value %s) not understood.\n", n, v);
+            break;
+        case option_kind::scaled: *o.real = v.number * o.multiply / o.divide; break;
+        case option_kind::custom: o.custom(v); break;
+        case option_kind::ignored: break;
     }
+    if (o.then) o.then();
+}
+
+void cmd_setoption(const char* raw_line, char** words, int nwords) {
+    std::string name, value;
+    read_option_words(words, nwords, name, value);
+    option_value v;
+    v.text = value.c_str();
+    // Values beyond the int range saturate rather than wrap into a small number.
+    v.number = static_cast<int>(std::clamp<long long>(to_int(v.text), INT_MIN, INT_MAX));
+    v.flag = std::strcmp(v.text, "true") == 0;
+    v.raw_line = raw_line;
+    if (const option_row* o = find_option(name.c_str())) {
+        apply_option(*o, v);
+        return;
+    }
+    char line[2 * MAX_OPTION_TEXT + 64];
+    std::snprintf(line, sizeof line, "info string %s not recognized\n", name.c_str());
+    say(line);
+    log_printf("option %s (value %s) not understood.\n", name.c_str(), v.text);
 }
 
 constexpr u32 H_UCI = djb2("uci");
@@ -379,14 +426,15 @@ constexpr u32 H_UCINEWGAME = djb2("ucinewgame");
 constexpr u32 H_SETOPTION = djb2("setoption");
 constexpr u32 H_STOP = djb2("stop");
 
-void execute(char* line) {
+// `queued`: the line was held back during a search and logged when it came.
+void execute(char* line, bool queued) {
     static char raw[MAX_LINE + 1];
     static char* words[MAX_WORDS + 1];
-    log_printf("uci -> %s\n", line);
+    if (!queued) log_printf("uci -> %s\n", line);
     std::snprintf(raw, sizeof raw, "%s", line);
     const int nwords = split_words(line, words, MAX_WORDS);
     if (nwords == 0) return;
-    log_printf("cmd = %s\n", words[0]);
+    if (!queued) log_printf("cmd = %s\n", words[0]);
     const u32 h = djb2(words[0]);
 
     if (search_control.searching && h != H_STOP && h != H_PONDERHIT && h != H_ISREADY && h != H_QUIT) {
@@ -421,8 +469,6 @@ void execute(char* line) {
 }
 
 }  // namespace
-
-u32 djb2_hash(const char* text) { return djb2(text); }
 
 go_request parse_go(char** words, int nwords) {
     go_request r;
@@ -470,24 +516,37 @@ go_request parse_go(char** words, int nwords) {
     return r;
 }
 
+namespace {
+
+// Holds a clock-driven budget, and the hard deadline after it, within
+// CLOCK_SHARE of the remaining time `t`. Without a clock (t of 0) the budget
+// stands as it is.
+search_limits within_clock(double t, double budget) {
+    if (t <= 0) return {99, budget, 0.0};
+    const double cap = t * CLOCK_SHARE;
+    return {99, std::min(budget, cap), cap};
+}
+
+}  // namespace
+
 search_limits choose_limits(const go_request& r, int side) {
     const double t = r.time[side], i = r.inc[side];
-    if (r.infinite) return {100, LONG_BUDGET};
+    if (r.infinite) return {100, LONG_BUDGET, 0.0};
     // Deeper than the searches' tables would reach is never asked for.
-    if (r.depth > 0) return {static_cast<int>(std::min<long long>(r.depth, 100)), LONG_BUDGET};
+    if (r.depth > 0) return {static_cast<int>(std::min<long long>(r.depth, 100)), LONG_BUDGET, 0.0};
     if (r.movetime != 0) {
         log_printf("Time Left: %8.1f\n", r.movetime);
-        return {99, r.movetime};
+        return {99, r.movetime, 0.0};
     }
-    if (r.nodes_given) return {100, LONG_BUDGET};
+    if (r.nodes_given) return {100, LONG_BUDGET, 0.0};
     if (r.movestogo != 0 || r.depth < 0) {
         // A nonsensical negative count must not divide by zero or flip the sign.
         const double moves = std::max<double>(1.0, static_cast<double>(r.movestogo) + 5.0);
         const double goal = t / moves;
         log_printf("We have %8.1f seconds to make %d moves = %8.1f goal\n", t, static_cast<int>(r.movestogo), goal);
-        return {99, std::max(0.005, goal)};
+        return within_clock(t, std::max(0.005, goal));
     }
-    return {99, time_budget_general(t, i)};
+    return within_clock(t, time_budget_general(t, i));
 }
 
 double time_budget_general(double t, double i) {
@@ -508,11 +567,11 @@ void uci_poll_input() {
         std::string next = std::move(deferred_lines.front());
         deferred_lines.pop_front();
         std::snprintf(line, sizeof line, "%s", next.c_str());
-        execute(line);
+        execute(line, true);
         return;
     }
     if (!read_line(line)) return;
-    execute(line);
+    execute(line, false);
 }
 
 }  // namespace tavrel

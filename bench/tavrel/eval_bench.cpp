@@ -6,6 +6,8 @@
 
 #include "bench_positions.h"
 #include "eval.h"
+#include "geometry.h"
+#include "keys.h"
 #include "position.h"
 
 using namespace tavrel;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry.h"
+#include "keys.h"
 #include "movegen.h"
 #include "position.h"
 

@@ -3,7 +3,9 @@
 // the search: it changes exactly when the search itself changes), the time
 // and the nodes per second.
 //
-// usage: tavrel-searchbench [depth] [engine binary]
+// usage: tavrel-searchbench [depth] [engine binary] [expected total]
+// With an expected total the tool exits 1 when the signature differs (the
+// test that pins the search runs it so at a small depth).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,8 @@ unsigned long long nodes_of(const std::string& line) {
 int main(int argc, char** argv) {
     const int depth = argc > 1 ? std::atoi(argv[1]) : 12;
     const std::string binary = argc > 2 ? argv[2] : TAVREL_BIN;
+    const bool check = argc > 3;
+    const unsigned long long expected = check ? std::strtoull(argv[3], nullptr, 10) : 0;
     using Clock = std::chrono::steady_clock;
     unsigned long long total = 0;
     double seconds = 0;
@@ -62,5 +66,9 @@ int main(int argc, char** argv) {
     }
     std::printf("total %llu nodes (signature)  %.3f s  %.0f nodes/s\n", total, seconds,
                 seconds > 0 ? static_cast<double>(total) / seconds : 0.0);
+    if (check && total != expected) {
+        std::fprintf(stderr, "signature %llu differs from the expected %llu\n", total, expected);
+        return 1;
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "board/movegen.h"
 #include "board/see.h"
 #include "board/sortkeys.h"
+#include "eval/evaluation.h"
 #include "eval/material.h"
 #include "search/history.h"
 
@@ -142,10 +143,6 @@ i64 load_generated(move_pool* pool, position_record* pos, u32* (*gen)(u32*, posi
     return place(pool, pos, w, w.n);
 }
 
-// The static evaluation of the position after a move, for the side then to
-// move; the KBNK order prefers the move after which it is lowest.
-i32 kbnk_score_after(position_record*) { return 0; }
-
 }  // namespace
 
 u32 history_key(u32 move) { return sqmap(move) | (histheur_table_frequency(move) << 13); }
@@ -235,7 +232,7 @@ i64 load_phaseKBNK(move_pool* pool, position_record* pos) {
     work_list w;
     for (i64 i = 0; i < nlegal; ++i) {
         if (!makemovepseudo_verify(pos, legal[i])) continue;
-        const i32 e = kbnk_score_after(pos);
+        const i32 e = evaluation(pos, -32161, 32161);
         lazy_unmakemove(pos, legal[i]);
         if (KBNK_nicemove(pos, legal[i])) w.add(legal[i], static_cast<u32>(32100 - e));
     }

@@ -1,8 +1,7 @@
-// The evaluation's view of the three caches in front of it: the evaluation
-// cache (one word per position), the material table (per material signature)
-// and the pawn table (per pawn key). The tables themselves, their sizes and
-// their clearing belong to the search's table memory; the terms go through
-// these few calls only.
+// The evaluation's calls over its three caches: whole scores keyed by the
+// position key, material balances keyed by the signature, pawn entries keyed
+// by the pawn key. The tables themselves, their sizes and their clearing
+// belong to the search's table memory; the terms go through these few calls.
 #pragma once
 
 #include "board/types.h"

@@ -79,8 +79,12 @@ int set_parameter_value(const char* name, const char* value) {
     return ini_set_parameter_value(paramlist, name, value);
 }
 
+// Written to a temporary beside the file and renamed over it, so that a
+// reader never sees half a file.
 void saveevp_var(const char* path) {
-    std::FILE* f = std::fopen(path, "w");
+    char temp[4096];
+    std::snprintf(temp, sizeof temp, "%s.tmp", path);
+    std::FILE* f = std::fopen(temp, "w");
     if (!f) {
         std::printf("Error in handling file %s\n", path);
         return;
@@ -88,8 +92,12 @@ void saveevp_var(const char* path) {
     int n = 0;
     for (const param_row* r = paramlist; r->name; ++r, ++n)
         std::fprintf(f, "%s %s %d\n", r->name, r->flag ? "~" : "=", *r->variable);
+    if (std::fclose(f) != 0 || std::rename(temp, path) != 0) {
+        std::remove(temp);
+        std::printf("Error in handling file %s\n", path);
+        return;
+    }
     std::printf("Evaluation parameters (N=%d) saved to %s\n", n, path);
-    std::fclose(f);
 }
 
 int loadevp_var(const char* path) {

@@ -15,6 +15,8 @@
 #include "interface/move_text.h"
 #include "interface/settings.h"
 #include "search/score_sheet.h"
+#include "tablebases/tb_info.h"
+#include "tablebases/tb_settings.h"
 
 namespace dravona {
 
@@ -359,6 +361,7 @@ void bk_display(position_record* pos) {
     guioutput_lock();
     if (bookdisplay(stdout, Book, pos)) std::printf("\t(main book)\n\n");
     else if (bookdisplay(stdout, Book2, pos)) std::printf("\t(secondary book)\n\n");
+    else if (std::string tb; TB_on && dtb_info_text(pos, &tb)) std::printf("%s\n", tb.c_str());
     else std::printf(" No information available\n\n");
     std::fflush(stdout);
     guioutput_unlock();

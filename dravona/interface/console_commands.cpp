@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "board/attacks.h"
 #include "board/makemove.h"
@@ -28,6 +29,8 @@
 #include "search/time_control.h"
 #include "search/transposition.h"
 #include "tablebases/tb_glue.h"
+#include "tablebases/tb_info.h"
+#include "tablebases/tb_validate.h"
 #include "tablebases/tb_settings.h"
 
 namespace dravona {
@@ -389,7 +392,7 @@ int cmd_hashl(command_args a) { return resize_table(a, &ram_sizes::learn, "hash 
 
 // The tablebase tools check their arguments and the engine's state; the
 // work itself belongs to the tablebase subsystem.
-int tb_men_command(command_args a, const char* busy) {
+int tb_men_command(command_args a, const char* busy, bool (*run)(int)) {
     if (!idle()) {
         std::printf("%s\n", busy);
         std::fflush(stdout);
@@ -399,13 +402,21 @@ int tb_men_command(command_args a, const char* busy) {
     if (!read_range(a.rest, 3, 5, &men)) {
         command_error(a.error_text);
         say("Valid range is from 3 to 5");
+        return 0;
     }
+    run(static_cast<int>(men));
     return 0;
 }
 
-int cmd_tbgen(command_args a) { return tb_men_command(a, "Cannot generate tablebases during search"); }
-int cmd_tbval(command_args a) { return tb_men_command(a, "Cannot validate tablebases during search"); }
-int cmd_tbtest(command_args a) { return tb_men_command(a, "Cannot validate tablebases during search"); }
+int cmd_tbgen(command_args a) {
+    return tb_men_command(a, "Cannot generate tablebases during search", dtb_glue_buildselect);
+}
+int cmd_tbval(command_args a) {
+    return tb_men_command(a, "Cannot validate tablebases during search", dtb_glue_confirmselect);
+}
+int cmd_tbtest(command_args a) {
+    return tb_men_command(a, "Cannot validate tablebases during search", dtb_glue_testselect);
+}
 
 int cmd_tbvali(command_args a) {
     if (!idle()) {
@@ -413,12 +424,22 @@ int cmd_tbvali(command_args a) {
         std::fflush(stdout);
         return 0;
     }
-    if (isemptystring(a.rest)) command_error(a.error_text);
+    if (isemptystring(a.rest)) {
+        command_error(a.error_text);
+        return 0;
+    }
+    char name[TOKEN_SIZE];
+    parsetoken(a.rest, name);
+    tb_individual_validate(name);
     return 0;
 }
 
-int cmd_tb(command_args) {
-    xbsnd_str(" No information available\n\n");
+int cmd_tb(command_args a) {
+    std::string report;
+    if (TB_on && dtb_info_text(a.pos, &report))
+        xbsnd_str((report + "\n").c_str());
+    else
+        xbsnd_str(" No information available\n\n");
     return 0;
 }
 
@@ -428,8 +449,7 @@ int cmd_tbuse(command_args a) {
         command_error(a.error_text);
         return 0;
     }
-    if (v == 1 && !dtb_glueinitialized()) dtb_begin();
-    TB_on = v;
+    dtb_use(v == 1);
     return 0;
 }
 

@@ -38,6 +38,7 @@ u64 NC_tab_keymask = 0;
 ram_sizes RAM = {17, 14, 14, 16, 17};
 const ram_sizes RAM_minimal = {5, 5, 5, 5, 5};
 u64 RAM_A = 0, RAM_learn = 0, RAM_pawn = 0, RAM_material = 0, RAM_eval = 0, RAM_size = 0, RAM_NC_mem = 0;
+u64 RAM_allocated_tbc = 0;
 
 namespace {
 

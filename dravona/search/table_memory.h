@@ -57,7 +57,7 @@ extern u64 NC_tab_keymask;
 extern ram_sizes RAM;
 extern const ram_sizes RAM_minimal;
 extern u64 RAM_A, RAM_learn, RAM_pawn, RAM_material, RAM_eval, RAM_size, RAM_NC_mem;
-// The tablebase cache's bytes (RAM_allocated_tbc) belong to the tablebase glue.
+extern u64 RAM_allocated_tbc;   // the tablebase cache, written by its glue too
 
 u32 entries_2n(u64 n);
 i64 topbit_size(i64 n);

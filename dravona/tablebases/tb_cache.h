@@ -64,4 +64,11 @@ void tbstats_reset();
 // Zeroes the hit and probe counts the search reports per search.
 void tbcache_reset_search_counts();
 
+// Under Egtb_lock: a block's value from the DTM cache (a hard probe loads the
+// block on a miss), a WDL code from either cache, one entry of an
+// uncompressed file.
+bool get_dtm(i32 id, u32 side, u32 index, bool hard, u32* value);
+bool get_WDL(i32 id, u32 side, u32 index, bool hard, u32* code);
+bool egtb_filepeek(i32 id, u32 side, u32 index, u32* value);
+
 }  // namespace dravona

@@ -35,11 +35,31 @@ void dtb_begin();
 void dtb_end();
 void dtb_glue_restart();
 bool dtb_glueinitialized();
+// Starts the prober on the five path settings; keeps and gives its report.
+const char* dtb_glueinit(int report, i32 scheme);
+void dtb_glueresetstats();
+// "tbuse on": starts the prober when it is not running, then switches the
+// tablebases on. The report goes where start-up's goes.
+void dtb_use(bool on);
+extern char INIT_STRING[4096];
+
+// The console's tablebase tools: build (with the requested cores), validate
+// and self test the endgames of up to n men.
+bool dtb_glue_buildselect(int n);
+bool dtb_glue_confirmselect(int n);
+bool dtb_glue_testselect(int n);
+extern int DTB_BEGAN;
+
+// The main path: set (an empty text changes nothing), emptied, or filled from
+// the first non-empty one of paths 1-4 when empty.
+void dtbpath_set(const char* text);
+void dtbpath_setempty();
+void dtbpath_movetomain();
 
 // The caches at the current TB_cache_size (the memory division calls these).
 int dtbcache_glueinit();
 void dtbcache_gluedone();
-extern u64 RAM_allocated_tbc;
+extern u64 RAM_allocated_tbc;   // kept with the search's table memory
 
 // The position in the prober's form: side 0 White, king first, then the other
 // men in ascending square order.
@@ -48,6 +68,10 @@ void position_export_list(const position_record* pos, tb_piece_lists* out);
 // Whether the tables decide a node of the search. Scores are in the search's
 // units (mate 32100 minus plies, a tablebase win 31900); bound 1 exact, 2 lower,
 // 3 upper. The side to move is taken from the position.
+// The depths from which the search probes with file reads (hard) and from the
+// caches only (soft); with more than one core both are raised to the search's
+// smallest split depth.
+void tb_probe_depths(i32 cores, i32 split_depth_min, i32* hard, i32* soft);
 int TB_is_hit(position_record* pos, i32 side_to_move, i32 force_hard, i32 depth, i32 alpha,
               i32 beta, i32* score, i32* bound);
 // Hard distance probe: whether someone mates.

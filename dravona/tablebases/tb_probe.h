@@ -16,6 +16,15 @@ bool tb_probe_WDL_hard(u32 side, u32 ep, u32 castling, const u32* ws, const u32*
 bool tb_probe_WDL_soft(u32 side, u32 ep, u32 castling, const u32* ws, const u32* bs,
                        const u8* wp, const u8* bp, tb_info_code* info);
 
+// The two cores (castling rights already refused) and the endgame level,
+// called with sorted lists of the endgame's colours.
+bool tb_probe_(u32 side, u32 ep, const u32* ws, const u32* bs, const u8* wp, const u8* bp,
+               bool hard, tb_info_code* info, u32* plies);
+bool tb_probe_wdl(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp, bool hard,
+                  tb_info_code* info);
+bool egtb_get_dtm(i32 id, u32 side, const u32* ws, const u32* bs, bool hard, dtm_value* value);
+bool egtb_get_wdl(i32 id, u32 side, const u32* ws, const u32* bs, bool hard, u32* code);
+
 dtm_value adjust_up(dtm_value v);
 dtm_value inv_dtm(dtm_value v);
 u32 inv_wdl(u32 code);

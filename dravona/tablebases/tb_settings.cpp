@@ -6,7 +6,7 @@ std::atomic<i32> TB_on{0};
 const i32 TB_pieces_used = 5;
 std::atomic<i32> TB_cache_on{1};
 std::atomic<u64> TB_cache_size{u64{16} << 20};
-std::atomic<i32> TB_decoding_scheme{4};
+std::atomic<i32> TB_decoding_scheme{0};   // the generator writes uncompressed files
 std::atomic<i32> TB_probing_hard_depth{4};
 std::atomic<i32> TB_probing_soft_depth{2};
 

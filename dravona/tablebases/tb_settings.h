@@ -18,7 +18,7 @@ extern std::atomic<i32> TB_decoding_scheme;     // compression scheme of the fil
 extern std::atomic<i32> TB_probing_hard_depth;  // depth from which WDL probes may read files
 extern std::atomic<i32> TB_probing_soft_depth;  // depth from which WDL probes use the caches
 
-// Main path and paths 1-4 (ini keys tb_path_1 .. tb_path_4).
+// Directories searched for the files: the main one first, then four more.
 extern char tb_path_main[TB_PATH_SIZE];
 extern char tb_path_A[TB_PATH_SIZE];
 extern char tb_path_B[TB_PATH_SIZE];

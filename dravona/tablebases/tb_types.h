@@ -8,14 +8,12 @@ namespace dravona {
 
 // Result of one position (the low three bits of a distance value).
 using tb_info_code = u32;
-enum : u32 {
-    TBI_DRAW = 0,
-    TBI_WMATE = 1,
-    TBI_BMATE = 2,
-    TBI_FORBIDDEN = 3,   // illegal or rejected position; failed probes report it too
-    TBI_PENDING = 4,     // generator only: the value is not settled in this round
-    TBI_UNKNOWN = 7,
-};
+constexpr u32 TBI_DRAW = 0;
+constexpr u32 TBI_WMATE = 1;
+constexpr u32 TBI_BMATE = 2;
+constexpr u32 TBI_FORBIDDEN = 3;   // illegal or rejected position; failed probes report it too
+constexpr u32 TBI_PENDING = 4;     // generator only: the value is not settled in this round
+constexpr u32 TBI_UNKNOWN = 7;
 
 // Distance value: plies << 3 | code.
 using dtm_value = u32;
@@ -23,6 +21,13 @@ inline constexpr dtm_value packdist(u32 code, u32 plies) { return code | (plies 
 inline constexpr void unpackdist(dtm_value v, u32* code, u32* plies) {
     *code = v & 7;
     *plies = v >> 3;
+}
+
+// Two kings on one square or on neighbouring squares: no legal position.
+inline constexpr bool kings_close(u32 a, u32 b) {
+    u32 df = sq_file(a) > sq_file(b) ? sq_file(a) - sq_file(b) : sq_file(b) - sq_file(a);
+    u32 dr = sq_rank(a) > sq_rank(b) ? sq_rank(a) - sq_rank(b) : sq_rank(b) - sq_rank(a);
+    return df <= 1 && dr <= 1;
 }
 
 // Men of one side: square list ended by NO_SQ, piece list ended by 0, king first.

@@ -24,6 +24,8 @@ const char* const Symmetry_starts[] = {
     "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
     "8/8/3k4/8/8/3K4/1Q5p/8 w - - 0 1",
     "6k1/5ppp/8/8/8/8/B4PPP/6K1 w - - 0 1",
+    "nnnnnnnk/nnn5/8/8/8/8/NNN5/NNNNNNNK w - - 0 1",
+    "4k3/1p4p1/8/8/8/8/1P2P1P1/R2QK2R w KQ - 0 1",
 };
 
 // Every position of random legal games scores the same as its colour mirror

@@ -93,6 +93,16 @@ protected:
         EXPECT_TRUE(st->exited);
         EXPECT_EQ(st->code, 0);
     }
+    // The lines a command prints, up to the answer of a following ping.
+    std::vector<std::string> answer(EngineProcess& e, const std::string& command) {
+        static int n = 100;
+        e.send(command);
+        const std::string pong = "pong " + std::to_string(++n);
+        e.send("ping " + std::to_string(n));
+        std::vector<std::string> lines;
+        EXPECT_TRUE(e.waitExact(pong, kWait, Stream::Out, &lines)) << command;
+        return lines;
+    }
     std::vector<std::unique_ptr<EngineProcess>> engines_;
 };
 

@@ -56,7 +56,7 @@ TEST_F(DravonaUci, UciReplyIsExact) {
         "option name Consider lag type check default true",
         "option name DravonaTbPath type string default ",
         "option name DravonaTbCache type spin default 8 min 1 max 1024",
-        "option name DravonaTbScheme type combo default cp4 var none var cp1 var cp2 var cp3 var cp4",
+        "option name DravonaTbScheme type combo default none var none var cp1 var cp2 var cp3 var cp4",
         "option name TB Endgame type combo default none var Dravona var none",
         "option name TB probing hard depth type spin default 4 min 0 max 10",
         "option name TB probing soft depth type spin default 2 min 0 max 10",

@@ -19,16 +19,6 @@ protected:
         answer(e, "");
         return e;
     }
-    // The lines a command prints, up to the answer of a following ping.
-    std::vector<std::string> answer(EngineProcess& e, const std::string& command) {
-        static int n = 100;
-        e.send(command);
-        const std::string pong = "pong " + std::to_string(++n);
-        e.send("ping " + std::to_string(n));
-        std::vector<std::string> lines;
-        EXPECT_TRUE(e.waitExact(pong, kWait, Stream::Out, &lines)) << command;
-        return lines;
-    }
 };
 
 TEST_F(DravonaXboard, ProtoverAnnouncesFeaturesOptionsAndNameInOrder) {
@@ -48,7 +38,7 @@ TEST_F(DravonaXboard, ProtoverAnnouncesFeaturesOptionsAndNameInOrder) {
     EXPECT_EQ(lines[n - 3], "feature myname=\"Dravona v0.86\"");
     EXPECT_EQ(lines[n - 2], "feature san=0");
     EXPECT_EQ(lines[n - 1], "feature done=1");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature option=\"TB Compression -combo none /// cp1 /// cp2 /// cp3 /// *cp4\""), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "feature option=\"TB Compression -combo *none /// cp1 /// cp2 /// cp3 /// cp4\""), 1);
     quit(e);
 }
 

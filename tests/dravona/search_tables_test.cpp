@@ -13,6 +13,7 @@
 #include "search/table_memory.h"
 #include "search/transposition.h"
 #include "search/variation.h"
+#include "tablebases/tb_settings.h"
 #include "test_util.h"
 
 namespace dravona {
@@ -474,6 +475,9 @@ TEST(TableMemory, CachesHoldTheirExtremes) {
 }
 
 TEST(TableMemory, BudgetDivision) {
+    // The tablebase cache is left alone here; only its share is computed.
+    const i32 tb_cache = TB_cache_on;
+    TB_cache_on = 0;
     ASSERT_TRUE(NC_tab_init(20, &RAM_NC_mem));
     EXPECT_EQ(RAM_NC_mem, 8u << 20);
     ASSERT_TRUE(total_allocation(16));
@@ -504,6 +508,7 @@ TEST(TableMemory, BudgetDivision) {
     RAM_free();
     NC_tab_done();
     RAM_NC_mem = 0;
+    TB_cache_on = tb_cache;
 }
 
 TEST(TableMemory, ReportLines) {

@@ -18,6 +18,8 @@
 
 #include "book.h"
 #include "book_test_util.h"
+#include "notation.h"
+#include "random.h"
 #include "frame.h"
 #include "tavrel_test_util.h"
 #include "uci.h"
@@ -40,16 +42,6 @@ position after_moves(const char* fen, const std::string& moves) {
     position last = line.back();
     last.parent = nullptr;
     return last;
-}
-
-std::set<std::string> legal_texts(const position& pos) {
-    std::set<std::string> out;
-    for (move m : generated(pos)) {
-        position child;
-        make_move(pos, child, m);
-        if (!king_attacked(child, side_to_move(pos))) out.insert(text(m));
-    }
-    return out;
 }
 
 TEST(PolyglotTable, EqualsThePublishedDataFile) {
@@ -318,7 +310,8 @@ TEST_F(Book, DamagedBooksGiveOnlyLegalMovesOrNone) {
     for (const char* fen : fens) {
         const position pos = from_fen(fen);
         const u64 key = polyglot_key(pos);
-        const std::set<std::string> legal = legal_texts(pos);
+        const std::vector<std::string> listed = legal_texts(pos);
+        const std::set<std::string> legal(listed.begin(), listed.end());
         for (int round = 0; round < 40; ++round) {
             std::string bytes;
             const int records = static_cast<int>(rng() % 64);

@@ -1,40 +1,16 @@
-// Helpers for the book and game-record tests: temporary directories and small
-// Polyglot book files written by the tests themselves.
+// Helpers for the book and game-record tests: small Polyglot book files
+// written by the tests themselves, and the game record's fixed head.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace tavrel_test {
-
-// A fresh directory under the system's temporary directory, removed with its
-// contents when the object goes.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tavrel-book-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // One book record: the key, the move as coordinate text (a promotion letter n, b,
 // r or q may follow; castling as king takes rook, e.g. "e1h1") and the weight.
@@ -71,19 +47,6 @@ inline std::string book_bytes(const std::vector<book_entry>& entries) {
     std::string out;
     for (const book_entry& e : entries) out += record_bytes(e.key, encode_move(e.move), e.weight);
     return out;
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The game record's fixed head: seven tags and a blank line.

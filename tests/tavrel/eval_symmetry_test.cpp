@@ -12,51 +12,6 @@
 namespace tavrel_test {
 namespace {
 
-// Pseudo-legal moves (no castling, no en passant), never taking the king.
-int pseudo_legal_moves(const position& pos, move* out) {
-    const int us = side_to_move(pos), them = us ^ 1;
-    const u64 occ = pos.pieces[WHITE][0] | pos.pieces[BLACK][0];
-    const u64 targets = ~pos.pieces[us][0] & ~pos.pieces[them][KING];
-    int n = 0;
-    auto add_all = [&](int from, u64 to_set) {
-        for (; to_set; to_set &= to_set - 1) out[n++] = make_move_word(from, bit_scan_forward(to_set));
-    };
-    for (int kind = KNIGHT; kind <= KING; ++kind) {
-        for (u64 b = pos.pieces[us][kind]; b; b &= b - 1) {
-            const int sq = bit_scan_forward(b);
-            u64 reach = 0;
-            if (kind == KNIGHT) reach = knight_attacks[sq];
-            if (kind == KING) reach = king_attacks[sq];
-            if (kind == BISHOP || kind == QUEEN)
-                reach |= line_attack(LINE_DIAG_A1H8, sq, occ) | line_attack(LINE_DIAG_A8H1, sq, occ);
-            if (kind == ROOK || kind == QUEEN) reach |= line_attack(LINE_FILE, sq, occ) | line_attack(LINE_RANK, sq, occ);
-            add_all(sq, reach & targets);
-        }
-    }
-    const int step = us == WHITE ? 8 : -8;
-    auto add_pawn = [&](int from, int to) {
-        if (to / 8 == 0 || to / 8 == 7) {
-            for (int kind = MK_PROMO_QUEEN; kind <= MK_PROMO_BISHOP; ++kind) out[n++] = make_move_word(from, to, kind);
-        } else {
-            out[n++] = make_move_word(from, to);
-        }
-    };
-    for (u64 b = pos.pieces[us][PAWN]; b; b &= b - 1) {
-        const int sq = bit_scan_forward(b), to = sq + step;
-        if (!(occ & bit(to))) {
-            add_pawn(sq, to);
-            const int start_rank = us == WHITE ? 1 : 6;
-            if (sq / 8 == start_rank && !(occ & bit(to + step))) out[n++] = make_move_word(sq, to + step, MK_DOUBLE_PUSH);
-        }
-        for (int df : {-1, 1}) {
-            const int f = sq % 8 + df;
-            if (f < 0 || f > 7) continue;
-            if (pos.pieces[them][0] & ~pos.pieces[them][KING] & bit(to + df)) add_pawn(sq, to + df);
-        }
-    }
-    return n;
-}
-
 // Rules that look at one colour's geometry: a heavy piece straight behind a passed
 // pawn with another behind an obstacle further back, odd bishops all on one
 // square colour, the corners of the bishop-and-knight ending.
@@ -102,7 +57,7 @@ TEST(EvalSymmetry, MirroredPositionsScoreTheSame) {
     };
     std::mt19937 rng(20240611);
     position line[160];
-    move moves[512];
+    move moves[MAX_MOVES];
     int evaluated = 0;
     for (const char* fen : starts) {
         for (int game = 0; game < 6; ++game) {
@@ -116,7 +71,8 @@ TEST(EvalSymmetry, MirroredPositionsScoreTheSame) {
                 ASSERT_EQ(score, evaluate(mirror)) << fen << " after " << ply << " plies";
                 ++evaluated;
 
-                const int n = pseudo_legal_moves(pos, moves);
+                // The engine's own (perft-checked) generator; only legal moves are played.
+                const int n = generate_moves(pos, moves);
                 std::vector<move> legal;
                 for (int i = 0; i < n; ++i) {
                     position child;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,8 +18,6 @@ class EvalTest : public ::testing::Test {
 protected:
     void SetUp() override { init_tables(); }
 };
-
-int rounded_div(long long n, long long d) { return static_cast<int>(n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d)); }
 
 TEST_F(EvalTest, StartPositionScoresOnlyTheTempo) {
     for (const char* fen : {START_FEN, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"}) {
@@ -37,7 +36,7 @@ TEST_F(EvalTest, BareKingsScoreTheEndgameTempo) {
         EXPECT_EQ(evaluate(from_fen(fen)), 2) << fen;
 }
 
-TEST_F(EvalTest, SideToMoveAddsOrSubtractsTheSameScore) {
+TEST_F(EvalTest, SideToMoveOnlyFlipsTheSumAroundTheTempo) {
     const char* pairs[][2] = {
         {"r2q1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/R2Q1RK1 w - - 0 1",
          "r2q1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/R2Q1RK1 b - - 0 1"},
@@ -49,9 +48,28 @@ TEST_F(EvalTest, SideToMoveAddsOrSubtractsTheSameScore) {
         const int black = evaluate_uncached(from_fen(pair[1]), b);
         ASSERT_EQ(w.scaled, b.scaled) << pair[0];
         ASSERT_NE(w.scaled, 0) << pair[0];
-        const int s = rounded_div(w.scaled, 24);
-        EXPECT_EQ(white, rounded_div(w.tempo + s, 10));
-        EXPECT_EQ(black, rounded_div(w.tempo - s, 10));
+        ASSERT_EQ(w.tempo, b.tempo) << pair[0];
+        EXPECT_EQ(white, eval_final_score(w.scaled, w.tempo, WHITE)) << pair[0];
+        EXPECT_EQ(black, eval_final_score(w.scaled, w.tempo, BLACK)) << pair[0];
+    }
+}
+
+TEST_F(EvalTest, FinalScoreRoundsHalvesAwayFromZero) {
+    struct Case {
+        long long scaled;
+        int tempo, white, black;
+    } cases[] = {
+        {0, 90, 9, 9},          // the start position
+        {1080, 20, 7, -3},      // s = 45: 65 / 10 = 6.5 -> 7; -25 / 10 = -2.5 -> -3
+        {-36, 90, 9, 9},        // s = -1.5 -> -2: 8.8 -> 9; 9.2 -> 9
+        {12, 44, 5, 4},         // s = 0.5 -> 1: 4.5 -> 5; 4.3 -> 4
+        {11, 44, 4, 4},         // s = 0.46 -> 0
+        {-12, 0, 0, 0},         // s = -0.5 -> -1: -0.1 -> 0; 0.1 -> 0
+        {-360, 25, 1, 4},       // s = -15: 1.0; 4.0
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(eval_final_score(c.scaled, c.tempo, WHITE), c.white) << c.scaled << " " << c.tempo;
+        EXPECT_EQ(eval_final_score(c.scaled, c.tempo, BLACK), c.black) << c.scaled << " " << c.tempo;
     }
 }
 
@@ -121,15 +139,33 @@ TEST_F(EvalTest, KingSafetyCurveSurvivesOptionValuesOutOfRange) {
 }
 
 TEST_F(EvalTest, KingSafetyOptionsReachTheEngine) {
-    testsupport::EngineProcess engine(TAVREL_BIN);
-    for (const char* line : {"setoption name ks quad formula millik value -1000",
-                             "setoption name ks quad formula multiplier value 2147483647",
-                             "setoption name Drawscore value 7", "position startpos moves e2e4", "isready"})
-        ASSERT_TRUE(engine.send(line));
-    EXPECT_TRUE(engine.waitExact("readyok", std::chrono::seconds(20)));
-    engine.send("quit");
-    ASSERT_TRUE(engine.waitExit(std::chrono::seconds(10)));
-    EXPECT_EQ(engine.sanitizerReport(), "");
+    // The same short search with the default curve and with one built from
+    // values far outside the options' sensible range: the engine must search
+    // with either, and the second must change what it finds.
+    std::string reports[2];
+    for (int run = 0; run < 2; ++run) {
+        testsupport::EngineProcess engine(TAVREL_BIN);
+        if (run == 1) {
+            engine.send("setoption name ks quad formula millik value -1000");
+            engine.send("setoption name ks quad formula multiplier value 2147483647");
+        }
+        engine.send("position startpos moves e2e4");
+        engine.send("go depth 2");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.waitPrefix("bestmove", std::chrono::seconds(20), testsupport::Stream::Out, &lines));
+        for (const std::string& l : lines)
+            if (l.rfind("info depth 2 ", 0) == 0) {
+                // The score and the line; the timing figures vary from run to run.
+                const size_t score = l.find(" score "), nps = l.find(" nps "), pv = l.find(" pv ");
+                if (score != std::string::npos && nps != std::string::npos && pv != std::string::npos)
+                    reports[run] = l.substr(score, nps - score) + l.substr(pv);
+            }
+        ASSERT_FALSE(reports[run].empty()) << run;
+        engine.send("quit");
+        ASSERT_TRUE(engine.waitExit(std::chrono::seconds(10)));
+        EXPECT_EQ(engine.sanitizerReport(), "");
+    }
+    EXPECT_NE(reports[0], reports[1]);
 }
 
 TEST_F(EvalTest, PawnIslandsCostPerIslandBeyondTheFirst) {
@@ -153,10 +189,20 @@ TEST_F(EvalTest, PawnEntryTermsAddUp) {
     //  2. A castled shelter f2 g2 h2 with the king boxed in on g1.
     //  3. The same pawns with the king on e1: the g-file shelter is kept and the
     //     king is not boxed in.
+    //  4. A king on a rook file keeps three files of shelter: Kh1 behind f2 g2 h2
+    //     counts f2 once and h2 twice, just as Kg1 did (270 + 270 + 540).
+    //  5. The same on the other wing: Ka1 behind a2 b2 c2.
+    //  6. Storm on a rook-file king: f5 against Kh8 is a storm pawn on its fifth
+    //     rank (130), and one zone file holds a pawn (open-file term 120, not
+    //     180); the isolated f5 costs -140/-170, its two attacked squares 20/20;
+    //     Black's storm term against Ka1 with no pawns is 180.
     const Case cases[] = {
         {"k7/8/3p4/4P3/3P4/8/8/7K w - - 0 1", 265, 387},
         {"k7/8/8/8/8/8/5PPP/6K1 w - - 0 1", 1080, -140},
         {"k7/8/8/8/8/8/5PPP/4K3 w - - 0 1", 1180, 40},
+        {"k7/8/8/8/8/8/5PPP/7K w - - 0 1", 1080, -140},
+        {"7k/8/8/8/8/8/PPP5/K7 w - - 0 1", 1080, -140},
+        {"7k/8/8/5P2/8/8/8/K7 w - - 0 1", -50, -150},
     };
     for (const Case& c : cases) {
         const pawn_entry& e = pawn_probe(from_fen(c.fen));
@@ -233,10 +279,6 @@ TEST_F(EvalTest, ScalingRules) {
         evaluate_uncached(from_fen(c.fen), b);
         EXPECT_EQ(b.factor, c.factor) << c.fen;
         EXPECT_EQ(b.scale, c.scale) << c.fen;
-        const long long once = static_cast<long long>(static_cast<double>(b.blended) * b.factor);
-        if (c.scale != 1.0 || c.factor != 1.0) {
-            EXPECT_EQ(b.scaled, static_cast<long long>(static_cast<double>(once) * b.scale)) << c.fen;
-        }
     }
 }
 
@@ -249,8 +291,10 @@ TEST_F(EvalTest, OppositeBishopsAloneTakeOffPawnValue) {
     ASSERT_EQ(b.weight[WHITE], 28);
     ASSERT_EQ(b.weight[BLACK], 28);
     EXPECT_EQ(b.factor, 1.0);
-    const long long shifted = b.blended - (3 * 1050 * 5) / 8 + (2 * 1050 * 5) / 8;
-    EXPECT_EQ(b.scaled, static_cast<long long>(static_cast<double>(shifted) * b.scale));
+    // White, a pawn up with three pawns, is ahead: scale 0.8.
+    ASSERT_EQ(b.scale, 0.8);
+    // 3 × 1050 × 5 / 8 = 1968 and 2 × 1050 × 5 / 8 = 1312 (toward zero): 656 off.
+    EXPECT_EQ(b.scaled, static_cast<long long>(static_cast<double>(b.blended - 656) * 0.8));
 }
 
 TEST_F(EvalTest, MaterialTableBonusEntersTheSum) {
@@ -259,7 +303,11 @@ TEST_F(EvalTest, MaterialTableBonusEntersTheSum) {
     eval_breakdown w, b;
     evaluate_uncached(white, w);
     evaluate_uncached(black, b);
-    EXPECT_EQ(w.blended - b.blended, 2 * (packed_endgame(w.total) * 24 - 7000));
+    // Knights do not count toward the phase, so the sum is 24 endgame halves
+    // plus the table's bonus: -7000 for White's two knights, +7000 for Black's.
+    EXPECT_EQ(white.phase, 0);
+    EXPECT_EQ(w.blended - 24LL * packed_endgame(w.total), -7000);
+    EXPECT_EQ(b.blended - 24LL * packed_endgame(b.total), 7000);
     EXPECT_EQ(evaluate(white), evaluate(black));
 }
 

@@ -92,8 +92,9 @@ TEST_F(Movegen, CastlingNeedsRightsEmptySquaresAndNoAttackedKingSquare) {
     for (const auto& c : cases) EXPECT_EQ(castlings(from_fen(c.fen)), c.expected) << c.fen;
 }
 
-// Hash move, winning captures by victim and attacker, killers, quiet moves by
-// history, losing captures.
+// The ordinary picker: hash move first, then good captures (dearest victim,
+// cheapest attacker), the killers, the quiet moves as history ranks them, and
+// the captures that lose material last.
 TEST_F(Movegen, OrdinaryPickerWalksItsStagesInOrder) {
     const position pos = from_fen("4k3/8/4p3/3p4/4P3/8/8/1N1QK3 w - - 0 1");
     history_good[WHITE][KNIGHT][square("a3")] = 10;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "movegen.h"
+#include "notation.h"
 #include "position.h"
 #include "tavrel_test_util.h"
 

@@ -8,9 +8,13 @@
 #include "eval.h"
 #include "movegen.h"
 #include "position.h"
+#include "random.h"
+#include "tavrel_test_util.h"
 
 namespace tavrel {
 namespace {
+
+using tavrel_test::square;
 
 // A plain transcription of the published MT19937 (init_genrand and genrand_int32),
 // kept apart from the engine's generator so the keys are checked independently.
@@ -59,8 +63,9 @@ protected:
         p.phase = compute_phase(p);
         return p;
     }
-    static int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-    static move mv(const char* from, const char* to, int kind = MK_NORMAL) { return make_move_word(sq(from), sq(to), kind); }
+    static move mv(const char* from, const char* to, int kind = MK_NORMAL) {
+        return make_move_word(square(from), square(to), kind);
+    }
     static void expect_consistent(const position& p) {
         EXPECT_EQ(p.key, compute_key(p));
         EXPECT_EQ(p.pawn_key, compute_pawn_key(p));
@@ -131,8 +136,8 @@ TEST_F(Board, StartPositionFields) {
     EXPECT_EQ(p.phase, 24);
     EXPECT_EQ(p.pieces[WHITE][0], 0xffffULL);
     EXPECT_EQ(p.pieces[BLACK][0], 0xffff000000000000ULL);
-    EXPECT_EQ(p.pieces[WHITE][KING], bit(sq("e1")));
-    EXPECT_EQ(p.pieces[BLACK][QUEEN], bit(sq("d8")));
+    EXPECT_EQ(p.pieces[WHITE][KING], bit(square("e1")));
+    EXPECT_EQ(p.pieces[BLACK][QUEEN], bit(square("d8")));
     position q = fen(START_FEN);
     EXPECT_EQ(q.key, p.key);
 }
@@ -166,12 +171,12 @@ TEST_F(Board, EnPassantTargetOnlyWhenACaptureIsPossible) {
     EXPECT_EQ(none.key, compute_key(none));
 
     position live = fen("rnbqkbnr/pppp1ppp/8/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6");
-    EXPECT_EQ(live.ep, bit(sq("e6")));
+    EXPECT_EQ(live.ep, bit(square("e6")));
     position same_without = fen("rnbqkbnr/pppp1ppp/8/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq -");
-    EXPECT_EQ(live.key, same_without.key ^ zobrist[1][0][sq("e6")]);
+    EXPECT_EQ(live.key, same_without.key ^ zobrist[1][0][square("e6")]);
 
     position black = fen("rnbqkbnr/pppppppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
-    EXPECT_EQ(black.ep, bit(sq("e3")));
+    EXPECT_EQ(black.ep, bit(square("e3")));
     EXPECT_EQ(black.last_move, mv("e2", "e4"));
 
     // A target on a rank no push can leave behind reads as "-".
@@ -313,19 +318,19 @@ TEST_F(Board, CastlingMovesTheRookAndUpdatesTheMask) {
     position p = fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
     position c;
     make_move(p, c, mv("e1", "g1", MK_CASTLING));
-    EXPECT_EQ(c.pieces[WHITE][ROOK], bit(sq("a1")) | bit(sq("f1")));
-    EXPECT_EQ(c.pieces[WHITE][KING], bit(sq("g1")));
-    for (const char* s : {"e1", "g1", "h1", "f1"}) EXPECT_TRUE(c.moved & bit(sq(s))) << s;
-    EXPECT_FALSE(c.moved & bit(sq("a1")));
+    EXPECT_EQ(c.pieces[WHITE][ROOK], bit(square("a1")) | bit(square("f1")));
+    EXPECT_EQ(c.pieces[WHITE][KING], bit(square("g1")));
+    for (const char* s : {"e1", "g1", "h1", "f1"}) EXPECT_TRUE(c.moved & bit(square(s))) << s;
+    EXPECT_FALSE(c.moved & bit(square("a1")));
     // h1 and e1 are both set now: the key's castling term holds h1 only.
-    EXPECT_EQ(castling_term(c.moved), bit(sq("h1")) * 0x1155d399ULL);
+    EXPECT_EQ(castling_term(c.moved), bit(square("h1")) * 0x1155d399ULL);
     EXPECT_EQ(c.key, compute_key(c));
 
     // Taking the rook on a8 ends Black's queen-side right.
     position q = fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
     position t;
     make_move(q, t, mv("a1", "a8"));
-    EXPECT_TRUE(t.moved & bit(sq("a8")));
+    EXPECT_TRUE(t.moved & bit(square("a8")));
     EXPECT_EQ(t.captured_kind, ROOK);
     EXPECT_EQ(t.key, compute_key(t));
 }
@@ -339,7 +344,7 @@ TEST_F(Board, DoublePushSetsTheTargetOnlyBesideAnEnemyPawn) {
     position beside = fen("4k3/8/8/8/5p2/8/4P3/4K3 w - -");
     position b, c;
     make_move(beside, b, mv("e2", "e4", MK_DOUBLE_PUSH));
-    EXPECT_EQ(b.ep, bit(sq("e3")));
+    EXPECT_EQ(b.ep, bit(square("e3")));
     EXPECT_EQ(b.key, compute_key(b));
     make_move(b, c, mv("e8", "d8"));
     EXPECT_EQ(c.ep, 0u);

@@ -2,6 +2,7 @@
 // way the process treats its input.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "test_files.h"
 
 namespace {
 
@@ -23,13 +25,6 @@ using testsupport::Stream;
 using namespace std::chrono_literals;
 
 constexpr auto kWait = 10s;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -110,7 +105,7 @@ TEST_F(TavrelProcess, HelpEndsWithStatusZeroBeforeOpeningTheLog) {
     auto st = e.waitExit(kWait);
     ASSERT_TRUE(st);
     EXPECT_EQ(st->code, 0);
-    EXPECT_EQ(count(readFile(e.workdir() + "/trace.log"), "uci"), 0);
+    EXPECT_EQ(count(tavrel_test::read_file(e.workdir() + "/trace.log"), "uci"), 0);
     EXPECT_FALSE(access((e.workdir() + "/trace.log").c_str(), F_OK) == 0);
     const auto& err = e.transcript(Stream::Err);
     ASSERT_GE(err.size(), 2u);
@@ -118,19 +113,17 @@ TEST_F(TavrelProcess, HelpEndsWithStatusZeroBeforeOpeningTheLog) {
 }
 
 TEST_F(TavrelProcess, LogSwitchAppendsAcrossRuns) {
-    char dir[] = "/tmp/tavrel-log-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    const tavrel_test::TempDir dir;
     for (int run = 0; run < 2; ++run) {
-        EngineProcess& e = start({"-Log", "trace.log"}, dir);
+        EngineProcess& e = start({"-Log", "trace.log"}, dir.path());
         e.send("isready");
         ASSERT_TRUE(e.waitExact("readyok", kWait));
         e.send("quit");
         ASSERT_TRUE(e.waitExit(kWait));
     }
-    const std::string log = readFile(std::string(dir) + "/trace.log");
+    const std::string log = tavrel_test::read_file(dir.file("trace.log"));
     EXPECT_EQ(count(log, "uci -> isready\n"), 2);
     EXPECT_EQ(count(log, "cmd = quit\n"), 2);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(TavrelProcess, SetoptionReplies) {
@@ -145,6 +138,9 @@ TEST_F(TavrelProcess, SetoptionReplies) {
         {"setoption name LMR value false", "info string LMR set to false"},
         {"setoption name mcExclusive value true", "info string mcExclusive set to true"},
         {"setoption name Book File value My Book.BIN", "info string book file is my book.bin"},
+        // After "value" the words are the value, keywords or not.
+        {"setoption name Book File value name", "info string book file is name"},
+        {"setoption name Book File value name value x", "info string book file is name value x"},
     };
     EngineProcess& e = start();
     for (const Case& c : cases) {
@@ -170,7 +166,7 @@ TEST_F(TavrelProcess, SetoptionReplies) {
     EXPECT_TRUE(has("option name use extensions type check default false"));
     EXPECT_TRUE(has("option name OwnBook type check default false"));
     EXPECT_TRUE(has("option name Best Line type check default false"));
-    EXPECT_TRUE(has("option name Book File type string default my book.bin"));
+    EXPECT_TRUE(has("option name Book File type string default name value x"));
     EXPECT_TRUE(has("option name Hash type spin default 32 min 0 max 4096"));
 }
 
@@ -182,6 +178,8 @@ TEST_F(TavrelProcess, PositionErrorsEndTheProcess) {
         {"position", "Error here!"},
         {"position sideways moves e2e4", "Error here!"},
         {"position fen 4k3/8/8/8/8/8/8/4K3 x - -", "Error in ctm for fen \"4k3/8/8/8/8/8/8/4K3 x - -\""},
+        // The side letter is judged before the placement (here one without kings).
+        {"position fen 8/8/8/8/8/8/8/8 x - -", "Error in ctm for fen \"8/8/8/8/8/8/8/8 x - -\""},
     };
     for (const Case& c : cases) {
         EngineProcess& e = start();
@@ -215,6 +213,49 @@ TEST_F(TavrelProcess, OddInputNeverEndsOrBreaksTheEngine) {
     e.closeStdin();
     EXPECT_FALSE(e.waitExit(500ms));
     EXPECT_TRUE(e.running());
+}
+
+TEST_F(TavrelProcess, CommandsHeldBackDuringASearchRunOnceAndAreLoggedOnce) {
+    EngineProcess& e = start({"-log", "engine.log"});
+    e.send("uci");
+    ASSERT_TRUE(e.waitExact("uciok", kWait));
+    e.send("go infinite");
+    ASSERT_TRUE(e.waitPrefix("info depth 2", kWait));
+    e.send("setoption name MultiPV value 2");
+    e.send("stop");
+    ASSERT_TRUE(e.waitPrefix("bestmove", kWait));
+    e.send("uci");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.waitExact("uciok", kWait, Stream::Out, &lines));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "option name MultiPV type spin default 2 min 1 max 99"),
+              lines.end());
+    e.send("quit");
+    ASSERT_TRUE(e.waitExit(kWait));
+    const std::string log = tavrel_test::read_file(e.workdir() + "/engine.log");
+    EXPECT_EQ(count(log, "uci -> setoption name MultiPV value 2"), 1) << log.substr(0, 2000);
+    EXPECT_EQ(count(log, "cmd = setoption"), 1);
+}
+
+// A background or nohup start hands the engine signals that are ignored; they
+// must stay so rather than end the engine.
+TEST_F(TavrelProcess, InheritedIgnoredSignalsStayIgnored) {
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &saved), 0);
+    EngineProcess& quiet = start();
+    sigaction(SIGINT, &saved, nullptr);
+    EngineProcess& plain = start();
+    for (EngineProcess* e : {&quiet, &plain}) {
+        e->send("isready");
+        ASSERT_TRUE(e->waitExact("readyok", kWait));
+        kill(e->pid(), SIGINT);
+    }
+    quiet.send("isready");
+    EXPECT_TRUE(quiet.waitExact("readyok", kWait));
+    // Without the inherited "ignore" the signal ends the engine as usual.
+    const auto st = plain.waitExit(kWait);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->signal, SIGINT);
 }
 
 // Standard input may be the user's terminal, shared with the shell: the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eval.h"
+#include "lmr.h"
 #include "tavrel_test_util.h"
 #include "search.h"
 #include "think.h"
@@ -17,27 +18,10 @@
 namespace {
 
 using namespace tavrel;
+using tavrel_test::find_move;
 using tavrel_test::from_fen;
-
-int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-std::string text_of(move m) {
-    char t[6];
-    move_to_text(m, t);
-    return t;
-}
-
-// The generated move with this text (0 when there is none).
-move find(const position& pos, const char* text) {
-    move list[MAX_MOVES];
-    const int n = generate_moves(pos, list);
-    for (int i = 0; i < n; ++i) {
-        char t[6];
-        move_to_text(list[i], t);
-        if (std::strcmp(t, text) == 0) return list[i];
-    }
-    return 0;
-}
+using tavrel_test::square;
+using tavrel_test::text;
 
 // Searches run as the think driver sets them up, without polling the input.
 class Search : public ::testing::Test {
@@ -71,7 +55,7 @@ protected:
         line_.push_back(from_fen(fen));
         for (const char* m : moves) {
             position next;
-            const move mv = find(line_.back(), m);
+            const move mv = find_move(line_.back(), m);
             EXPECT_NE(mv, 0u) << m;
             make_move(line_.back(), next, mv);
             next.in_check = attack_map_in_check(next, side_to_move(next));
@@ -119,9 +103,8 @@ TEST(SearchRules, NullMoveReductionAndChildDepth) {
         {6, 0, 3, -2}, {12, 0, 3, 4}, {16, 0, 4, 6}, {12, 111, 4, 2}, {12, 110, 3, 4}, {24, 0, 5, 12}, {7, 0, 3, -1},
     };
     for (const auto& c : cases) {
-        const int r = null_move_reduction(c.depth, 100 + c.e_over_beta, 100);
-        EXPECT_EQ(r, c.r) << c.depth;
-        EXPECT_EQ(c.depth - 2 * r - 2, c.child) << c.depth;
+        EXPECT_EQ(null_move_reduction(c.depth, 100 + c.e_over_beta, 100), c.r) << c.depth;
+        EXPECT_EQ(null_move_child_depth(c.depth, 100 + c.e_over_beta, 100), c.child) << c.depth;
     }
 }
 
@@ -173,9 +156,9 @@ TEST_F(Search, ThreatEstimateIsTheWorstExchangeLoss) {
 }
 
 TEST_F(Search, PassedZoneIsTheOpponentHalfNoPawnCanReach) {
-    const u64 hit = bit(sq("d5")) | bit(sq("e5")) | bit(sq("f5")) | bit(sq("d6")) | bit(sq("e6")) | bit(sq("f6"));
+    const u64 hit = bit(square("d5")) | bit(square("e5")) | bit(square("f5")) | bit(square("d6")) | bit(square("e6")) | bit(square("f6"));
     EXPECT_EQ(passed_zone(from_fen("4k3/4p3/8/8/8/8/8/4K3 w - - 0 1")), 0xffffffff00000000ULL & ~hit);
-    const u64 white = bit(sq("a3")) | bit(sq("b3")) | bit(sq("a4")) | bit(sq("b4"));
+    const u64 white = bit(square("a3")) | bit(square("b3")) | bit(square("a4")) | bit(square("b4"));
     EXPECT_EQ(passed_zone(from_fen("4k3/8/8/8/8/8/P7/4K3 b - - 0 1")), 0x00000000ffffffffULL & ~white);
 }
 
@@ -190,9 +173,9 @@ TEST_F(Search, RepetitionWalksBackToTheLastSetUpOrNullMove) {
     // The same placement four plies back, but across a null move: no repetition.
     std::vector<position> p(5);
     p[0] = from_fen(start);
-    make_move(p[0], p[1], find(p[0], "g1f3"));
+    make_move(p[0], p[1], find_move(p[0], "g1f3"));
     make_move(p[1], p[2], 0);
-    make_move(p[2], p[3], find(p[2], "f3g1"));
+    make_move(p[2], p[3], find_move(p[2], "f3g1"));
     make_move(p[3], p[4], 0);
     ASSERT_EQ(p[4].key, p[0].key);
     EXPECT_EQ(repeats_earlier_position(p[3], p[4]), 0);
@@ -237,9 +220,14 @@ TEST(SearchRules, PvExtensions) {
 TEST(SearchRules, EasyMoveStandsOutBy150) {
     const root_move clear_gap[2] = {{1, 120}, {2, -40}};
     const root_move close[2] = {{1, 120}, {2, -20}};
+    const root_move just_over[2] = {{1, 120}, {2, -31}};   // 151 below
+    const root_move exactly[2] = {{1, 120}, {2, -30}};     // 150 below: not enough
     const root_move alone[1] = {{7, 5}};
     EXPECT_EQ(easy_move_of(clear_gap, 2), 1u);
     EXPECT_EQ(easy_move_of(close, 2), 0u);
+    EXPECT_EQ(easy_move_of(just_over, 2), 1u);
+    EXPECT_EQ(easy_move_of(exactly, 2), 0u);
+    // A forced move is easy: searching it longer cannot change the answer.
     EXPECT_EQ(easy_move_of(alone, 1), 7u);
     EXPECT_EQ(easy_move_of(alone, 0), 0u);
 }
@@ -266,20 +254,18 @@ TEST(SearchRules, AspirationWindowAndItsWidening) {
     EXPECT_EQ(w.alpha, -32001);
 }
 
-TEST(SearchRules, PvTextAndTheMoveToAnswer) {
-    const move pv[4] = {make_move_word(sq("e2"), sq("e4"), MK_DOUBLE_PUSH), make_move_word(sq("e7"), sq("e5")),
-                        make_move_word(sq("b7"), sq("b8"), MK_PROMO_KNIGHT), 0};
+TEST(SearchRules, PvTextEndsAtTheFirstNullMoveOrAtSixtyFourMoves) {
+    const move pv[4] = {make_move_word(square("e2"), square("e4"), MK_DOUBLE_PUSH), make_move_word(square("e7"), square("e5")),
+                        make_move_word(square("b7"), square("b8"), MK_PROMO_KNIGHT), 0};
     char text[PV_TEXT_SIZE];
     pv_to_text(pv, text);
     EXPECT_STREQ(text, "e2e4 e7e5 b7b8n ");
-    EXPECT_STREQ(best_move_text, "e2e4");
     const move none[1] = {0};
     pv_to_text(none, text);
     EXPECT_STREQ(text, "");
-    EXPECT_STREQ(best_move_text, "ZZZZ");
 
     // 64 moves without a terminator: all 64, and no more.
-    std::vector<move> full(80, make_move_word(sq("a7"), sq("a8"), MK_PROMO_QUEEN));
+    std::vector<move> full(80, make_move_word(square("a7"), square("a8"), MK_PROMO_QUEEN));
     pv_to_text(full.data(), text);
     EXPECT_EQ(std::strlen(text), 64u * 6);
 }
@@ -341,7 +327,7 @@ TEST_F(Search, QuiescenceRules) {
     const int eval = evaluate(free_queen);
     EXPECT_EQ(search_quiesce(free_queen, -SCORE_INFINITY, SCORE_INFINITY, -60, 3, best), eval);
     EXPECT_GT(search_quiesce(free_queen, -SCORE_INFINITY, SCORE_INFINITY, -2, 3, best), eval + 300);
-    EXPECT_EQ(text_of(best[0]), "e4d5");
+    EXPECT_EQ(text(best[0]), "e4d5");
 
     // Below -14 only the square the opponent's last move came from is looked at.
     const position& after = play("1r1qk3/8/8/8/4P3/8/8/R3K3 b - - 0 1", {"d8d5"});
@@ -362,9 +348,9 @@ TEST_F(Search, RootOfAMatedStalematedOrRestrictedPosition) {
 
     position start = from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     search_root(start, 2, -SCORE_INFINITY, SCORE_INFINITY, pv, "e2e4 ");
-    EXPECT_EQ(text_of(pv[0]), "e2e4");
+    EXPECT_EQ(text(pv[0]), "e2e4");
     search_root(start, 4, -SCORE_INFINITY, SCORE_INFINITY, pv, "a2a3 h2h3 ");
-    EXPECT_TRUE(text_of(pv[0]) == "a2a3" || text_of(pv[0]) == "h2h3") << text_of(pv[0]);
+    EXPECT_TRUE(text(pv[0]) == "a2a3" || text(pv[0]) == "h2h3") << text(pv[0]);
     // A list that names no legal move searches nothing.
     EXPECT_EQ(search_root(start, 2, -SCORE_INFINITY, SCORE_INFINITY, pv, "e2e5 "), 0);
     EXPECT_EQ(pv[0], 0u);
@@ -388,7 +374,7 @@ TEST_F(Search, FirstIterationScoresEveryRootMoveAndFindsTheEasyMove) {
     position pos = from_fen("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     move pv[PV_LENGTH];
     search_root(pos, 2, -SCORE_INFINITY, SCORE_INFINITY, pv, "e4d5 e4e5 e1d1 e1e2 e1f1 e1d2 e1f2 ");
-    EXPECT_EQ(text_of(search_control.easy_move), "e4d5");
+    EXPECT_EQ(text(search_control.easy_move), "e4d5");
     EXPECT_EQ(root_list[0].m, search_control.easy_move);
     for (int i = 1; i < root_count; ++i) EXPECT_GE(root_list[i - 1].score, root_list[i].score);
 
@@ -400,6 +386,22 @@ TEST_F(Search, FirstIterationScoresEveryRootMoveAndFindsTheEasyMove) {
     search_root(start, 2, -SCORE_INFINITY, SCORE_INFINITY, pv, all.c_str());
     EXPECT_EQ(root_count, 20);
     EXPECT_EQ(search_control.easy_move, 0u);
+}
+
+TEST_F(Search, PvNodeThatFailsLowCreditsItsBestQuietMove) {
+    // Every White move of the start position is quiet and far below alpha. At
+    // depth 4 the children are zero-window nodes whose own children are
+    // quiescence nodes, so only this node touches White's history: its best
+    // move gets (4 / 2)^2 = 4 good points, the quiet moves searched before it bad ones.
+    position pos = from_fen(START_FEN);
+    move pv[PV_LENGTH];
+    const int v = search_pv(pos, 1000, 2000, 4, 1, pv);
+    ASSERT_LE(v, 1000);   // failed low: no move reached alpha
+    EXPECT_EQ(pv[0], 0u);
+    u64 good = 0;
+    for (int k = 0; k < 8; ++k)
+        for (int s = 0; s < 64; ++s) good += history_good[WHITE][k][s];
+    EXPECT_EQ(good, 4u);
 }
 
 TEST_F(Search, InCheckNodesLeaveTheOrdinaryKillersAlone) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "eval.h"
+#include "geometry.h"
+#include "keys.h"
 #include "movegen.h"
 #include "position.h"
 
@@ -73,6 +75,17 @@ inline tavrel::move find_move(const tavrel::position& pos, const std::string& t)
         if (text(m) == t) return m;
     ADD_FAILURE() << "no move " << t;
     return 0;
+}
+
+// The texts of the legal moves of `pos`, in the generator's order.
+inline std::vector<std::string> legal_texts(const tavrel::position& pos) {
+    std::vector<std::string> out;
+    for (tavrel::move m : generated(pos)) {
+        tavrel::position child;
+        tavrel::make_move(pos, child, m);
+        if (!tavrel::king_attacked(child, tavrel::side_to_move(pos))) out.push_back(text(m));
+    }
+    return out;
 }
 
 inline std::vector<std::string> texts(const std::vector<tavrel::move>& moves) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "lmr.h"
 #include "tt.h"
 #include "uci.h"
 
@@ -155,11 +156,17 @@ TEST_F(TranspositionTable, ScoresBeyondTheStorableRangeAreDropped) {
 TEST(MateScores, AreCountedFromTheStoringNode) {
     EXPECT_EQ(tt_score_adjust(31990, 7), 31997);
     EXPECT_EQ(tt_score_adjust(-31990, 7), -31997);
+    // The bound itself is a mate score; one short of it is not.
+    EXPECT_EQ(tt_score_adjust(31800, 7), 31807);
+    EXPECT_EQ(tt_score_adjust(-31800, 7), -31807);
     EXPECT_EQ(tt_score_adjust(31799, 7), 31799);
     EXPECT_EQ(tt_score_adjust(-31799, 7), -31799);
     EXPECT_EQ(tt_score_restore(31997, 7), 31990);
     EXPECT_EQ(tt_score_restore(-31997, 7), -31990);
-    EXPECT_EQ(mate_bound(), 31800);
+    EXPECT_EQ(tt_score_restore(31800, 7), 31793);
+    EXPECT_EQ(tt_score_restore(-31800, 7), -31793);
+    EXPECT_EQ(tt_score_restore(31799, 7), 31799);
+    EXPECT_EQ(tt_score_restore(-31799, 7), -31799);
 }
 
 TEST(ReductionTables, SpotValuesWithTheDefaultSettings) {

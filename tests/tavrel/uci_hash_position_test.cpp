@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "engine_process.h"
+#include "uci_session.h"
 
 using testsupport::EngineProcess;
 using testsupport::Stream;
@@ -58,19 +60,42 @@ TEST(UciHash, TableBeyondTheMachinesMemoryEndsTheEngine) {
 }
 
 TEST(UciPosition, MoveListsWithWordsThatAreNoLegalMoves) {
-    EngineProcess engine(TAVREL_BIN);
-    const char* lines[] = {
-        "position startpos moves e2e4 hello e7e5 e1e3 g1f3 e8e7 e7e6 b8c6 f1b5 a7a6 b5c6 d7c6 e1g1",
-        "position startpos moves e2e4 e7e5 e1e2 e8e7 e2e3 e7e6 e3d4 e6d6",
-        "position startpos moves e7e8q e2e4 e2e4 e2e4 a2a1q 0000 null e2 e2e4e5 x",
-        "position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3 e1d1 e7e1",
-        "position fen 4k3/8/8/8/8/8/8/4K3 w KQkq e3 0 1 moves e1g1 e1c1 e1e2",
-        "position fen knQQQQQQ/ppQ4Q/QQ5Q/Q2Q3Q/Q6Q/Q6Q/Q6Q/QQQQQQQK w - - 0 1 moves h1g2 a8a7 b1b8",
+    // Each line, and the game it must leave: the start text and the words that
+    // are legal moves in turn (the others are passed over).
+    struct Case {
+        const char* line;
+        const char* fen;
+        std::vector<const char*> played;
+    } cases[] = {
+        {"position startpos moves e2e4 hello e7e5 e1e3 g1f3 e8e7 e7e6 b8c6 f1b5 a7a6 b5c6 d7c6 e1g1",
+         "", {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5c6", "d7c6", "e1g1"}},
+        {"position startpos moves e2e4 e7e5 e1e2 e8e7 e2e3 e7e6 e3d4 e6d6", "",
+         {"e2e4", "e7e5", "e1e2", "e8e7", "e2e3", "e7e6"}},
+        {"position startpos moves e7e8q e2e4 e2e4 e2e4 a2a1q 0000 null e2 e2e4e5 x", "", {"e2e4"}},
+        // The bishop is pinned, and the rook's way to e1 is blocked by it.
+        {"position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3 e1d1 e7e1", "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1",
+         {"e1d1"}},
+        {"position fen 4k3/8/8/8/8/8/8/4K3 w KQkq e3 0 1 moves e1g1 e1c1 e1e2", "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+         {"e1e2"}},
+        // So many queens that the move list is full before the king's moves
+        // are reached: h1g2 is no move the engine knows here.
+        {"position fen knQQQQQQ/ppQ4Q/QQ5Q/Q2Q3Q/Q6Q/Q6Q/Q6Q/QQQQQQQK w - - 0 1 moves h1g2 a8a7 b1b8",
+         "knQQQQQQ/ppQ4Q/QQ5Q/Q2Q3Q/Q6Q/Q6Q/Q6Q/QQQQQQQK w - - 0 1", {}},
     };
-    for (const char* line : lines) {
-        engine.send(line);
-        engine.send("isready");
-        EXPECT_TRUE(engine.waitExact("readyok", TIMEOUT)) << line;
+    EngineProcess engine(TAVREL_BIN);
+    for (const Case& c : cases) {
+        tavrel_test::Board expected(c.fen);
+        for (const char* m : c.played) ASSERT_TRUE(expected.play(m)) << m;
+        // The answer of a short search must be a legal move of that game, and
+        // the expected reply legal after it.
+        engine.send(c.line);
+        engine.send("go depth 2");
+        const tavrel_test::answer a = tavrel_test::wait_answer(engine, TIMEOUT);
+        ASSERT_TRUE(a.arrived) << c.line;
+        EXPECT_TRUE(expected.is_legal(a.best)) << c.line << " answered " << a.best;
+        if (!a.ponder.empty()) {
+            EXPECT_TRUE(expected.legal_after(a.best, a.ponder)) << c.line;
+        }
     }
     expect_clean_quit(engine);
 }

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "engine_process.h"
-#include "movegen.h"
+#include "notation.h"
 #include "position.h"
+#include "tavrel_test_util.h"
 
 namespace tavrel_test {
 
@@ -45,12 +46,7 @@ inline std::optional<std::string> info_value(const std::string& line, const std:
 class Board {
 public:
     explicit Board(const std::string& fen = "") : fen_(fen) {
-        static const bool ready = [] {
-            tavrel::attack_tables_init();
-            tavrel::zobrist_init();
-            return true;
-        }();
-        (void)ready;
+        init_tables();
         line_.reserve(2048);
         line_.emplace_back();
         EXPECT_EQ(tavrel::position_set_fen(line_.back(), fen.c_str()), 1) << fen;
@@ -60,22 +56,7 @@ public:
     const std::vector<std::string>& moves() const { return moves_; }
 
     // The texts of the legal moves of the current position.
-    std::vector<std::string> legal() const { return legal_in(current()); }
-
-    static std::vector<std::string> legal_in(const tavrel::position& pos) {
-        tavrel::move list[tavrel::MAX_MOVES];
-        const int n = tavrel::generate_moves(pos, list);
-        std::vector<std::string> out;
-        for (int i = 0; i < n; ++i) {
-            tavrel::position child;
-            tavrel::make_move(pos, child, list[i]);
-            if (tavrel::king_attacked(child, tavrel::side_to_move(pos))) continue;
-            char t[6];
-            tavrel::move_to_text(list[i], t);
-            out.push_back(t);
-        }
-        return out;
-    }
+    std::vector<std::string> legal() const { return legal_texts(current()); }
 
     bool is_legal(const std::string& m) const {
         const auto l = legal();

@@ -1,11 +1,15 @@
 // The "go" limits and the small pieces of the command handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "frame.h"
+#include "output.h"
+#include "text.h"
+#include "think.h"
 #include "uci.h"
 
 namespace tavrel {
@@ -37,8 +41,9 @@ TEST(GoLimits, ChooseDepthAndBudgetLikeTheHandler) {
         {"go infinite", WHITE, 100, 31622400.0},
         {"go nodes 5000", WHITE, 100, 31622400.0},
         {"go depth 100000", WHITE, 100, 31622400.0},
-        // A count that would divide by zero is held at one move.
-        {"go wtime 3000 movestogo -5", WHITE, 99, 3.0},
+        // A count that would divide by zero is held at one move, and the
+        // whole clock that gives is held to a quarter.
+        {"go wtime 3000 movestogo -5", WHITE, 99, 0.75},
         // A negative depth picks the moves-to-go rule: 10 s over 0 + 5 moves.
         {"go wtime 10000 depth -1", WHITE, 99, 2.0},
     };
@@ -47,6 +52,47 @@ TEST(GoLimits, ChooseDepthAndBudgetLikeTheHandler) {
         EXPECT_EQ(l.max_depth, c.depth) << c.line;
         EXPECT_NEAR(l.budget, c.budget, 1e-9) << c.line;
     }
+}
+
+TEST(GoLimits, SmallClocksKeepBudgetAndDeadlineWithinAQuarter) {
+    // Worked by hand. Without increment the general rule gives t / 40, raised
+    // to 0.005 s; with 10 ms increment (t - i) / 32 + 0.009, at most t / 6,
+    // raised to 0.005; with movestogo t / (movestogo + 5), raised to 0.005.
+    // Then the budget is held to t / 4, which is also the deadline's cap.
+    struct Case {
+        const char* line;
+        double budget, cap;
+    } cases[] = {
+        {"go wtime 100 btime 100", 0.005, 0.025},
+        {"go wtime 50 btime 100", 0.005, 0.0125},
+        {"go wtime 20 btime 100", 0.005, 0.005},
+        {"go wtime 10 btime 100", 0.0025, 0.0025},
+        {"go wtime 5 btime 100", 0.00125, 0.00125},
+        {"go wtime 100 btime 100 winc 10 binc 10", 0.0118125, 0.025},
+        {"go wtime 20 btime 100 winc 10 binc 10", 0.005, 0.005},
+        {"go wtime 5 btime 100 winc 10 binc 10", 0.00125, 0.00125},
+        {"go wtime 100 btime 100 movestogo 5", 0.01, 0.025},
+        {"go wtime 30 btime 100 movestogo 1", 0.005, 0.0075},
+        {"go wtime 10 btime 100 movestogo 1", 0.0025, 0.0025},
+        {"go wtime 5 btime 100 movestogo 20", 0.00125, 0.00125},
+        {"go wtime 5 btime 100 winc 10 binc 10 movestogo 3", 0.00125, 0.00125},
+    };
+    for (const Case& c : cases) {
+        const search_limits l = choose_limits(parse(c.line), WHITE);
+        EXPECT_EQ(l.max_depth, 99) << c.line;
+        EXPECT_NEAR(l.budget, c.budget, 1e-12) << c.line;
+        EXPECT_NEAR(l.time_cap, c.cap, 1e-12) << c.line;
+        // The search may run to four budgets, but never past the cap.
+        EXPECT_NEAR(hard_deadline_for(10.0, l.budget, l.time_cap) - 10.0, std::min(4 * c.budget, c.cap), 1e-9)
+            << c.line;
+    }
+    // Without a clock nothing is capped: "go" alone has 0.005 s and four of them.
+    const search_limits bare = choose_limits(parse("go"), WHITE);
+    EXPECT_EQ(bare.time_cap, 0.0);
+    EXPECT_NEAR(hard_deadline_for(10.0, bare.budget, bare.time_cap) - 10.0, 0.02, 1e-9);
+    // Long clocks are not touched: 60 s gives 1.5 s and a deadline of 6 s.
+    const search_limits minute = choose_limits(parse("go wtime 60000 btime 60000"), WHITE);
+    EXPECT_NEAR(hard_deadline_for(0.0, minute.budget, minute.time_cap), 6.0, 1e-9);
 }
 
 TEST(GoLimits, GeneralRuleTakesOverheadAndCapsAtASixth) {
@@ -85,12 +131,6 @@ TEST(Words, SplitAtAnyBlankRunAndStopAtCapacity) {
     char* few[3];
     ASSERT_EQ(split_words(many, few, 2), 2);
     EXPECT_EQ(few[2], nullptr);
-}
-
-TEST(Words, Djb2MatchesTheKnownValues) {
-    EXPECT_EQ(djb2_hash(""), 5381u);
-    EXPECT_EQ(djb2_hash("a"), 5381u * 33 + 'a');
-    EXPECT_EQ(djb2_hash("uci"), ((5381u * 33 + 'u') * 33 + 'c') * 33 + 'i');
 }
 
 TEST(CommandLine, SwitchesIgnoreCaseAndTakeTheirValues) {

@@ -1,0 +1,163 @@
+#include "search/quiescence.h"
+
+#include "board/attacks.h"
+#include "board/geometry.h"
+#include "board/makemove.h"
+#include "board/move_pool.h"
+#include "board/movegen.h"
+#include "board/see.h"
+#include "eval/evaluation.h"
+#include "eval/material.h"
+#include "search/counters.h"
+#include "search/node_common.h"
+
+namespace dravona {
+
+namespace {
+
+enum : u32 { CNT_QNODES = 2, CNT_QCUTS = 3, CNT_QCUT_MOVES = 4 };
+
+void count_node(const position_record* pos) {
+    counter_inc(pos->thread_id, CNT_NODES);
+    counter_inc(pos->thread_id, CNT_QNODES);
+}
+
+void count_cut(const position_record* pos, i32 searched) {
+    counter_inc(pos->thread_id, CNT_QCUTS);
+    std::atomic<u64>& c = globc[static_cast<u32>(pos->thread_id) % COUNTER_THREADS].c[CNT_QCUT_MOVES];
+    c.store(c.load(std::memory_order_relaxed) + static_cast<u64>(searched), std::memory_order_relaxed);
+}
+
+// Whether a knight on the square attacks the king of the other side.
+bool knight_checks(const position_record* pos, u32 sq, u32 side) {
+    return (Reach[KNIGHT][sq] & pos->pieces[side ^ 1].bb[KING]) != 0;
+}
+
+// Moves the quiescence search passes over before making them.
+bool passed_over(position_record* pos, u32 move, i32 margin, i32 gap, bool recaptures_only) {
+    if (recaptures_only && mv_to(move) != mv_to(current_undo(*pos).last_move)) return true;
+    if (mv_kind(move) == MV_PROMO) {
+        const u32 p = mv_promo(move);
+        if (p == QUEEN) return false;
+        return !(p == KNIGHT && knight_checks(pos, mv_to(move), side_to_move(*pos)));
+    }
+    if (mv_kind(move) == MV_NORMAL && mv_captured(move)) return see_forced(pos, move) + margin < gap;
+    return false;
+}
+
+void hand_line(node_lines& lines, u32 best_move, variation* line) {
+    if (best_move && line) {
+        variation_append(lines.best, best_move);
+        variation_copy(line, lines.best);
+    }
+    lines.release();
+}
+
+}  // namespace
+
+i32 quies_adjust_out(i32 s, i32 qply) { return qply < 2 ? s : adjust_out(s); }
+
+i32 quies_margin(const position_record* pos) {
+    const u32 pieces = pieces_on_board(pos);
+    if (pos->pieces[0].men + pos->pieces[1].men < 8 || pieces == 0) return QUEEN_VALUE;
+    return 256 + 33 * std::max<i32>(0, 14 - static_cast<i32>(pieces));
+}
+
+i32 quies_pick_mode(i32 gap, i32 margin, i32 qply) {
+    const i32 d = gap - margin;
+    const i32 cls = d > QUEEN_VALUE ? 0 : d > ROOK_VALUE ? 1 : d > KNIGHT_VALUE ? 2 : d > PAWN_VALUE ? 3 : 4;
+    return Picks[qply == 1 ? cls + 5 : cls];
+}
+
+i32 quies_search(position_record* pos, i32 plies, i32 alpha, i32 beta, variation* line, i32* stop, i32 qply,
+                 i32 recaptures_only) {
+    const i32 M = quies_margin(pos);
+    if (qply >= 2) {
+        alpha = mate_frame(alpha);
+        beta = mate_frame(beta);
+    }
+    if (line) line->n = 0;
+    if (node_stop_test(pos, stop)) return SCORE_STOPPED;
+    if (alpha >= 32099) return quies_adjust_out(alpha, qply);
+    const bool in_check = position_isincheck(pos);
+    if (beta <= -32098 && !in_check) return quies_adjust_out(beta, qply);
+    if (plies >= PLY_LIMIT) return quies_adjust_out(evaluation(pos, alpha, beta), qply);
+    if (in_check) {
+        node_clock_uncount();
+        const i32 v = quies_check_evasion(pos, plies, alpha, beta, line, stop, qply, recaptures_only);
+        return v == SCORE_STOPPED ? v : quies_adjust_out(v, qply);
+    }
+    const i32 e = static_eval(pos, alpha - QUEEN_VALUE - M, beta);
+    i32 a = std::max(alpha, e);
+    if (a >= beta) return quies_adjust_out(beta, qply);
+    const i32 gap = a - e;
+
+    move_pool pool;
+    pool_init(&pool, pos, quies_pick_mode(gap, M, qply), 0, plies);
+    node_lines lines;
+    if (line) lines.take(pos);
+    if (qply >= 7) recaptures_only = 1;
+    u32 best_move = 0, move = 0;
+    i32 searched = 0;
+    while (pool_pick(&move, &pool, pos, plies)) {
+        if (passed_over(pos, move, M, gap, recaptures_only)) continue;
+        if (!makemovepseudo_verify(pos, move)) continue;
+        ++searched;
+        count_node(pos);
+        const i32 v = -quies_search(pos, plies + 1, -beta, -a, lines.child, stop, qply + 1, recaptures_only);
+        lazy_unmakemove(pos, move);
+        if (*stop) break;
+        if (v > a) {
+            a = v;
+            best_move = move;
+            if (line) lines.swap();
+            if (a >= beta) {
+                count_cut(pos, searched);
+                break;
+            }
+        }
+    }
+    pool_done(&pool, pos);
+    hand_line(lines, best_move, line);
+    if (*stop) return SCORE_STOPPED;
+    if (searched == 0 && a < 0 && !legal_avail_fast(pos)) return 0;
+    return quies_adjust_out(std::min(a, beta), qply);
+}
+
+i32 quies_check_evasion(position_record* pos, i32 plies, i32 alpha, i32 beta, variation* line, i32* stop, i32 qply,
+                        i32 recaptures_only) {
+    if (line) line->n = 0;
+    if (node_stop_test(pos, stop)) return SCORE_STOPPED;
+    if (plies >= PLY_LIMIT) return evaluation(pos, alpha, beta);
+    move_pool pool;
+    pool_init(&pool, pos, PICK_REGULAR, 0, plies);
+    node_lines lines;
+    if (line) lines.take(pos);
+    i32 best = -SCORE_INF, a = alpha, searched = 0;
+    u32 best_move = 0, move = 0;
+    while (pool_pick(&move, &pool, pos, plies)) {
+        if (!makemovepseudo_verify(pos, move)) continue;
+        ++searched;
+        count_node(pos);
+        const i32 v = -quies_search(pos, plies + 1, -beta, -a, lines.child, stop, qply + 1, recaptures_only);
+        lazy_unmakemove(pos, move);
+        if (*stop) break;
+        best = std::max(best, v);
+        if (best > a) {
+            a = best;
+            best_move = move;
+            if (line) lines.swap();
+        }
+        if (a >= beta) {
+            count_cut(pos, searched);
+            break;
+        }
+    }
+    pool_done(&pool, pos);
+    hand_line(lines, best_move, line);
+    if (*stop) return SCORE_STOPPED;
+    if (searched == 0) best = eval_dead(pos);
+    return std::min(std::max(best, a), beta);
+}
+
+}  // namespace dravona

@@ -1,0 +1,6 @@
+#include "uci.h"
+
+int main() {
+    ostrevan::engine_startup();
+    ostrevan::command_loop();
+}

@@ -1,0 +1,31 @@
+#include "init.h"
+
+#include <cstdio>
+
+#include "bitbase.h"
+#include "bitboard.h"
+#include "evaluate.h"
+#include "history.h"
+#include "material.h"
+#include "movegen.h"
+#include "search_tables.h"
+#include "tables.h"
+
+namespace pelmoth {
+
+void init_engine_tables() {
+    init_char_to_piece();
+    init_bitboards();
+    init_zobrist();
+    init_psq_tables();
+    init_piece_values();
+    init_capture_order();
+    init_history(history, 128);
+    init_bitbases();
+    init_endgame_registry();
+    if (!evaluator_alloc_caches(evaluators[0])) std::printf("Not enough memory for the evaluation tables\n");
+    install_setup_evaluation();
+    init_qsearch_margins();
+}
+
+}  // namespace pelmoth

@@ -1,0 +1,27 @@
+#include "clock.h"
+
+#include <sys/resource.h>
+#include <sys/time.h>
+
+namespace tavrel {
+
+double clock_wall() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    const unsigned long long ms =
+        static_cast<unsigned long long>(tv.tv_sec) * 1000ULL + static_cast<unsigned long long>(tv.tv_usec) / 1000ULL;
+    return static_cast<double>(ms) / 1000.0;
+}
+
+double clock_cpu() {
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    const unsigned long long ms = static_cast<unsigned long long>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000ULL +
+                                  static_cast<unsigned long long>(ru.ru_utime.tv_usec) / 1000ULL +
+                                  static_cast<unsigned long long>(ru.ru_stime.tv_usec) / 1000ULL;
+    return static_cast<double>(ms) / 1000.0;
+}
+
+double clock_now(int use_cpu) { return use_cpu ? clock_cpu() : clock_wall(); }
+
+}  // namespace tavrel

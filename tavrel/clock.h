@@ -1,0 +1,13 @@
+// The two clocks every time measurement goes through, in seconds with
+// millisecond resolution.
+#pragma once
+
+namespace tavrel {
+
+double clock_wall();
+// Processor time of the process, user and system.
+double clock_cpu();
+// clock_cpu() when `use_cpu` is set, else clock_wall(); callers pass cpu_time_flag.
+double clock_now(int use_cpu);
+
+}  // namespace tavrel

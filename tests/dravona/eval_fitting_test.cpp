@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "board_check.h"
+#include "eval/evaluation.h"
+#include "eval/fitting.h"
+#include "eval_test_util.h"
+#include "interface/notation.h"
+#include "search/iterate.h"
+
+namespace dravona {
+namespace {
+
+// A scratch directory that the fit's output files go to; the test runs in it.
+struct ScratchDir {
+    std::string path, previous;
+    ScratchDir() {
+        char tmpl[] = "/tmp/dravona_fit_XXXXXX";
+        path = mkdtemp(tmpl) ? tmpl : "/tmp";
+        char buf[4096];
+        previous = getcwd(buf, sizeof buf) ? buf : ".";
+        if (chdir(path.c_str()) != 0) ADD_FAILURE() << "chdir";
+    }
+    ~ScratchDir() {
+        if (chdir(previous.c_str()) != 0) ADD_FAILURE() << "chdir back";
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// The four EPD fields of a compact position, written here so that the input
+// files do not depend on the notation code under test elsewhere.
+std::string epd_of(const minipos& m) {
+    std::string t;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const u32 p = m.board[8 * rank + file];
+            if (!p) {
+                ++empty;
+                continue;
+            }
+            if (empty) t += static_cast<char>('0' + empty), empty = 0;
+            const char c = " pnbrqk "[piece_kind(p)];
+            t += (p & WHITE_BIT) ? static_cast<char>(c - 32) : c;
+        }
+        if (empty) t += static_cast<char>('0' + empty);
+        if (rank) t += '/';
+    }
+    t += m.white_to_move ? " w " : " b ";
+    std::string c;
+    if (m.castling & CASTLE_WK) c += 'K';
+    if (m.castling & CASTLE_WQ) c += 'Q';
+    if (m.castling & CASTLE_BK) c += 'k';
+    if (m.castling & CASTLE_BQ) c += 'q';
+    t += c.empty() ? "-" : c;
+    if (m.ep_sq == NO_SQ) return t + " -";
+    return t + " " + static_cast<char>('a' + m.ep_sq % 8) + static_cast<char>('1' + m.ep_sq / 8);
+}
+
+minipos mini_of(const position_record& pos) {
+    minipos m{};
+    for (u32 sq = 0; sq < 64; ++sq) m.board[sq] = pos.board[sq];
+    m.white_to_move = pos.white_to_move;
+    m.castling = current_undo(pos).castling;
+    m.ep_sq = current_undo(pos).ep_sq;
+    return m;
+}
+
+// EPD lines of positions from seeded random games, each with 6 or more men.
+std::vector<std::string> random_epds(int wanted, unsigned seed) {
+    std::vector<std::string> out;
+    std::mt19937 rng(seed);
+    test::Record r;
+    while (static_cast<int>(out.size()) < wanted) {
+        if (!test::load(&r.pos, test::START_FEN)) break;
+        for (int ply = 0; ply < 80 && static_cast<int>(out.size()) < wanted; ++ply) {
+            update_threat_bb(&r.pos);
+            const std::vector<u32> moves = test::legal_moves(&r.pos);
+            if (moves.empty() || !makemove_verify(&r.pos, moves[rng() % moves.size()])) break;
+            if (ply % 3) continue;
+            const minipos m = mini_of(r.pos);
+            if (minipos_mencount(&m) >= 6) out.push_back(epd_of(m));
+        }
+    }
+    return out;
+}
+
+// The lines with results P(e) of the evaluation under the current parameters.
+std::string labelled(const std::vector<std::string>& epds) {
+    std::string text;
+    test::Record r;
+    for (const std::string& epd : epds) {
+        minipos m;
+        char ops[EPD_REST_SIZE];
+        int err = 0;
+        if (!minipos_parse_EPD(epd.c_str(), &m, ops, sizeof ops, &err)) continue;
+        position_clear(&r.pos);
+        position_import_mini(&m, &r.pos);
+        build_allinfo(&r.pos);
+        position_setcheckinfo(&r.pos);
+        char num[32];
+        std::snprintf(num, sizeof num, "%.7f", eval_to_probability(evaluation_calc(&r.pos, -EV_INFINITY, EV_INFINITY, 0)));
+        text += epd + " c0 " + num + ";\n";
+    }
+    return text;
+}
+
+class Fitting : public test::EvalTest {
+protected:
+    void* (*default_allocator)(std::size_t) = reference_set_allocator;
+    void SetUp() override {
+        test::EvalTest::SetUp();
+        CPU_USAGE = 2;
+        DAMPING_START = 4;
+    }
+    void TearDown() override {
+        CPU_USAGE = 1;
+        DAMPING_START = 4;
+        reference_set_allocator = default_allocator;
+        test::EvalTest::TearDown();
+    }
+};
+
+TEST_F(Fitting, ProbabilityAndSteps) {
+    EXPECT_DOUBLE_EQ(eval_to_probability(0), 0.5);
+    EXPECT_DOUBLE_EQ(eval_to_probability(1024), 10.0 / 11.0);
+    EXPECT_DOUBLE_EQ(eval_to_probability(-1024), 1.0 / 11.0);
+    const i32 values[] = {0, 1, 100, -100, 27, 40, INT_MAX, INT_MIN};
+    i32 steps[8];
+    calc_initial_steps(4, 8, values, steps);
+    EXPECT_EQ(std::vector<i32>(steps, steps + 8), (std::vector<i32>{1, 1, 4, 4, 1, 2, 1 << 26, 1 << 26}));
+    calc_initial_steps(0, 8, values, steps);
+    EXPECT_EQ(steps[2], 64);
+    EXPECT_EQ(steps[7], 1 << 30);
+    calc_initial_steps(-5, 8, values, steps);   // a negative damping shifts nothing
+    EXPECT_EQ(steps[2], 64);
+    calc_initial_steps(1000, 8, values, steps);
+    EXPECT_EQ(steps[6], 1);
+    const i64 zero[3] = {0, 0, 0}, some[3] = {0, -1, 0};
+    EXPECT_TRUE(is_zero_direction(zero, 3));
+    EXPECT_FALSE(is_zero_direction(some, 3));
+}
+
+TEST_F(Fitting, LoadingStopsAtTheFirstBadLine) {
+    ScratchDir dir;
+    const std::vector<std::string> epds = random_epds(4, 1);
+    const std::string few_men = "4k3/8/8/8/8/8/4P3/4K3 w - -";
+    write_file("refs.epd", epds[0] + " c0 0.25;\n\n   \n" + few_men + " c0 0.5;\n" + epds[1] + " c0 1;\n" + epds[2] +
+                               " bm e4;\n" + epds[3] + " c0 0.75;\n");
+    reference_set set(100);
+    ASSERT_TRUE(set.allocated());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load_references("refs.epd", &set), 3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Error reading:\n" + epds[2] + " bm e4;\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nLoading epd positions from refs.epd: (with problems) N = 3\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, 1), "~");
+    EXPECT_DOUBLE_EQ(set.results[0], 0.25);
+    EXPECT_DOUBLE_EQ(set.results[2], 1.0);
+
+    // The position of five men loads but takes no part in the deviation.
+    i64 counted = 0;
+    fitness_deviation(&set, &counted);
+    EXPECT_EQ(counted, 2);
+
+    struct Case {
+        std::string text;
+        i64 count;
+        bool problems;
+    };
+    const Case cases[] = {
+        {"", 0, false},
+        {epds[0] + " c0;\n", 0, true},
+        {epds[0] + " c0 x;\n", 0, true},
+        {epds[0] + ";\n", 0, true},                                     // plain EPD
+        {std::string("\x01\x02\xff\x00zz\n", 6), 0, true},              // binary
+        {epds[0] + " c0 0.5;" + std::string(1100, ' ') + "\n" + epds[1] + " c0 0.5;\n", 0, true},
+        {epds[0] + " c0 0.5;\n" + epds[1] + " c0 0.5;\n" + epds[2] + " c0 0.5;\n" + epds[3] + " c0 0.5;\n", 3, false},
+    };
+    reference_set three(3);
+    for (const Case& c : cases) {
+        write_file("case.epd", c.text);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(load_references("case.epd", &three), c.count) << c.text.substr(0, 40);
+        const std::string o = testing::internal::GetCapturedStdout();
+        EXPECT_NE(o.find(c.problems ? "(with problems)" : "DONE."), std::string::npos) << o;
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load_references("no-such-file.epd", &three), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in handling file no-such-file.epd\n");
+}
+
+TEST_F(Fitting, SavedSetKeepsPositionsOfSixMenOrMore) {
+    ScratchDir dir;
+    const std::vector<std::string> epds = random_epds(2, 2);
+    write_file("in.epd", epds[0] + " c0 0.3;\n4k3/8/8/8/8/8/4P3/4K3 w - - c0 0.5;\n" + epds[1] + " c0 0.123456;\n");
+    reference_set set(10);
+    testing::internal::CaptureStdout();
+    load_references("in.epd", &set);
+    testing::internal::GetCapturedStdout();
+    char probe[FEN_TEXT_SIZE];
+    if (!*minipos_export_EPD(&set.positions[0], probe)) GTEST_SKIP() << "EPD export not built yet";
+    EXPECT_EQ(std::string(probe), epds[0]);
+    testing::internal::CaptureStdout();
+    save_references(&set, "out.epd");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Saving 3 references\n"), std::string::npos);
+    EXPECT_EQ(slurp("out.epd"), epds[0] + " c0 0.3000\n" + epds[1] + " c0 0.1235\n");
+    EXPECT_NE(access("out.epd.tmp", F_OK), 0);
+}
+
+TEST_F(Fitting, DeviationDoesNotDependOnTheWorkers) {
+    ScratchDir dir;
+    write_file("refs.epd", labelled(random_epds(120, 3)));
+    EV_side_bonus = 60;   // away from the labels' own parameters
+    post_loading_init();
+    reference_set set(1000);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(load_references("refs.epd", &set), 120);
+    testing::internal::GetCapturedStdout();
+    double first = -1;
+    for (int cores : {1, 2, 16}) {
+        CPU_USAGE = cores;
+        i64 counted = 0;
+        const double d = fitness_deviation(&set, &counted);
+        EXPECT_EQ(counted, 120);
+        EXPECT_GT(d, 0.0);
+        if (first < 0) first = d;
+        EXPECT_NEAR(d, first, 1e-9 * first);
+    }
+    reference_set empty(10);
+    i64 counted = 7;
+    EXPECT_EQ(fitness_deviation(&empty, &counted), 0.0);
+    EXPECT_EQ(counted, 0);
+}
+
+TEST_F(Fitting, FitFindsTheSideBonusTheSetWasLabelledWith) {
+    ScratchDir dir;
+    EV_side_bonus = 40;
+    post_loading_init();
+    write_file("refs.epd", labelled(random_epds(60, 4)));
+    evp_default();
+    post_loading_init();
+    write_file("flags.txt", "EV_side_bonus ~ 27\n");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(loadevp_var("flags.txt"), 1);
+    parfit_command("refs.epd");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(EV_side_bonus, 40) << out;
+    if (std::getenv("SHOW_FIT")) std::fputs(out.c_str(), stderr);
+
+    EXPECT_NE(out.find("Undocumented command to fit parameters to data: refs.epd\n"), std::string::npos);
+    EXPECT_NE(out.find("Allocate memory (1008000008 bytes)\n"), std::string::npos);
+    EXPECT_NE(out.find("N: 1\n"), std::string::npos);
+    EXPECT_NE(out.find("\n********************* ITERATION: 0\n\n\ndamping: 4\n\n"), std::string::npos);
+    // "%3d: %7d %7d %7ld %.3f (%.3f - %.3f)": index, value, step, direction,
+    // best, then the deviations one step down and one step up.
+    const std::size_t probe = out.find("\n  0:      27       1       1 ");
+    ASSERT_NE(probe, std::string::npos) << out;
+    double best = 0, down = 0, up = 0;
+    char close = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + probe + 30, "%lf (%lf - %lf%c", &best, &down, &up, &close), 4);
+    EXPECT_EQ(close, ')');
+    EXPECT_EQ(best, up);
+    EXPECT_LT(up, down);
+    const std::string steepest = "\nSteepest\n 0:      27       1       1 ";
+    const std::size_t steep = out.find(steepest);
+    ASSERT_NE(steep, std::string::npos);
+    double steep_best = -1;
+    ASSERT_EQ(std::sscanf(out.c_str() + steep + steepest.size(), "%lf", &steep_best), 1);
+    EXPECT_EQ(steep_best, best);
+    EXPECT_EQ(out.compare(steep + steepest.size() + 5, 12, " \n--------\n\n"), 0);
+    // The damping grows once a line move fails; the fit ends when every step is 1.
+    EXPECT_NE(out.find("damping: 5"), std::string::npos);
+    EXPECT_EQ(out.find("damping: 7"), std::string::npos);
+
+    // Along each line move the deviation falls until the one move that fails,
+    // and no iteration starts above where the last one ended.
+    std::istringstream lines(out);
+    std::vector<double> accepted;
+    double previous = 1e9;
+    for (std::string l; std::getline(lines, l);) {
+        int move = 0;
+        double y = 0;
+        char tail = 0;
+        if (l.size() > 4 && l[3] == '=' && std::sscanf(l.c_str(), "%d= %lf%c", &move, &y, &tail) == 3 && tail == ' ') {
+            if (move == 1) previous = accepted.empty() ? 1e9 : accepted.back();
+            if (y < previous) {
+                EXPECT_LE(y, previous);
+                accepted.push_back(y);
+                previous = y;
+            }
+        }
+    }
+    ASSERT_FALSE(accepted.empty());
+    for (std::size_t i = 1; i < accepted.size(); ++i) EXPECT_LE(accepted[i], accepted[i - 1]);
+
+    evp_default();
+    ASSERT_EQ(loadevp_var("fitted-parameters-named.txt"), 1);
+    EXPECT_EQ(EV_side_bonus, 40);
+    EXPECT_EQ(access("fitted-intermediates.txt", F_OK), 0);
+}
+
+TEST_F(Fitting, EdgesOfTheFit) {
+    ScratchDir dir;
+    write_file("refs.epd", labelled(random_epds(20, 5)));
+    reference_set set(100);
+    testing::internal::CaptureStdout();
+    load_references("refs.epd", &set);
+
+    // No flagged parameter: the fit ends after "N: 0".
+    dofit(&set);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("N: 0\n"), std::string::npos);
+    EXPECT_EQ(out.find("ITERATION"), std::string::npos);
+
+    // Parameters at the ends of the 32-bit range stay inside it (two that no
+    // score depends on, so that only the fit's own arithmetic is at stake).
+    write_file("flags.txt", "EV_N_B_syn ~ 2147483647\nEV_Q_MOB_DROP_end ~ -2147483648\n");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(loadevp_var("flags.txt"), 1);
+    damping_command(-5);
+    damping_command(28);   // steps of 4, 2 and 1 for the extremes: three iterations
+    dofit(&set);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Damping start at = -5\n"), std::string::npos);
+    EXPECT_NE(out.find("damping: 30"), std::string::npos);
+    EXPECT_NE(out.find("N: 2\n"), std::string::npos);
+    EXPECT_EQ(EV_N_B_syn, INT_MAX);
+    EXPECT_EQ(EV_Q_MOB_DROP_end, INT_MIN);
+
+    // A set without positions of six men or more: deviation 0, no fit.
+    write_file("small.epd", "4k3/8/8/8/8/8/4P3/4K3 w - - c0 0.5;\n");
+    write_file("flags.txt", "EV_side_bonus ~ 27\n");
+    testing::internal::CaptureStdout();
+    loadevp_var("flags.txt");
+    parfit_command("small.epd");
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Deviation = 0.000\n"), std::string::npos);
+    EXPECT_EQ(out.find("N: "), std::string::npos);
+    EXPECT_EQ(EV_side_bonus, 27);
+
+    testing::internal::CaptureStdout();
+    pardev_command("refs.epd");
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Undocumented command, shows deviation with reference: refs.epd\n"), std::string::npos);
+    const std::size_t dev = out.find("Deviation = ");
+    ASSERT_NE(dev, std::string::npos);
+    double value = -1;
+    EXPECT_EQ(std::sscanf(out.c_str() + dev, "Deviation = %lf", &value), 1);
+    EXPECT_GE(value, 0.0);
+}
+
+TEST_F(Fitting, FailedAllocationIsReported) {
+    reference_set_allocator = [](std::size_t) -> void* { return nullptr; };
+    for (int which = 0; which < 3; ++which) {
+        testing::internal::CaptureStdout();
+        if (which == 0) parfit_command("x.epd");
+        if (which == 1) pardev_command("x.epd");
+        if (which == 2) evalfens_command("x.epd", "y.epd");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Memory could not be allocated\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Loading"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace dravona

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tablebases/bettarr.h"
+#include "tablebases/tb_build.h"
+#include "tablebases/tb_glue.h"
+#include "tablebases/tb_info.h"
+#include "tablebases/tb_settings.h"
+#include "tablebases/tb_validate.h"
+#include "tb_probe_check.h"
+
+namespace dravona {
+namespace {
+
+using test::SolvedFiles;
+
+struct BuildRun {
+    char saved[TB_PATH_SIZE];
+    i32 saved_cores = static_TB_cpu_usage.load();
+    explicit BuildRun(const std::string& dir) {
+        mystrncpy(saved, tb_path_main, TB_PATH_SIZE);
+        mystrncpy(tb_path_main, dir.c_str(), TB_PATH_SIZE);
+        TB_on.store(1);
+        dtb_begin();
+    }
+    ~BuildRun() {
+        dtb_end();
+        TB_on.store(0);
+        static_TB_cpu_usage.store(saved_cores);
+        mystrncpy(tb_path_main, saved, TB_PATH_SIZE);
+    }
+};
+
+TEST(TbBuild, ThreeMenEqualTheSolverForAnyWorkerCount) {
+    SolvedFiles& f = SolvedFiles::get();
+    f.add_all_three_men();
+    for (i32 cores : {1, 3}) {
+        test::ScratchDir dir;
+        BuildRun run(dir.path);
+        static_TB_cpu_usage.store(cores);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(tb_set_build(3));
+        EXPECT_TRUE(tb_set_build(3));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("\nBUILDING TABLEBASES\n-------------------\n     kqk: --> not installed\n"),
+                  std::string::npos);
+        EXPECT_NE(out.find("     kpk: --> installed already\n"), std::string::npos);
+        for (const char* name : test::THREE_MEN) {
+            test::bytes built = test::read_file(dir.file(std::string(name) + ".dtb"));
+            const test::bytes& want = f.images[name];
+            ASSERT_EQ(built.size(), want.size()) << name;
+            u64 diff = 0, first = 0;
+            for (u64 i = 0; i < built.size(); ++i)
+                if (built[i] != want[i] && diff++ == 0) first = i;
+            EXPECT_EQ(diff, 0u) << name << " first at " << first << " built " << int(built[first])
+                                << " want " << int(want[first]);
+        }
+    }
+}
+
+TEST(TbBuild, ValueRules) {
+    init_bettarr();
+    EXPECT_FALSE(cannotimprove(0, 7, 3));
+    EXPECT_TRUE(cannotimprove(0, 5 | (3 << 3), 2));
+    EXPECT_FALSE(cannotimprove(0, 5 | (5 << 3), 2));
+    EXPECT_TRUE(cannotimprove(1, 6 | (2 << 3), 2));
+    EXPECT_FALSE(cannotimprove(1, 5 | (2 << 3), 2));
+    u32 out = 0;
+    EXPECT_TRUE(worthreplacing(0, TBI_WMATE | (4 << 3), TBI_UNKNOWN, &out));
+    EXPECT_EQ(out, TBI_WMATE | (5 << 3));
+    EXPECT_FALSE(worthreplacing(0, TBI_UNKNOWN, TBI_DRAW, &out));
+    EXPECT_EQ(bettercontent(0, TBI_WMATE | (9 << 3), TBI_WMATE | (3 << 3)), TBI_WMATE | (3 << 3));
+    EXPECT_EQ(bettercontent(0, TBI_UNKNOWN, TBI_DRAW | 4), TBI_DRAW | 4);
+}
+
+}  // namespace
+}  // namespace dravona

@@ -1,0 +1,199 @@
+// Ostrevan as a GUI sees it: start-up, the UCI replies, options, the time
+// limits it logs, and input that must not break it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ostrevan_session.h"
+
+namespace {
+
+using namespace ostrevan_test;
+
+class Protocol : public EngineTest {
+protected:
+    std::string log_of(EngineProcess& e) { return read_file(e.workdir() + "/logfile.txt"); }
+};
+
+TEST_F(Protocol, BannerUciReplyAndFiles) {
+    EngineProcess& e = start();
+    EXPECT_EQ(e.transcript(Stream::Out).front(), "Ostrevan 1.2 by the Ostrevan developers");
+    e.send("uci");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.waitExact("uciok", kWait, Stream::Out, &lines));
+    const std::vector<std::string> expected = {
+        "id name Ostrevan 1.2",
+        "id author the Ostrevan developers",
+        "option name Hash type spin min 1 max 4096 default 32",
+        "option name Pawn Hash type spin min 1 max 128 default 32",
+        "option name Clear Hash type button",
+        "option name Ponder type check default false",
+        "option name OwnBook type check default false",
+        "option name Book File type string default OstrevanBookSmall.bin",
+        "option name Book Move Limit type spin min 0 max 256 default 128",
+        "option name Time Buffer type spin min 0 max 10000 default 1000",
+        "option name Contempt type spin min -100 max 100 default 0",
+    };
+    EXPECT_EQ(lines, expected);
+    ASSERT_TRUE(synced(e));
+    for (const char* f : {"logfile.txt", "errfile.txt", "dumpfile.txt"})
+        EXPECT_TRUE(std::filesystem::exists(e.workdir() + "/" + f)) << f;
+    EXPECT_NE(log_of(e).find("Command: uci"), std::string::npos);
+    e.send("quit");
+    const auto st = e.waitExit(kWait);
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(st->exited);
+    EXPECT_EQ(st->code, 0);
+}
+
+TEST_F(Protocol, CommandWordsMatchByPrefix) {
+    EngineProcess& e = start();
+    e.send("xyzzy");
+    EXPECT_TRUE(e.waitExact("info string Unknown UCI command.", kWait));
+    e.send("isready now");
+    EXPECT_TRUE(e.waitExact("readyok", kWait));
+    for (const char* silent : {"debug on", "testloop", "stop", "ucinewgame", ""}) e.send(silent);
+    std::vector<std::string> before;
+    ASSERT_TRUE(synced(e, &before));
+    EXPECT_EQ(before, std::vector<std::string>{"info string Unknown UCI command."});   // the empty line
+}
+
+TEST_F(Protocol, ClockLimitsInTheLog) {
+    struct clock_case {
+        const char* setup;
+        const char* go;
+        const char* logged;
+    };
+    const clock_case cases[] = {
+        {"", "go wtime 60000 btime 60000", "info string Time is limited: max = 1866, abs = 22400"},
+        {"", "go wtime 1000 winc 0 btime 1000", "info string Time is limited: max = 2, abs = 2"},
+        {"", "go movetime 500 wtime 10000 btime 10000", "info string Time is limited: max = 283, abs = 3400"},
+        {"", "go wtime 30000 btime 30000 winc 1000 binc 1000 movestogo 10",
+         "info string Time is limited: max = 3550, abs = 11800"},
+        {"setoption name Time Buffer value 0", "go wtime 60000 btime 60000",
+         "info string Time is limited: max = 1900, abs = 22800"},
+    };
+    for (const clock_case& c : cases) {
+        EngineProcess& e = start();
+        if (*c.setup) e.send(c.setup);
+        e.send("position startpos");
+        e.send(c.go);
+        e.send("stop");   // the limits are logged before the search starts
+        ASSERT_TRUE(wait_answer(e).arrived) << c.go;
+        ASSERT_TRUE(synced(e));
+        EXPECT_NE(log_of(e).find(c.logged), std::string::npos) << c.go << "\n" << log_of(e);
+    }
+    // Pondering gives a quarter more, and the search waits for the GUI's word.
+    EngineProcess& e = start();
+    e.send("position startpos moves e2e4");
+    e.send("go ponder wtime 60000 btime 60000");
+    ASSERT_TRUE(e.waitExact("info depth 2", kWait));
+    e.send("stop");
+    ASSERT_TRUE(wait_answer(e).arrived);
+    ASSERT_TRUE(synced(e));
+    EXPECT_NE(log_of(e).find("info string Time is limited: max = 2332, abs = 22400"), std::string::npos);
+    EXPECT_NE(log_of(e).find("info string Search status is PONDERING"), std::string::npos);
+}
+
+TEST_F(Protocol, OtherLimitsAreLogged) {
+    EngineProcess& e = start();
+    e.send("position startpos");
+    e.send("go depth 3");
+    ASSERT_TRUE(wait_answer(e).arrived);
+    e.send("go mate 2");
+    ASSERT_TRUE(wait_answer(e).arrived);
+    e.send("go nodes 3000");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    ASSERT_TRUE(synced(e));
+    const std::string log = log_of(e);
+    for (const char* line : {"info string Depth is limited to 3 half moves", "info string Mate in 3 half moves",
+                             "info string Nodes is limited to 3000 positions", "info string Search status is THINKING"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
+TEST_F(Protocol, ContemptSetsTheDrawScore) {
+    EngineProcess& e = start();
+    e.send("setoption name Contempt value 40");
+    e.send("setoption name Hash value 48");
+    e.send("setoption name Clear Hash");
+    // At the fifty-move limit every move draws: the score is the draw score.
+    e.send("position fen k7/8/8/8/8/8/8/K7 w - - 99 80");
+    e.send("go depth 3");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(value_after(a.lines.back(), "cp"), "-40") << a.lines.back();
+}
+
+TEST_F(Protocol, IllegalAndMalformedPositions) {
+    EngineProcess& e = start();
+    e.send("position startpos moves e2e4 e7e5 xx g1f3");
+    EXPECT_TRUE(e.waitExact("info string Illegal move: xx", kWait));
+    e.send("go depth 2");
+    answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_NE(a.best, "g1f3x");
+    // FEN text that overflows the board: the message, then no search on a broken board.
+    e.send("position fen rnbqkbnr/pppppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4");
+    EXPECT_TRUE(e.waitExact("info string FEN Error 1!", kWait));
+    e.send("go depth 3");
+    EXPECT_TRUE(e.waitExact("info string No legal move found. Start a new game.", kWait));
+    a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(a.best, "0000");
+    // Castling rights without their rook, an en-passant square without a pushed pawn.
+    e.send("position fen 4k3/8/8/8/8/8/8/4K3 w KQkq e6 0 1");
+    e.send("go depth 4");
+    a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_NE(a.best, "e1g1");
+    EXPECT_NE(a.best, "e1c1");
+    // A 70,000-character line, bad option values, a clock that ran out.
+    e.send("position startpos moves " + std::string(70000, 'e'));
+    e.send("setoption name Hash value -5");
+    e.send("setoption name Hash value many");
+    e.send("setoption name Pawn Hash value 0");
+    e.send("setoption name Contempt value 2147483647");
+    e.send("setoption name Time Buffer value -100000");
+    e.send("setoption name");
+    e.send("setoption");
+    e.send("position startpos");
+    e.send("go wtime -50 btime 100");
+    a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(a.best.size(), 4u);
+    ASSERT_TRUE(synced(e));
+}
+
+TEST_F(Protocol, MovesListLongerThanTheKeyHistory) {
+    EngineProcess& e = start();
+    std::string line = "position startpos moves";
+    const char* cycle[] = {" g1f3", " g8f6", " f3g1", " f6g8"};
+    for (int i = 0; i < 1000; ++i) line += cycle[i % 4];
+    line += " e2e4";
+    e.send(line);
+    e.send("go depth 5");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(a.best.size(), 4u);
+}
+
+TEST_F(Protocol, NoLegalMoveAnswersTheNullMove) {
+    EngineProcess& e = start();
+    e.send("position fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    e.send("go depth 5");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(e.waitExact("info string No legal move found. Start a new game.", kSearchWait, Stream::Out, &lines));
+    const auto next = e.waitLine([](const std::string&) { return true; }, kWait);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(*next, "");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(a.best, "0000");
+    ASSERT_TRUE(synced(e));
+    EXPECT_NE(read_file(e.workdir() + "/dumpfile.txt").find("FEN R5k1/5ppp/8/8/8/8/8/6K1 b -"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// Searches driven through the protocol: output shape, mate scores, stopping,
+// pondering, limits, searchmoves and the opening book.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ostrevan_session.h"
+#include "ostrevan_test_util.h"
+
+namespace {
+
+using namespace ostrevan_test;
+using Clock = std::chrono::steady_clock;
+
+using SearchProtocol = EngineTest;
+
+bool starts(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
+
+TEST_F(SearchProtocol, DepthLimitedOutputShape) {
+    EngineProcess& e = start();
+    e.send("position startpos moves e2e4");
+    e.send("go depth 4");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    const std::vector<std::string> heads(a.lines.begin(), a.lines.begin() + 4);
+    EXPECT_EQ(heads, (std::vector<std::string>{"info depth 1", "info depth 2", "info depth 3", "info depth 4"}));
+    const std::string& pv = a.lines.back();
+    ASSERT_TRUE(starts(pv, "info depth 4 score cp ")) << pv;
+    EXPECT_EQ(pv.back(), ' ') << "the PV line ends with a blank";
+    const auto w = words_of(pv);
+    for (const char* key : {"time", "nodes", "hashfull", "pv"})
+        EXPECT_NE(std::find(w.begin(), w.end(), key), w.end()) << key;
+    EXPECT_EQ(*value_after(pv, "pv"), a.best);
+    const auto blank = e.waitLine([](const std::string&) { return true; }, kWait);
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(*blank, "") << "bestmove is followed by an empty line";
+    // The answer is a legal reply for Black, and the ponder move legal after it.
+    position p = from_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    const packed_move best = find_move(p, a.best.c_str());
+    ASSERT_NE(best, 0u) << a.best;
+    undo_record u;
+    make_move(p, u, best);
+    EXPECT_NE(find_move(p, a.ponder.c_str()), 0u) << a.ponder;
+}
+
+TEST_F(SearchProtocol, MateScores) {
+    EngineProcess& e = start();
+    e.send("position fen k7/8/8/3K4/8/8/8/7R w - - 0 1");
+    e.send("go depth 9");
+    answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(value_after(a.lines.back(), "mate"), "3") << a.lines.back();
+    e.send("position fen k7/8/2K5/8/8/8/8/7R w - - 0 1");
+    e.send("go mate 2");
+    a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_TRUE(starts(a.lines.back(), "info depth 3 score mate 2 ")) << a.lines.back();
+    EXPECT_EQ(a.best, "c6b6");
+    // The side being mated sees a negative mate distance.
+    e.send("position fen k7/8/1K6/8/8/8/8/7R b - - 0 1");
+    e.send("go depth 8");
+    a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(value_after(a.lines.back(), "mate"), "-1") << a.lines.back();
+}
+
+TEST_F(SearchProtocol, InfiniteUntilStopWithReadyokAfterTheMove) {
+    EngineProcess& e = start();
+    e.send("position startpos");
+    e.send("go infinite");
+    ASSERT_TRUE(e.waitExact("info depth 3", kWait));
+    e.send("isready");
+    std::vector<std::string> lines;
+    EXPECT_FALSE(e.waitExact("readyok", 300ms, Stream::Out, &lines));
+    e.send("stop");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(a.best.size(), 4u);
+    ASSERT_TRUE(e.waitExact("readyok", kWait));
+}
+
+TEST_F(SearchProtocol, QuitDuringASearchEndsAtOnce) {
+    EngineProcess& e = start();
+    e.send("position startpos");
+    e.send("go infinite");
+    ASSERT_TRUE(e.waitExact("info depth 3", kWait));
+    e.send("quit");
+    const auto st = e.waitExit(kWait);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->code, 0);
+    for (const std::string& l : e.transcript(Stream::Out)) EXPECT_FALSE(starts(l, "bestmove")) << l;
+}
+
+TEST_F(SearchProtocol, EndOfInputDuringASearchEndsTheProcess) {
+    EngineProcess& e = start();
+    e.send("position startpos");
+    e.send("go infinite");
+    ASSERT_TRUE(e.waitExact("info depth 3", kWait));
+    e.closeStdin();
+    const auto st = e.waitExit(kWait);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->code, 0);
+}
+
+TEST_F(SearchProtocol, PonderhitTurnsThePonderSearchIntoTheMove) {
+    EngineProcess& e = start();
+    e.send("position startpos moves e2e4 e7e5");
+    e.send("go ponder wtime 20000 btime 20000");
+    ASSERT_TRUE(e.waitExact("info depth 4", kWait));
+    e.send("ponderhit");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(a.best.size(), 4u);
+}
+
+// A ponder search that finishes every iteration waits; "ponderhit" must then
+// bring the move at once.
+TEST_F(SearchProtocol, FinishedPonderSearchAnswersThePonderhit) {
+    EngineProcess& e = start();
+    // At the fifty-move limit every king move is a draw: 127 iterations pass at once.
+    e.send("position fen k7/8/8/8/8/8/8/K7 w - - 99 80");
+    e.send("go ponder wtime 100000 btime 100000");
+    ASSERT_TRUE(e.waitExact("info string Waiting for stop, quit, or ponderhit", kSearchWait));
+    e.send("ponderhit");
+    const answer a = wait_answer(e, kWait);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_TRUE(a.best == "a1a2" || a.best == "a1b1" || a.best == "a1b2") << a.best;
+}
+
+TEST_F(SearchProtocol, SearchmovesLimitTheRoot) {
+    EngineProcess& e = start();
+    e.send("position startpos");
+    e.send("go depth 5 searchmoves a2a3 h2h3 zz e2e4");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_TRUE(a.best == "a2a3" || a.best == "h2h3") << a.best;
+}
+
+TEST_F(SearchProtocol, ClockAnsweredInsideTheClock) {
+    EngineProcess& e = start();
+    e.send("position startpos moves d2d4 d7d5");
+    const auto t0 = Clock::now();
+    e.send("go wtime 4000 btime 4000 winc 0 binc 0");
+    const answer a = wait_answer(e);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    ASSERT_TRUE(a.arrived);
+    // The engine's own reported time stays within its hard limit of (3800 - 1000) * 2 / 5.
+    EXPECT_LE(std::stoll(*value_after(a.lines.back(), "time")), 1120 + 100);
+    EXPECT_LT(ms, 4000);
+}
+
+TEST_F(SearchProtocol, NodeLimitStopsTheSearch) {
+    EngineProcess& e = start();
+    e.send("position startpos");
+    e.send("go nodes 20000");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    e.send("position startpos");
+    e.send("go nodes 20000 depth 2");
+    ASSERT_TRUE(wait_answer(e).arrived);
+    EXPECT_EQ(a.best.size(), 4u);
+}
+
+// One Polyglot record (castling written as the king taking its rook) played
+// without a search; the option's value must begin with "t".
+TEST_F(SearchProtocol, OneRecordBookIsPlayedWithoutSearch) {
+    const position p = from_fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    const std::string dir = std::filesystem::temp_directory_path() / ("ostrevan-book-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string book = dir + "/one.bin";
+    {
+        FILE* f = std::fopen(book.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        unsigned char rec[16] = {};
+        for (int i = 0; i < 8; ++i) rec[i] = (unsigned char)(p.key >> (56 - 8 * i));
+        const unsigned move = 7 | (0 << 3) | (4 << 6) | (0 << 9);   // e1h1
+        rec[8] = (unsigned char)(move >> 8), rec[9] = (unsigned char)move;
+        rec[11] = 1;
+        std::fwrite(rec, 1, 16, f);
+        std::fclose(f);
+    }
+    EngineProcess& e = start();
+    e.send("setoption name Book File value " + book);
+    e.send("setoption name OwnBook value true");
+    e.send("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    e.send("go wtime 10000 btime 10000");
+    answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(a.best, "e1g1");
+    EXPECT_TRUE(a.lines.empty()) << a.lines.front();
+    e.send("setoption name OwnBook value True");
+    e.send("go depth 2");
+    a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_FALSE(a.lines.empty());
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

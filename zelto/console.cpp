@@ -1,0 +1,242 @@
+#include "console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <readline/history.h>
+#include <readline/readline.h>
+#include <unistd.h>
+
+#include "log.h"
+#include "search.h"
+#include "timecontrol.h"
+#include "tt.h"
+#include "uci.h"
+
+namespace zelto {
+
+namespace {
+
+const char* const HISTORY_FILE = ".zeltohistory";
+
+inline u64 ticks() {
+    unsigned lo, hi;
+    __asm__ __volatile__("rdtsc" : "=a"(lo), "=d"(hi));
+    return static_cast<u64>(hi) << 32 | lo;
+}
+
+// Board-changing console lines must not touch the board under a running search.
+Board& idleBoard() {
+    Search& s = Search::instance();
+    const int status = Uci::instance().status();
+    if (status == STATUS_SEARCHING || status == STATUS_PONDERING) Uci::instance().stop();
+    s.waitIdle();
+    return s.rootBoard();
+}
+
+bool isMoveLine(const char* line) {
+    if (std::strlen(line) <= 1) return false;
+    bool blank = false;
+    for (const char* p = line; *p; ++p) {
+        if (*p == ' ' && !blank) {
+            blank = true;
+            continue;
+        }
+        if (!std::strchr("NBRQKabcdefgh12345678x-=+oO", *p)) return false;
+    }
+    return true;
+}
+
+bool isFenWord(const char* word) {
+    if (!*word) return false;
+    int slashes = 0, white = 0, black = 0;
+    for (const char* p = word; *p; ++p) {
+        if (!std::strchr("PNBRQKpnbrqk12345678/", *p)) return false;
+        slashes += *p == '/';
+        white += *p == 'K';
+        black += *p == 'k';
+    }
+    return slashes > 0 && white == 1 && black == 1;
+}
+
+long numberOr(const RefString& word, long fallback) {
+    return word.empty() ? fallback : std::strtol(word.c_str(), nullptr, 10);
+}
+
+RefString firstWord(const RefString& arguments, RefString* rest) {
+    const char* text = arguments.c_str();
+    const char* blank = std::strchr(text, ' ');
+    if (!blank) {
+        if (rest) *rest = RefString("");
+        return arguments;
+    }
+    if (rest) *rest = RefString(blank + 1);
+    return RefString(text, static_cast<u32>(blank - text));
+}
+
+}  // namespace
+
+u64 perft(Board& board, int depth) {
+    Move list[MAX_MOVES];
+    Move* end = board.generateLegal(list);
+    if (depth <= 1) return static_cast<u64>(end - list);
+    const Board::State st = board.saveState();
+    u64 total = 0;
+    for (Move* m = list; m < end; ++m) {
+        board.makeMove(*m);
+        total += perft(board, depth - 1);
+        board.unmakeMove(*m, st);
+    }
+    return total;
+}
+
+void divide(Board& board, int depth) {
+    std::printf("----divide---\n");
+    Move list[MAX_MOVES];
+    Move* end = board.generateLegal(list);
+    const Board::State st = board.saveState();
+    double total = 0;
+    for (Move* m = list; m < end; ++m) {
+        char text[16];
+        board.moveToString(*m, text);
+        board.makeMove(*m);
+        const double count = depth <= 1 ? 1.0 : static_cast<double>(perft(board, depth - 1));
+        board.unmakeMove(*m, st);
+        total += count;
+        std::printf("%-8s %10.0f\n", text, count);
+    }
+    board.updateAttacks();
+    std::printf("-------------------\n");
+    std::printf("total    %10.0f\n", total);
+}
+
+void consoleMoves(Board& board) {
+    Move list[MAX_MOVES];
+    Move* end = board.generateLegal(list);
+    for (Move* m = list; m < end; ++m) {
+        const int value = board.see(*m);
+        std::printf("%s/%i ", board.moveToSan(*m), value);
+    }
+    std::printf("\n%i moves\n", static_cast<int>(end - list));
+}
+
+void consoleCommand(const RefString& command, const RefString& arguments) {
+    TimeControl& tc = TimeControl::instance();
+    Search& search = Search::instance();
+    if (command.equals("fen")) {
+        Board& board = idleBoard();
+        if (!arguments.empty()) board.setFen(arguments.c_str());
+        board.print(stdout, false);
+    } else if (command.equals("g")) {
+        const RefString second = firstWord(arguments, nullptr);
+        Board& board = idleBoard();
+        (void)board;
+        if (!second.equals("tt")) Tt::instance().clear();
+        search.start();
+        search.waitIdle();
+    } else if (command.equals("%")) {
+        Board& board = idleBoard();
+        board.makeNullMove();
+        board.updateAttacks();
+    } else if (command.equals("divide") || command.equals("perft")) {
+        const int depth = static_cast<int>(numberOr(firstWord(arguments, nullptr), 1));
+        if (depth <= 0) return;
+        Board& board = idleBoard();
+        if (command.equals("divide")) {
+            divide(board, depth > 12 ? 12 : depth);
+            return;
+        }
+        const u32 start = currentMillis();
+        const u64 t0 = ticks();
+        const double count = static_cast<double>(perft(board, depth > 12 ? 12 : depth));
+        const u64 t1 = ticks();
+        const double seconds = (currentMillis() - start) / 1000.0;
+        char label[32];
+        std::snprintf(label, sizeof(label), "perft %i", depth);
+        std::printf("%-20s  %10.0f ops in %5.3f seconds  ops/ms=%7.0f,  ticks/op=%6.1f\n", label, count, seconds,
+                    seconds > 0 ? count / (seconds * 1000.0) : count, count > 0 ? static_cast<double>(t1 - t0) / count : 0.0);
+        board.updateAttacks();
+    } else if (command.equals("m")) {
+        consoleMoves(idleBoard());
+    } else if (command.equals("md")) {
+        const RefString w = firstWord(arguments, nullptr);
+        if (!w.empty()) tc.setMaxDepth(static_cast<i32>(std::strtol(w.c_str(), nullptr, 10)));
+        std::printf("maxdepth=%i\n", tc.maxDepth());
+    } else if (command.equals("mn")) {
+        const RefString w = firstWord(arguments, nullptr);
+        if (!w.empty()) tc.setNodes(std::strtol(w.c_str(), nullptr, 10));
+        std::printf("maxnodes=%i\n", static_cast<int>(tc.nodeLimit()));
+    } else if (command.equals("mt")) {
+        const RefString w = firstWord(arguments, nullptr);
+        if (!w.empty()) {
+            const long seconds = std::strtol(w.c_str(), nullptr, 10);
+            tc.setMoveTime(static_cast<i32>(seconds < 0 ? 0 : seconds > 2000000 ? 2000000000 : seconds * 1000));
+        }
+        std::printf("maxtime=%3.2fs\n", tc.phaseTime(2) / 1000.0);
+    } else {
+        RefString line = command;
+        if (!arguments.empty()) {
+            line.append(" ");
+            line.append(arguments.c_str());
+        }
+        if (isMoveLine(line.c_str())) {
+            Board& board = idleBoard();
+            const Move m = board.parseMove(command.c_str());
+            if (!m) {
+                std::printf("not a move: '%s'\n", command.c_str());
+                return;
+            }
+            board.makeMove(m);
+            board.updateAttacks();
+            board.print(stdout, false);
+        } else if (isFenWord(command.c_str())) {
+            Board& board = idleBoard();
+            board.setFen(line.c_str());
+            board.print(stdout, false);
+        } else {
+            std::printf("unknown command: '%s'\n", command.c_str());
+        }
+    }
+}
+
+int lineLoop() {
+    Uci& uci = Uci::instance();
+    const bool terminal = isatty(STDIN_FILENO) != 0;
+    if (!terminal) {
+        // Input from a pipe: no echo, no completion, no terminal handling.
+        rl_instream = stdin;
+    }
+    for (;;) {
+        char* raw = nullptr;
+        if (terminal) {
+            raw = readline(uci.uciMode() ? "" : "% ");
+        } else {
+            size_t cap = 0;
+            const ssize_t n = getline(&raw, &cap, stdin);
+            if (n < 0) {
+                std::free(raw);
+                raw = nullptr;
+            }
+        }
+        if (!raw) return 0;
+        size_t len = std::strlen(raw);
+        while (len > 0 && (raw[len - 1] == '\n' || raw[len - 1] == '\r')) raw[--len] = 0;
+        if (len) {
+            add_history(raw);
+            write_history(HISTORY_FILE);
+            history_truncate_file(HISTORY_FILE, 100);
+        }
+        if (!len) {
+            if (!uci.uciMode()) Search::instance().rootBoard().print(stdout, false);
+            std::free(raw);
+            continue;
+        }
+        const char* blank = std::strchr(raw, ' ');
+        const RefString command = blank ? RefString(raw, static_cast<u32>(blank - raw)) : RefString(raw);
+        const RefString arguments = blank ? RefString(blank + 1) : RefString("");
+        std::free(raw);
+        if (!uci.dispatch(command, arguments)) consoleCommand(command, arguments);
+    }
+}
+
+}  // namespace zelto

@@ -1,0 +1,5 @@
+#include "tables_data.h"
+
+namespace zelto {
+#include "tables.inc"
+}  // namespace zelto
