@@ -20,7 +20,7 @@ std::atomic<i64> remaining_time{0};
 std::atomic<i64> opponent_time{0};
 double TC_time = 0;
 double Remaining_time_at_start = 0;
-double TC_hitstart = 0;
+std::atomic<double> TC_hitstart{0};
 i32 TC_waslast = 1;
 std::atomic<i32> TC_pondermiss_signal{0};
 std::atomic<i64> chessclock_start{0};

@@ -56,7 +56,7 @@ extern std::atomic<i64> remaining_time;
 extern std::atomic<i64> opponent_time;
 extern double TC_time;
 extern double Remaining_time_at_start;
-extern double TC_hitstart;
+extern std::atomic<double> TC_hitstart;   // set by the main thread at a ponder hit
 extern i32 TC_waslast;
 extern std::atomic<i32> TC_pondermiss_signal;
 extern std::atomic<i64> chessclock_start;

@@ -48,6 +48,26 @@ struct WorkDir {
     std::filesystem::path operator/(const std::string& name) const { return path / name; }
 };
 
+// Whether the built engine searches (answers "go depth 1" with a searched
+// line); asked once per test run.
+inline bool engine_searches() {
+    static const bool searches = [] {
+        EngineProcess e(DRAVONA_BIN, {"-u"});
+        e.send("uci");
+        e.send("position startpos moves e2e4 e7e5");
+        e.send("go depth 1");
+        std::vector<std::string> lines;
+        const auto best = e.waitPrefix("bestmove", std::chrono::seconds(20), Stream::Out, &lines);
+        e.send("quit");
+        e.waitExit(std::chrono::seconds(10));
+        if (!best) return false;
+        for (const auto& l : lines)
+            if (l.rfind("info depth", 0) == 0) return true;
+        return false;
+    }();
+    return searches;
+}
+
 class DravonaProcess : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -60,6 +80,14 @@ protected:
     // Ends the engine with "quit" and checks that it exits with status 0.
     void quit(EngineProcess& e) {
         e.send("quit");
+        const auto st = e.waitExit(kWait);
+        ASSERT_TRUE(st.has_value());
+        EXPECT_TRUE(st->exited);
+        EXPECT_EQ(st->code, 0);
+    }
+    // Closes the engine's input and checks that it ends with status 0.
+    void end_input(EngineProcess& e) {
+        e.closeStdin();
         const auto st = e.waitExit(kWait);
         ASSERT_TRUE(st.has_value());
         EXPECT_TRUE(st->exited);

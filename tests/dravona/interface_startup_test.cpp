@@ -222,11 +222,7 @@ TEST_F(DravonaProcess, EndOfInputEndsTheProgram) {
     EngineProcess& e = start({"-u"});
     e.send("uci");
     ASSERT_TRUE(e.waitExact("uciok", kWait));
-    e.closeStdin();
-    const auto st = e.waitExit(kWait);
-    ASSERT_TRUE(st.has_value());
-    EXPECT_TRUE(st->exited);
-    EXPECT_EQ(st->code, 0);
+    end_input(e);
 }
 
 }  // namespace

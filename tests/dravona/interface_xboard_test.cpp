@@ -113,10 +113,7 @@ TEST_F(DravonaXboard, PauseDropsWordsUntilResumeAndQuitEndsIt) {
     quit(e);
     EngineProcess& f = start_xb();
     f.send("pause");
-    f.closeStdin();
-    const auto st = f.waitExit(kWait);
-    ASSERT_TRUE(st.has_value());
-    EXPECT_EQ(st->code, 0);
+    end_input(f);
 }
 
 TEST_F(DravonaXboard, ForcedMovesInBothNotationsTakeBackAndResult) {

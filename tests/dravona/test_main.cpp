@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "interface/startup.h"
+#include "search/counters.h"
 
+// The unit tests need the constant tables only: no ini file, log or hash
+// tables of the program's own start-up (tests that use tables size them).
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    dravona::dravona_initialization();
-    int rc = RUN_ALL_TESTS();
-    dravona::dravona_done();
-    return rc;
+    dravona::constant_tables_init();
+    dravona::global_counters_reset_all();
+    return RUN_ALL_TESTS();
 }
