@@ -149,7 +149,10 @@ TEST_F(SearchProtocol, ClockAnsweredInsideTheClock) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
     ASSERT_TRUE(a.arrived);
     // The engine's own reported time stays within its hard limit of (3800 - 1000) * 2 / 5.
-    EXPECT_LE(std::stoll(*value_after(a.lines.back(), "time")), 1120 + 100);
+    std::optional<std::string> reported;
+    for (auto it = a.lines.rbegin(); it != a.lines.rend() && !reported; ++it) reported = value_after(*it, "time");
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_LE(std::stoll(*reported), 1120 + 100);
     EXPECT_LT(ms, 4000);
 }
 
