@@ -1,5 +1,6 @@
 #include "interface/log.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "board/sysport.h"
@@ -82,9 +83,20 @@ int log_open(const char* path, int keep) {
     return 1;
 }
 
+bool log_active() { return LOG_ON && log_initialized && stdlog; }
+
 void log_string(const char* text) {
-    if (!LOG_ON || !log_initialized) return;
+    if (!log_active()) return;
     std::fputs(text, stdlog);
+    std::fflush(stdlog);
+}
+
+void log_printf(const char* fmt, ...) {
+    if (!log_active()) return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stdlog, fmt, ap);
+    va_end(ap);
     std::fflush(stdlog);
 }
 

@@ -25,5 +25,9 @@ int log_init(const char* name);
 void log_done();
 // Writes the text to the log and flushes, while logging is on.
 void log_string(const char* text);
+// The same for printf-style text.
+void log_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// True while log lines are written.
+bool log_active();
 
 }  // namespace dravona

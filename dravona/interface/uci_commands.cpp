@@ -45,16 +45,6 @@ ucigo_row Ucigo_list[GO_ROWS + 1] = {
     {"nodes", 0, 0},     {"mate", 0, 0},      {"movetime", 0, 0},  {nullptr, 0, 0},
 };
 
-void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void logf(const char* fmt, ...) {
-    if (!LOG_ON || !log_initialized) return;
-    va_list ap;
-    va_start(ap, fmt);
-    std::vfprintf(stdlog, fmt, ap);
-    va_end(ap);
-    std::fflush(stdlog);
-}
-
 // Stops a running engine thread; a withheld bestmove is let through first
 // so that the thread can always end.
 void stop_for_command() {
@@ -76,7 +66,7 @@ int uci_reset(const char* fen, position_record* pos, score_sheet* sheet) {
     int error = 0;
     int ok = game_load_FEN(fen, pos, &error);
     if (!ok) {
-        logf("Error loading FEN: %d\n", error);
+        log_printf("Error loading FEN: %d\n", error);
         sheet_clear_keeplags(sheet, START_FEN);
         position_clear(pos);
         game_load_FEN(START_FEN, pos, nullptr);
@@ -104,7 +94,7 @@ const char* softsetpos(const char* text, position_record* pos, score_sheet* shee
     int fields = 0;
     for (const char* p = skipblanks(fen); *p; p = skipblanks(jmp2blanks(p))) ++fields;
     if (fields == 4) std::strcat(fen, " 0 1");
-    logf("Setting position (soft): |%s|\n", fen);
+    log_printf("Setting position (soft): |%s|\n", fen);
     uci_reset(fen, pos, sheet);
     return end;
 }
@@ -125,7 +115,7 @@ int uciparse_position(const char* rest, position_record* pos, score_sheet* sheet
     s = parsetoken(s, token);
     int result = 1;
     if (std::strcmp(token, "moves") != 0) {
-        logf("\nBEGINNING OF GAME DETECTED\n\n");
+        log_printf("\nBEGINNING OF GAME DETECTED\n\n");
         game_clock_reset();
     } else {
         while (*s) {
@@ -137,7 +127,7 @@ int uciparse_position(const char* rest, position_record* pos, score_sheet* sheet
         }
     }
     tr_srch_id = 0;
-    logf("UCI position set\n");
+    log_printf("UCI position set\n");
     return result;
 }
 
@@ -199,12 +189,12 @@ void ucigo_setparam(int side, search_param* limits, score_sheet* sheet) {
     if (Ucigo_list[GO_MATE].present) setparam_sd(limits, static_cast<i32>(Ucigo_list[GO_MATE].value));
     if (Ucigo_list[GO_PONDER].present) {
         uci_doblockbestmove();
-        logf("UCI Set to ponder\n");
+        log_printf("UCI Set to ponder\n");
         Ponder_flag = 1;
     } else {
         Ponder_flag = 0;
     }
-    logf("UCI Parameters set\n");
+    log_printf("UCI Parameters set\n");
 }
 
 void uciparse_go(int side, position_record* pos, const char* rest, search_param* limits,
@@ -217,15 +207,15 @@ void uciparse_go(int side, position_record* pos, const char* rest, search_param*
     char token[TOKEN_SIZE];
     while (*s) {
         s = parsetoken(s, token);
-        logf("token:|%s|\n", token);
+        log_printf("token:|%s|\n", token);
         while (std::strcmp(token, "searchmoves") == 0) s = uciparse_searchmoves(s, pos, token);
         if (!token[0]) break;
         ucigo_row* r = ucigo_scan(token);
         if (!r) {
-            logf("Error in ucigo_scan\n");
+            log_printf("Error in ucigo_scan\n");
             continue;
         }
-        logf("s v m:|%s|%lld|%d|\n", r->token, static_cast<long long>(r->value), r->present);
+        log_printf("s v m:|%s|%lld|%d|\n", r->token, static_cast<long long>(r->value), r->present);
         if (r->value == -1) {
             r->present = 1;
             continue;
@@ -233,10 +223,10 @@ void uciparse_go(int side, position_record* pos, const char* rest, search_param*
         char number[TOKEN_SIZE];
         s = parsetoken(s, number);
         if (ucigo_getvalue(&r->value, number)) r->present = 1;
-        else logf("Problems in ucigo_scan\n");
+        else log_printf("Problems in ucigo_scan\n");
     }
     ucigo_setparam(side, limits, sheet);
-    logf("UCI go --> command processed\n");
+    log_printf("UCI go --> command processed\n");
 }
 
 int gouci_uci(command_args a) {
@@ -330,7 +320,7 @@ int gouci_setoption(command_args a) {
     if (v) std::snprintf(value, sizeof value, "%s", v + 5);
     trim(name);
     trim(value);
-    logf("Received and Parsed: name=|%s|, value=|%s|\n", name, value);
+    log_printf("Received and Parsed: name=|%s|, value=|%s|\n", name, value);
     option_process(name, value);
     return 0;
 }

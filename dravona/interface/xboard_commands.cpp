@@ -53,16 +53,6 @@ const char* const FEATURES =
     "feature name=1\nfeature sigint=0\nfeature sigterm=0\nfeature smp=1\nfeature egt=\"dravona\"\n"
     "feature sn=1\nfeature nps=1\n";
 
-void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void logf(const char* fmt, ...) {
-    if (!LOG_ON || !log_initialized) return;
-    va_list ap;
-    va_start(ap, fmt);
-    std::vfprintf(stdlog, fmt, ap);
-    va_end(ap);
-    std::fflush(stdlog);
-}
-
 bool idle() { return ENGINE_STATE == ENGINE_IDLE; }
 
 // The engine leaves the game, remembering the side it played.
@@ -135,7 +125,7 @@ int xbcmd_sd(command_args a) {
         return 0;
     }
     setparam_sd(a.limits, depth);
-    logf("sd --> param.max_depth: %d\n", a.limits->max_depth);
+    log_printf("sd --> param.max_depth: %d\n", a.limits->max_depth);
     return 0;
 }
 
@@ -152,7 +142,7 @@ int xbcmd_level(command_args a) {
         return 0;
     }
     setparam_level(a.limits, moves, seconds, inc);
-    logf("level --> %d moves per %ld, inc=%ld\n", a.limits->moves_to_go, static_cast<long>(a.limits->base_time),
+    log_printf("level --> %d moves per %ld, inc=%ld\n", a.limits->moves_to_go, static_cast<long>(a.limits->base_time),
          static_cast<long>(a.limits->increment));
     return 0;
 }
@@ -164,7 +154,7 @@ int xbcmd_st(command_args a) {
         return 0;
     }
     setparam_st(a.limits, seconds);
-    logf("st --> param.max_time: %ld\n", static_cast<long>(a.limits->max_time));
+    log_printf("st --> param.max_time: %ld\n", static_cast<long>(a.limits->max_time));
     return 0;
 }
 
@@ -176,7 +166,7 @@ int xbcmd_time(command_args a) {
     correct_stolen_time();
     if (LOG_ON) {
         log_game_clock();
-        logf("time --> remtime_set: %ld\n", cs);
+        log_printf("time --> remtime_set: %ld\n", cs);
     }
     return 0;
 }
@@ -187,7 +177,7 @@ int xbcmd_otim(command_args a) {
     opponent_time = cs;
     if (LOG_ON) {
         log_game_clock();
-        logf("time --> remotim_set: %ld\n", cs);
+        log_printf("time --> remotim_set: %ld\n", cs);
     }
     return 0;
 }
@@ -276,7 +266,7 @@ int xbcmd_rejected(command_args a) {
 
 int xbcmd_name(command_args a) {
     std::snprintf(Opponent_name, sizeof Opponent_name, "%s", a.rest);
-    logf("name of opponent -->                                   %s\n", Opponent_name);
+    log_printf("name of opponent -->                                   %s\n", Opponent_name);
     return 0;
 }
 
@@ -310,9 +300,9 @@ int xbcmd_result(command_args a) {
     stop_engine();
     if (LOG_ON && log_initialized) {
         sheet_print_game(stdlog, a.sheet, white, black);
-        logf("PONDER NONE   = %d\n", Pondernone);
-        logf("PONDER HITS   = %d\n", Ponderhits);
-        logf("PONDER MISSES = %d\n", Pondermiss);
+        log_printf("PONDER NONE   = %d\n", Pondernone);
+        log_printf("PONDER HITS   = %d\n", Ponderhits);
+        log_printf("PONDER MISSES = %d\n", Pondermiss);
     }
     const i32 engine_colour = *a.last_engine_side == 2 ? 1 : 0;
     if (BT_length > 0 &&
@@ -379,7 +369,7 @@ int xbcmd_memory(command_args a) {
         return 0;
     }
     if (GUI_mode == MODE_CONSOLE) std::printf("allocate %d Mb\n", mb);
-    logf("allocate %d Mb\n", mb);
+    log_printf("allocate %d Mb\n", mb);
     const char* outcome = total_allocation(mb) ? "\nsuccess allocating\n" : "problems allocating\n";
     if (GUI_mode == MODE_CONSOLE) std::printf("%s", outcome);
     log_string(outcome);
@@ -393,7 +383,7 @@ int xbcmd_option(command_args a) {
     char val[PARSE_SIZE];
     std::snprintf(val, sizeof val, "%s", value);
     if (GUI_mode == MODE_CONSOLE) std::printf("Received and Parsed: name=|%s|, value=|%s|\n", name, val);
-    logf("Received and Parsed: name=|%s|, value=|%s|\n", name, val);
+    log_printf("Received and Parsed: name=|%s|, value=|%s|\n", name, val);
     option_process(name, val);
     return 0;
 }
@@ -511,15 +501,15 @@ int usermove(command_args a, bool analysing) {
     parsetoken(a.rest, word);
     if (LOG_ON) {
         log_game_clock();
-        logf("%s --> move received\n", word);
+        log_printf("%s --> move received\n", word);
     }
     wait_engine_moving();
     u32 m = findmove_fromstr(a.pos, word);
     if (!m) m = SAN2move(a.pos, word);
     if (LOG_ON) {
         log_game_clock();
-        if (m) logf("move received was identified: %d\n", static_cast<int>(m));
-        else logf("move received was NOT identified\n");
+        if (m) log_printf("move received was identified: %d\n", static_cast<int>(m));
+        else log_printf("move received was NOT identified\n");
     }
     int rep = 0;
     if (!m || !legalmove(a.sheet, a.pos, m, &rep)) {

@@ -67,16 +67,6 @@ const char* const TEXT_DRAW_REP = "1/2-1/2 {Draw by repetition claimed by Dravon
 const char* const TEXT_RESIGN_BLACK = "1-0 {Dravona resigns as Black}\n";
 const char* const TEXT_RESIGN_WHITE = "0-1 {Dravona resigns as White}\n";
 
-void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void logf(const char* fmt, ...) {
-    if (!LOG_ON || !log_initialized) return;
-    va_list ap;
-    va_start(ap, fmt);
-    std::vfprintf(stdlog, fmt, ap);
-    va_end(ap);
-    std::fflush(stdlog);
-}
-
 [[noreturn]] void fatal(const char* text) {
     std::fprintf(stderr, " %s ", text);
     std::exit(1);
@@ -87,27 +77,27 @@ void think_exit_sem_post() { mysem_post(&Think_exit_sem); }
 
 void log_move(const char* format, u32 move) {
     char text[MOVE_TEXT_SIZE];
-    logf(format, move_strcoor(text, move));
+    log_printf(format, move_strcoor(text, move));
 }
 
 void log_start_think(position_record* pos, i32 mode, u32 n) {
     if (!LOG_ON || !log_initialized) return;
-    logf("\n-------------- %s ----------------\n", mode == 0 ? "ITERATION" : mode == 1 ? "PONDERING" : "");
-    logf("\nSignature[1]: %" PRIx32 "\n", hk_upper32(pos->key));
+    log_printf("\n-------------- %s ----------------\n", mode == 0 ? "ITERATION" : mode == 1 ? "PONDERING" : "");
+    log_printf("\nSignature[1]: %" PRIx32 "\n", hk_upper32(pos->key));
     char fen[FEN_TEXT_SIZE];
-    logf("%s\n", position_export_FEN(pos, fen));
+    log_printf("%s\n", position_export_FEN(pos, fen));
     position_fdisplay(stdlog, pos);
-    logf("legal moves available = %u\n", n);
+    log_printf("legal moves available = %u\n", n);
 }
 
 // The engine thread waits for the exit permission once per decision.
 void wait_exit_permission(const char* who, score_sheet* sheet, search_param* limits) {
     log_game_clock();
-    logf("%s --> wait for exit allowed\n", who);
+    log_printf("%s --> wait for exit allowed\n", who);
     think_exit_sem_wait();
-    logf("%s --> exit allowed!\n", who);
+    log_printf("%s --> exit allowed!\n", who);
     adjust_internal_clock(sheet, limits);
-    logf("%s --> exit\n", who);
+    log_printf("%s --> exit\n", who);
 }
 
 void xboard_postbook(const char* list) {
@@ -152,7 +142,7 @@ int playmove_verify(position_record* pos, score_sheet* sheet, u32 move, id_resul
         return 0;
     }
     *rep = sheet_findrep(sheet, pos->key);
-    if (*rep) logf("\nThird Rep Found: %" PRIx32 "\n", hk_upper32(pos->key));
+    if (*rep) log_printf("\nThird Rep Found: %" PRIx32 "\n", hk_upper32(pos->key));
     unmakemove(pos, move);
     return playthemove(pos, sheet, move, result, book) ? 1 : 0;
 }
@@ -181,8 +171,8 @@ int should_resign(position_record* pos, score_sheet* sheet) {
     }
     const u32 engine = side_to_move(*pos) ^ 1;
     const i32 material = material_raw(pos, engine);
-    logf("\nevaluation, last moves:\n%d\n%d\n%d\n%d\n%d\n", s[0], s[1], s[2], s[3], s[4]);
-    logf("material %d\n\n", material);
+    log_printf("\nevaluation, last moves:\n%d\n%d\n%d\n%d\n%d\n", s[0], s[1], s[2], s[3], s[4]);
+    log_printf("material %d\n\n", material);
     if (sheet_pliesplayed(sheet) < 22) return 0;
     if (!(s[2] < -1500 && s[1] <= s[0] && s[2] <= s[1] && s[3] <= s[2] && s[4] <= s[3] && s[4] < s[2])) return 0;
     for (int i = 1; i < 5; ++i)
@@ -244,7 +234,7 @@ u32 run_think(position_record* pos, score_sheet* sheet, search_param* limits, id
 
 void decide_and_move(position_record* pos, score_sheet* sheet, search_param* limits) {
     log_string("Decision Phase");
-    logf(" --> Ponder_flag=%d\n", Ponder_flag.load());
+    log_printf(" --> Ponder_flag=%d\n", Ponder_flag.load());
     Ponder_move = 0;
     internal_clock_kickoff();
     id_result result{0, -1, 0};
@@ -343,7 +333,7 @@ void engine_thread_begin(mythread_routine entry, void* params) {
 void engine_thread_wait() {
     const int r = mythread_join(Engine_ID);
     Engine_is_ON = 0;
-    logf("engine thread --> join success = %d\n", r);
+    log_printf("engine thread --> join success = %d\n", r);
 }
 
 // The three ways of stopping an engine thread differ only in their log texts
@@ -438,7 +428,7 @@ void stop_pondering() {
 }
 
 int ponder_hit_switch() {
-    logf("\n>> Ponder switch --> %f\n", game_clock());
+    log_printf("\n>> Ponder switch --> %f\n", game_clock());
     TC_hitstart = chessclock();
     Ponder_flag = 0;
     TC_pondermiss_signal = 0;
@@ -447,7 +437,7 @@ int ponder_hit_switch() {
 }
 
 void ponder_miss_switch() {
-    logf("\n>> Ponder miss detected --> %f\n", game_clock());
+    log_printf("\n>> Ponder miss detected --> %f\n", game_clock());
     TC_pondermiss_signal = 1;
     stop_pondering();
     TC_pondermiss_signal = 0;

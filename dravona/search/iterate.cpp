@@ -44,15 +44,6 @@ constexpr i32 Delta_dyn[24] = {1000, 1000, 300, 240, 160, 120, 100, 100, 100, 10
                                100,  100,  100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
 constexpr i32 TEST_iterations = 4;
 
-bool logging() { return LOG_ON && stdlog; }
-
-template <typename... A>
-void logf(const char* fmt, A... args) {
-    if (!logging()) return;
-    std::fprintf(stdlog, fmt, args...);
-    std::fflush(stdlog);
-}
-
 [[noreturn]] void fatal_move_alloc() {
     const char* text = "Fatal error, memory cannot be allocated for root moves\n";
     log_string(text);
@@ -107,17 +98,17 @@ void age_ordering_tables(const position_record* pos, score_sheet* sheet) {
         Leavelock();
     }
     if (apart > 0) {
-        logf("Previous position was searched %d plies ago\n", apart);
-        logf("Previous position has aging id: %u\n", Previous_aging_id);
-        logf("Current  position has aging id: %u\n", tr_srch_id.load());
+        log_printf("Previous position was searched %d plies ago\n", apart);
+        log_printf("Previous position has aging id: %u\n", Previous_aging_id);
+        log_printf("Current  position has aging id: %u\n", tr_srch_id.load());
         for (i32 i = 0; i < apart; ++i) {
             killer_table_shift_all();
             histheur_table_reduce();
         }
         return;
     }
-    logf("Previous position not found in score sheet\n");
-    logf("Current  position has aging id: %u\n", tr_srch_id.load());
+    log_printf("Previous position not found in score sheet\n");
+    log_printf("Current  position has aging id: %u\n", tr_srch_id.load());
     killer_table_clear_all();
     if (!Ponder) {
         histheur_table_clear();
@@ -129,7 +120,7 @@ void age_ordering_tables(const position_record* pos, score_sheet* sheet) {
 
 void set_time_limits(const search_param& limits, score_sheet* sheet) {
     Remaining_time_at_start = static_cast<double>(remaining_time) / 100;
-    logf("Remaining_time_at_start = %.3f\n", Remaining_time_at_start);
+    log_printf("Remaining_time_at_start = %.3f\n", Remaining_time_at_start);
     char text[160];
     if (limits.infinite) {
         limits_set_infinite(&Limits);
@@ -154,7 +145,7 @@ void set_time_limits(const search_param& limits, score_sheet* sheet) {
         Hard_deadline_armed = (limits.mode == TC_MODE_LEVEL || limits.mode == TC_MODE_CLOCKS) && !NODE_RATE_enabled &&
                               !Ponder_flag;
     }
-    logf("\nClocktest.n=%ld\n", static_cast<long>(Clocktest.count.load()));
+    log_printf("\nClocktest.n=%ld\n", static_cast<long>(Clocktest.count.load()));
     if (GUI_mode == MODE_CONSOLE) std::printf("%s", text);
     log_string(text);
 }
@@ -183,7 +174,7 @@ void set_restrictions(root_list* rl, const position_record* pos, root_restrictio
 }
 
 void trace_rootmove(position_record* pos, i32 depth, i32 number, u32 move, const root_entry* entry, const char* label) {
-    if (TRACE_ROOT && GUI_mode == MODE_CONSOLE && logging()) {
+    if (TRACE_ROOT && GUI_mode == MODE_CONSOLE && log_active()) {
         char san[32];
         char key[24] = "";
         if (entry) std::snprintf(key, sizeof key, "%12lu", static_cast<unsigned long>(entry->key));
@@ -371,17 +362,17 @@ void search_pass(id_state& s) {
 void pass_outcome(id_state& s) {
     root_list* rl = s.rl;
     if (s.stop) {
-        logf("\nTIME'S EXPIRED --> ");
-        logf("curr part eval: %d, ", s.pos->current_ev);
-        logf("alpha: %d, ", s.alpha);
-        logf("moves searched: %d, ", rl->moves_searched);
-        logf("returned eval: %d\n\n", s.best_score);
+        log_printf("\nTIME'S EXPIRED --> ");
+        log_printf("curr part eval: %d, ", s.pos->current_ev);
+        log_printf("alpha: %d, ", s.alpha);
+        log_printf("moves searched: %d, ", rl->moves_searched);
+        log_printf("returned eval: %d\n\n", s.best_score);
         const i32 ev = s.pos->current_ev;
         const bool low = (rl->moves_searched > 0 && s.best_score <= rl->alpha) ||
                          (rl->moves_searched == 0 && ev <= rl->alpha && ev != -SCORE_INF);
         if (low) {
             log_string("Time's up --> failing: ***LOW***");
-            if (logging()) {
+            if (log_active()) {
                 char mv[16];
                 std::fprintf(stdlog, "--> Returns previous iteration.\nmove: %s\n ev: %.2f\n plies_completed: %d\n",
                              move_convert(mv, s.prev_move), s.prev_score / 256.0, s.plies_completed);
@@ -435,7 +426,7 @@ void report_pass(id_state& s, double elapsed) {
     char san[VARIATION_TEXT_SIZE];
     san[0] = 0;
     soutput_pgn_variation(pos, s.pv_out, san, sizeof san);
-    if (logging()) {
+    if (log_active()) {
         foutput_thinkline(stdlog, 0, d, s.last_failing, s.reported, san, shown_time, nodes);
         std::fflush(stdlog);
     }
@@ -511,14 +502,14 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
                               i32 negate_score, search_param limits) {
     id_state s{pos, sheet, pv_out, negate_score, limits, nullptr};
     Search_sheet = sheet;
-    logf("Game Time: %f\n", game_clock());
+    log_printf("Game Time: %f\n", game_clock());
     if (GUI_mode == MODE_CONSOLE) {
         std::printf("iterative deepening --> start, ");
         std::printf("thread=%d\n", pos->thread_id);
         std::fflush(stdout);
     }
-    logf("iterative deepening --> start, ");
-    logf("thread=%d\n", pos->thread_id);
+    log_printf("iterative deepening --> start, ");
+    log_printf("thread=%d\n", pos->thread_id);
     root_tablebase_probe(pos);
     age_ordering_tables(pos, sheet);
     std::memset(pos->null_threat, 0, sizeof pos->null_threat);
@@ -543,7 +534,7 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
     set_time_limits(limits, sheet);
     chessclock_reset();
     TC_hitstart = chessclock();
-    logf("\n==> TC_hitstart & chessclock_reset()\n");
+    log_printf("\n==> TC_hitstart & chessclock_reset()\n");
     log_game_clock();
 
     rl->base = buffer;
@@ -585,7 +576,7 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
     }
     if (!real_first(pv_out)) {
         variation_copy(pv_out, s.saved);
-        logf("~~ NO VARIATION, depth=%d, last_failing=%d, moves_searched=%d, time_expired=%d\n", s.depth,
+        log_printf("~~ NO VARIATION, depth=%d, last_failing=%d, moves_searched=%d, time_expired=%d\n", s.depth,
              s.last_failing, rl->moves_searched, s.stop);
     }
     // A clock so short that even the first iteration was cut off still gets a
@@ -601,11 +592,11 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
     }
 
     global_counters_accumulate_blend_to_zero();
-    if (logging() || GUI_mode == MODE_CONSOLE) {
+    if (log_active() || GUI_mode == MODE_CONSOLE) {
         auto counters = std::make_unique<global_counters>();
         for (u32 k = 0; k < COUNTERS_PER_BLOCK; ++k)
             counters->c[k].store(globc_accum[0].c[k].load(std::memory_order_relaxed), std::memory_order_relaxed);
-        if (logging()) {
+        if (log_active()) {
             log_game_clock();
             foutput_search_stats(stdlog, sheet, s.depth, score, counters.get(), elapsed);
             print_counters_info(stdlog);

@@ -24,8 +24,6 @@ int Sheet_mutex_initialized = 0;
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-bool logging() { return LOG_ON && stdlog; }
-
 void copy_text(char* dst, const char* src) { mystrncpy(dst, src ? src : "", SHEET_TEXT); }
 
 // Writes text as the inside of a quoted field: CSV doubles a quote, PGN
@@ -77,7 +75,7 @@ void learn_step(position_record* pos, score_sheet* s, u32 move, id_result r) {
                      move_strcoor(mv, move), ev2ce(r.score));
         std::fclose(f);
     }
-    if (logging())
+    if (log_active())
         std::fprintf(stdlog, "====> Learning activated\nprevious eval: %.2f\ncurrent  eval: %.2f\ndifference   : %.2f\n\n",
                      prev / 256.0, r.score / 256.0, diff / 256.0);
 }
@@ -257,7 +255,7 @@ void sheet_set_result_msg(score_sheet* s, const char* text) { copy_text(s->resul
 
 int sheet_bad_booktransition(const score_sheet* s, i32 side, i32 n, i32 threshold) {
     if (s->plies == 0) return 0;
-    if (logging()) std::fprintf(stdlog, "-- Looking for holes in the opening book --\n\n");
+    if (log_active()) std::fprintf(stdlog, "-- Looking for holes in the opening book --\n\n");
     if (s->end_of_book >= s->plies) return 0;
     int hole = 0;
     for (i32 i = s->end_of_book; i < s->end_of_book + 2 * n && i < s->plies && i < SHEET_PLIES; ++i) {
@@ -267,7 +265,7 @@ int sheet_bad_booktransition(const score_sheet* s, i32 side, i32 n, i32 threshol
         const char* tag = lf == 1 ? " " : lf == 2 ? ">" : lf == 3 ? "<" : "?";
         const bool is_hole = s->score[i] < threshold && (lf == 1 || lf == 2);
         hole |= is_hole;
-        if (logging())
+        if (log_active())
             std::fprintf(stdlog, "%3d: %s = {score: %s%7.2f depth:%2d}\n\n", i / 2 + 1, is_hole ? "HOLE!" : "is ok",
                          tag, s->score[i] / 256.0, s->depth[i]);
     }
@@ -343,7 +341,7 @@ int playthemove(position_record* pos, score_sheet* s, u32 move, id_result result
     game_move(pos, s, move, result.score, result.plies_completed, static_cast<u32>(result.last_failing), book);
     if (sheet_happenedbefore(s, pos->key)) {
         sheet_add_rep(s, pos->key);
-        if (logging()) {
+        if (log_active()) {
             std::fprintf(stdlog, "**** Repetition found on playthemove()\n");
             position_fdisplay(stdlog, pos);
             std::fprintf(stdlog, "\n");

@@ -39,15 +39,6 @@ std::atomic<i64> tick_delay{0};
 i64 pause_start = 0;
 i64 pause_end = 0;
 
-bool logging() { return LOG_ON && stdlog; }
-
-template <typename... A>
-void logf(const char* fmt, A... args) {
-    if (!logging()) return;
-    std::fprintf(stdlog, fmt, args...);
-    std::fflush(stdlog);
-}
-
 // Replaces the whole limits block with one kind of limit.
 search_param limits_of(const search_param* p, i32 mode) {
     search_param q = {p->post, 0, 0, 0, 0, 0, 0, 0, mode};
@@ -55,7 +46,7 @@ search_param limits_of(const search_param* p, i32 mode) {
 }
 
 void log_interrupted(const char* why) {
-    if (!logging()) return;
+    if (!log_active()) return;
     char n[40];
     std::fprintf(stdlog, "\nInterrupted search (%s) at: %s\n", why, llu2str(Clocktest.count.load(), n));
     log_game_clock();
@@ -123,7 +114,7 @@ void setparam_infinite(search_param* p) {
     p->max_time = 1000000000;
     remaining_time = 1000000000;
     correct_stolen_time();
-    logf("Set Time Control parameters to infinite\n");
+    log_printf("Set Time Control parameters to infinite\n");
 }
 
 i64 setparam_level(search_param* p, i32 moves, i64 base_seconds, i64 increment_seconds) {
@@ -141,7 +132,7 @@ void setparam_remmv_cs(search_param* p, i32 moves_to_go, i64 time_cs, i64 increm
     p->moves_to_go = moves_to_go;
     p->increment = increment_cs;
     remaining_time = time_cs;
-    logf("Set Time Control parameters = Moves: %d, Remaining Time: %.2f s, Inc: %.2f s\n", moves_to_go,
+    log_printf("Set Time Control parameters = Moves: %d, Remaining Time: %.2f s, Inc: %.2f s\n", moves_to_go,
          static_cast<double>(time_cs) / 100, static_cast<double>(increment_cs) / 100);
 }
 
@@ -157,7 +148,7 @@ double game_clock() {
     return static_cast<double>(myclock() - game_clock_start - game_delay) / static_cast<double>(COUNTS_PER_SEC);
 }
 
-void log_game_clock() { logf("Game Time: %f\n", game_clock()); }
+void log_game_clock() { log_printf("Game Time: %f\n", game_clock()); }
 
 void chessclock_reset() {
     chessclock_start = myclock();
@@ -170,9 +161,9 @@ double chessclock() {
 }
 
 void internal_clock_kickoff() {
-    logf("internal_clock_kickoff\n");
+    log_printf("internal_clock_kickoff\n");
     Remaining_time_at_start = static_cast<double>(remaining_time) / 100;
-    logf("Remaining_time_at_start = %.3f\n", Remaining_time_at_start);
+    log_printf("Remaining_time_at_start = %.3f\n", Remaining_time_at_start);
     chessclock_reset();
     TC_hitstart = chessclock();
 }
@@ -192,10 +183,10 @@ int get_tc_islastmove(const search_param* p, score_sheet* sheet) {
 void adjust_internal_clock(score_sheet* sheet, const search_param* p) {
     const double inc = get_increment(p);
     const double used = chessclock() - TC_hitstart;
-    logf("\nCLOCK ADJUSTMENT\n");
-    logf("  Remaining_time_at_start (old): %.3f\n", Remaining_time_at_start);
-    logf("  clock_consumed: %.3f\n", used);
-    logf("  increment: %.3f\n", inc);
+    log_printf("\nCLOCK ADJUSTMENT\n");
+    log_printf("  Remaining_time_at_start (old): %.3f\n", Remaining_time_at_start);
+    log_printf("  clock_consumed: %.3f\n", used);
+    log_printf("  increment: %.3f\n", inc);
     if (!Ponder || !TC_pondermiss_signal) {
         TC_waslast = get_tc_islastmove(p, sheet);
         TC_time = TC_time + inc - used;
@@ -203,14 +194,14 @@ void adjust_internal_clock(score_sheet* sheet, const search_param* p) {
     if (Ponder && !TC_pondermiss_signal) {
         if (Ponder_move) {
             Remaining_time_at_start = static_cast<double>(remaining_time) / 100;
-            logf("  Remaining_time_at_start : update after ponder hit\n");
+            log_printf("  Remaining_time_at_start : update after ponder hit\n");
         } else {
-            logf("  Treated as normal thinking mode: no pondermiss & no ponder move\n");
+            log_printf("  Treated as normal thinking mode: no pondermiss & no ponder move\n");
         }
     }
-    logf("  Remaining_time_at_start (upd): %.3f\n", Remaining_time_at_start);
-    logf("  TC_time: %.3f\n", TC_time);
-    logf("  TC_waslast: %d\n\n", TC_waslast);
+    log_printf("  Remaining_time_at_start (upd): %.3f\n", Remaining_time_at_start);
+    log_printf("  TC_time: %.3f\n", TC_time);
+    log_printf("  TC_waslast: %d\n\n", TC_waslast);
 }
 
 void correct_stolen_time() { TC_time = static_cast<double>(remaining_time) / 100; }
@@ -220,11 +211,11 @@ void report_stolen_time(score_sheet* sheet) {
     if (sheet_lag_listempty(sheet)) lag = 0;
     lag = std::max(lag, -0.3);
     if (TC_waslast) {
-        logf("GUI lag not measured, new TC\n");
+        log_printf("GUI lag not measured, new TC\n");
         return;
     }
-    logf("GUI lag (s): %7.3f", lag);
-    logf(lag > 0.3 ? "  ** LAG WARNING **\n" : "\n");
+    log_printf("GUI lag (s): %7.3f", lag);
+    log_printf(lag > 0.3 ? "  ** LAG WARNING **\n" : "\n");
     sheet_lag_add(sheet, static_cast<i32>(lag * 1000));
 }
 
@@ -290,7 +281,7 @@ void get_time_limits(const search_param* p, score_sheet* sheet, double* remainin
     const i32 since = plies_out_of_book(sheet);
     const double f = (since >= -1 && since <= 1) ? 1 : 0;
     const i64 lag_ms = average_lag(sheet);
-    logf("LAG --> estimated average = %ld ms\n", static_cast<long>(lag_ms));
+    log_printf("LAG --> estimated average = %ld ms\n", static_cast<long>(lag_ms));
     const double a = CONSIDER_LAG ? static_cast<double>(lag_ms) / 10 : 0;
     const double inc = static_cast<double>(p->increment);
     double R = TC_time * 100;
@@ -338,8 +329,8 @@ void get_time_limits(const search_param* p, score_sheet* sheet, double* remainin
         const i32 x = mp > 40 ? 10 : mp / 4;
         const i32 y = 40 - x;
         if (m == TC_MODE_LEVEL) {
-            logf("moves_played: %d, x:%d y:%d\n", mp, x, y);
-            logf("remaining_csec: %ld cs, safety:%ld cs\n", static_cast<long>(R), static_cast<long>(s));
+            log_printf("moves_played: %d, x:%d y:%d\n", mp, x, y);
+            log_printf("remaining_csec: %ld cs, safety:%ld cs\n", static_cast<long>(R), static_cast<long>(s));
             bool few = false;
             if (p->moves_to_go <= 0) {
                 t = std::min(0.5 * R, inc + (f + 1) * R / (f + y));
