@@ -13,6 +13,8 @@
 #include "eval/evaluation.h"
 #include "eval/params.h"
 #include "interface/book.h"
+#include "interface/book_build.h"
+#include "interface/book_commands.h"
 #include "interface/gui_output.h"
 #include "interface/log.h"
 #include "interface/move_text.h"
@@ -326,6 +328,9 @@ int cmd_screenwidth(command_args a) {
 }
 int cmd_smpwidth(command_args a) { return ranged(a, 0, 64, &SMP_WIDTH_MIN, "Valid range is 0 to 64"); }
 int cmd_smpdepth(command_args a) { return ranged(a, 0, 64, &SMP_DEPTH_MIN, "Valid range is 0 to 64"); }
+int cmd_bookpopmin(command_args a) {
+    return ranged(a, 1, 30000, &BOOKPOPMIN, "Valid range is 1 or bigger up to 30000");
+}
 
 int cmd_stats(command_args) {
     print_counters_info(stdout);
@@ -518,6 +523,17 @@ const command_entry console_rows[] = {
     {"learnf", cmd_learnf, nullptr, "learnf <filename>\nLoads learned information from <filename>.\n"},
     {"display", cmd_display, nullptr, DISPLAY_HELP},
     {"d", cmd_display, nullptr, DISPLAY_HELP},
+    {"bookpgn", cmd_bookpgn, "Wrong parameters",
+     "bookpgn <ply_limit> <pgnfile_input> <bookfile_ouput>\ncreates a book with the name bookfile_output from the file\n"
+     "pgnfile_input. The maximum length of the variations is limited\nby the number ply_limit\nFor example:\n"
+     "bookpgn 30 games.pgn book.bin\nThe file book.bin will have to be registered in the ini file"},
+    {"bookpgnwb", cmd_bookpgnwb, "Wrong parameters",
+     "bookpgnwb <ply_limit> <white_input> <black_input> <bookfile_ouput>\n"
+     "creates a book with the name bookfile_output from the files\n"
+     "white_input (white repertoire) and black_input (black repertoire).\n"
+     "These two input files should be in pgn format. The maximum length\n"
+     "the variations is limited by the number ply_limit\nFor example:\n"
+     "bookpgnwb 30 white.pgn black.pgn book.bin\nAftewards, the file book.bin should be registered in the ini file"},
     {"perft", cmd_perft, nullptr, nullptr},
     {"perftdiv", cmd_perftdiv, nullptr, nullptr},
     {"book", cmd_book, "Wrong parameters", "book <on/off>\nActivates or deactivates the opening book\n"},
@@ -582,11 +598,22 @@ const command_entry console_rows[] = {
      "all will be analyzed with the parameter 'all'\nmoves are in format e2e4, c7c8q etc.\nsee \"exclude\"\n"},
     {"traceroot", cmd_traceroot, "Invalid parameter",
      "traceroot <on/off>\nActivates or deactivates tracing the move analyzed at the root\n"},
+    {"enddups", cmd_enddups, "Invalid parameter",
+     "enddups <pgn input> <output with no-duplicates> <output duplicates> <megabytes>\n"
+     "Divides a pgn file into two pgn outputs.\n"
+     "The first output contains the games from the input, but with no duplicates.\n"
+     "The second output contains only the duplicates.\nDuplicates are determined only by positions at the end.\n"
+     "<megabytes> is the number of megabytes reserved for this process.\n"
+     "The more megabytes, the less chances there is to overlook a duplicate.\n"
+     "Remember to set hash memory to a very low number so you can use\nmore for this process.\n"},
     {"screenwidth", cmd_screenwidth, "Invalid parameter", "screenwidth <n>\nSet number columns used in the screen\n"},
     {"smpwidth", cmd_smpwidth, "Invalid parameter",
      "smpwidth <n>\nbelow that distance from the PV, no parallel work will be performed\n"},
     {"smpdepth", cmd_smpdepth, "Invalid parameter",
      "smpdepth <n>\nbelow that distance from leaves, no parallel work will be performed\n"},
+    {"bookpopmin", cmd_bookpopmin, "Invalid parameter",
+     "bookpopmin <n>\nwhen a book is created from a pgn file,\n"
+     "moves that are present less than <n> times will be purged during\nthe building process\n"},
     {"stats", cmd_stats, nullptr, "stats\nShows several search statistics\n"},
     {"set", cmd_set, "Wrong parameters", "set <PARAMETER> <value>\nset a given internal parameter to a value\n"},
     {nullptr, nullptr, nullptr, nullptr},
