@@ -1,7 +1,7 @@
-// Building an opening book from PGN games. The reader writes one raw record
-// (one game, one move) per booked move; the records are sorted by key in
-// memory-sized runs merged through temporary files, and a last pass adds up
-// the records of each key into the book, dropping rarely played moves.
+// Building an opening book from PGN games. Every booked move becomes a raw
+// record counting one game; those are ordered by key in chunks that fit the
+// memory, the chunks are combined on disk, and the final pass sums each key's
+// records into one book entry, leaving out moves played too rarely.
 #pragma once
 
 #include <atomic>

@@ -167,6 +167,30 @@ TEST_F(DravonaProcess, LearningWritesTheResultIntoTheSecondBook) {
     quit(e);
 }
 
+// The build takes the hash tables' memory: a pondering search has to end
+// first, and the engine plays on with the tables given back.
+TEST_F(DravonaProcess, BookpgnWhilePonderingStopsThePonderingFirst) {
+    if (!engine_searches()) GTEST_SKIP() << "the engine does not search yet";
+    WorkDir dir;
+    write_file(dir / "dravona.ini.txt", "book = off\nponder = 1\n");
+    write_file(dir / "games.pgn", GAMES);
+    EngineProcess& e = start({}, dir.path.string());
+    e.send("xboard");
+    e.send("new");
+    e.send("level 40 0:10 0");
+    e.send("go");
+    ASSERT_TRUE(e.waitPrefix("move ", kWait));
+    ASSERT_TRUE(has(answer(e, "fen"), "Cannot execute command when engine is not idle"));   // pondering
+    ASSERT_TRUE(has(answer(e, "bookpgn 10 games.pgn book.bin"), "done."));
+    EXPECT_FALSE(has(answer(e, "fen"), "Cannot execute command when engine is not idle"));
+    expect_plain_records(dir / "book.bin", 6);
+    e.send("force");
+    e.send("new");
+    e.send("go");
+    ASSERT_TRUE(e.waitPrefix("move ", kWait));
+    quit(e);
+}
+
 TEST_F(DravonaProcess, EnddupsSplitsAndRefusesToOverwriteItsInput) {
     WorkDir dir;
     // The last game reaches the position of the one before by another order.
