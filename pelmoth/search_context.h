@@ -12,7 +12,6 @@
 
 namespace pelmoth {
 
-constexpr int MAX_THREADS = 16;
 constexpr int MAX_PV = 128;  // moves handed to a progress printer
 
 struct SplitPoint;  // the thread pool's
