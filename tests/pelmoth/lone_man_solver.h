@@ -48,6 +48,7 @@ public:
         : man_(manCode), queen_(queen), rook_(rook), win_(64 * 64 * 64 * 2, 0), edges_(64 * 64 * 64 * 2) {
         build_graph();
         iterate();
+        edges_ = {};  // only the results are read from here on
     }
     // Side 0: White to move. True when White wins.
     bool win(int wk, int man, int bk, int side) const { return win_[at(wk, man, bk, side)] != 0; }
