@@ -40,6 +40,34 @@ bool file_argument(command_args a, char* name) {
     return false;
 }
 
+// A word whose one argument is a file: nothing while the engine works.
+int file_tool(command_args a, void (*run)(const char* name)) {
+    char name[TOKEN_SIZE];
+    if (!idle() || !file_argument(a, name)) return 0;
+    run(name);
+    std::fflush(stdout);
+    return 0;
+}
+
+void save_parameters(const char* name) {
+    std::printf("Undocumented command to save parameters: %s\n", name);
+    saveevp_var(name);
+}
+
+void load_parameters(const char* name) {
+    std::printf("Undocumented command to load parameters from: %s\n", name);
+    if (loadevp_var(name)) {
+        EV_N = evp_var2vector();
+        std::printf("\nParameters succesfully loaded from: %s\n", name);
+    } else {
+        std::printf("\nParameters could not be loaded from: %s\n", name);
+        evp_default();
+    }
+    post_loading_init();
+    // Scores cached under the old values would outlive the change.
+    eval_tab_clear();
+}
+
 }  // namespace
 
 int cmd_epdtest(command_args a) {
@@ -76,13 +104,7 @@ int cmd_hidden(command_args a) {
     return 0;
 }
 
-int cmd_parfit(command_args a) {
-    char name[TOKEN_SIZE];
-    if (!idle() || !file_argument(a, name)) return 0;
-    parfit_command(name);
-    std::fflush(stdout);
-    return 0;
-}
+int cmd_parfit(command_args a) { return file_tool(a, parfit_command); }
 
 int cmd_evalfens(command_args a) {
     if (!idle()) return 0;
@@ -110,40 +132,11 @@ int cmd_hiddenepd(command_args a) {
     return 0;
 }
 
-int cmd_parsave(command_args a) {
-    char name[TOKEN_SIZE];
-    if (!idle() || !file_argument(a, name)) return 0;
-    std::printf("Undocumented command to save parameters: %s\n", name);
-    saveevp_var(name);
-    std::fflush(stdout);
-    return 0;
-}
+int cmd_parsave(command_args a) { return file_tool(a, save_parameters); }
 
-int cmd_parload(command_args a) {
-    char name[TOKEN_SIZE];
-    if (!idle() || !file_argument(a, name)) return 0;
-    std::printf("Undocumented command to load parameters from: %s\n", name);
-    if (loadevp_var(name)) {
-        EV_N = evp_var2vector();
-        std::printf("\nParameters succesfully loaded from: %s\n", name);
-    } else {
-        std::printf("\nParameters could not be loaded from: %s\n", name);
-        evp_default();
-    }
-    post_loading_init();
-    // Scores cached under the old values would outlive the change.
-    eval_tab_clear();
-    std::fflush(stdout);
-    return 0;
-}
+int cmd_parload(command_args a) { return file_tool(a, load_parameters); }
 
-int cmd_pardev(command_args a) {
-    char name[TOKEN_SIZE];
-    if (!idle() || !file_argument(a, name)) return 0;
-    pardev_command(name);
-    std::fflush(stdout);
-    return 0;
-}
+int cmd_pardev(command_args a) { return file_tool(a, pardev_command); }
 
 int cmd_damping(command_args a) {
     char* end = nullptr;

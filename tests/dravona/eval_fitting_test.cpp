@@ -18,6 +18,7 @@
 #include "eval/evaluation.h"
 #include "eval/fitting.h"
 #include "eval_test_util.h"
+#include "scratch_cwd.h"
 #include "interface_session.h"
 #include "interface/notation.h"
 #include "search/iterate.h"
@@ -27,31 +28,10 @@
 namespace dravona {
 namespace {
 
-// A scratch directory that the fit's output files go to; the test runs in it.
-struct ScratchDir {
-    std::string path, previous;
-    ScratchDir() {
-        char tmpl[] = "/tmp/dravona_fit_XXXXXX";
-        path = mkdtemp(tmpl) ? tmpl : "/tmp";
-        char buf[4096];
-        previous = getcwd(buf, sizeof buf) ? buf : ".";
-        if (chdir(path.c_str()) != 0) ADD_FAILURE() << "chdir";
-    }
-    ~ScratchDir() {
-        if (chdir(previous.c_str()) != 0) ADD_FAILURE() << "chdir back";
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using ScratchDir = test::ScratchCwd;
+using test::write_file;
+std::string slurp(const std::string& path) { return test::read_file(path); }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 // The four EPD fields of a compact position, written here so that the input
 // files do not depend on the notation code under test elsewhere.
@@ -446,26 +426,12 @@ TEST_F(Fitting, FailedAllocationIsReported) {
 }
 
 // The fitting words from the console of the engine process, with two workers.
-class FittingConsole : public Fitting {
+class FittingConsole : public test::DravonaProcess {
 protected:
-    std::vector<std::unique_ptr<test::EngineProcess>> engines;
+    void SetUp() override { test::eval_ready(); }
     void TearDown() override {
-        for (auto& e : engines) EXPECT_EQ(e->sanitizerReport(), "");
-        Fitting::TearDown();
-    }
-    test::EngineProcess& start() {
-        engines.push_back(std::make_unique<test::EngineProcess>(DRAVONA_BIN, std::vector<std::string>{"-s"}));
-        return *engines.back();
-    }
-    // The lines a command prints, up to the answer of a following ping.
-    std::vector<std::string> answer(test::EngineProcess& e, const std::string& command) {
-        static int n = 0;
-        e.send(command);
-        const std::string pong = "pong " + std::to_string(++n);
-        e.send("ping " + std::to_string(n));
-        std::vector<std::string> lines;
-        EXPECT_TRUE(e.waitExact(pong, test::kWait, test::Stream::Out, &lines)) << command;
-        return lines;
+        test::eval_ready();
+        test::DravonaProcess::TearDown();
     }
     static bool has(const std::vector<std::string>& lines, const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -485,7 +451,7 @@ TEST_F(FittingConsole, RowsLoadFitSaveAndRefuseBadArguments) {
     evp_default();
     post_loading_init();
 
-    test::EngineProcess& e = start();
+    test::EngineProcess& e = start({"-s"});
     const std::string dir = e.workdir() + "/";
     write_file(dir + "refs.epd", refs);
     write_file(dir + "flags.txt", "EV_side_bonus ~ 27\n");

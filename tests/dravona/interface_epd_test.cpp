@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "eval_test_util.h"
+#include "interface_session.h"
+#include "scratch_cwd.h"
 #include "interface/epd_tools.h"
 #include "interface/notation.h"
 #include "interface/settings.h"
@@ -23,31 +25,9 @@
 namespace dravona {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-// Runs the test in a scratch directory of its own.
-struct ScratchDir {
-    std::string path, previous;
-    ScratchDir() {
-        char tmpl[] = "/tmp/dravona_epd_XXXXXX";
-        path = mkdtemp(tmpl) ? tmpl : "/tmp";
-        char buf[4096];
-        previous = getcwd(buf, sizeof buf) ? buf : ".";
-        if (chdir(path.c_str()) != 0) ADD_FAILURE() << "chdir";
-    }
-    ~ScratchDir() {
-        if (chdir(previous.c_str()) != 0) ADD_FAILURE() << "chdir back";
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using ScratchDir = test::ScratchCwd;
+using test::write_file;
+std::string slurp(const std::string& path) { return test::read_file(path); }
 
 // The operations of a test position as the test runner keeps them.
 struct TestTexts {
