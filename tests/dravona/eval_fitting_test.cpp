@@ -22,6 +22,7 @@
 #include "interface_session.h"
 #include "interface/notation.h"
 #include "search/iterate.h"
+#include "search/node_common.h"
 #include "search/time_control.h"
 #include "search_setup.h"
 
@@ -410,6 +411,7 @@ TEST_F(Fitting, EvalfensWritesTheExpectationOfADepthFourSearch) {
     const id_result searched = iterative_deepening(&r.pos, sheet.get(), &pv, &effort, 0, limits);
     EXPECT_GE(searched.plies_completed, 4);
     EXPECT_EQ(slurp("quiet-out.epd"), quiet + " " + c0_text(searched.score) + "\n");
+    Search_sheet = nullptr;   // the search kept a pointer to this test's record
 }
 
 TEST_F(Fitting, FailedAllocationIsReported) {

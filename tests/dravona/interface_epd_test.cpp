@@ -18,6 +18,7 @@
 #include "interface/notation.h"
 #include "interface/settings.h"
 #include "interface/testlog.h"
+#include "search/node_common.h"
 #include "search/time_control.h"
 #include "search_setup.h"
 #include "test_util.h"
@@ -177,6 +178,10 @@ protected:
         setparam_sd(&limits, 2);
         limits.post = 0;
         GUI_mode = MODE_UCI;
+    }
+    void TearDown() override {
+        Search_sheet = nullptr;   // the search kept a pointer to this test's record
+        test::EvalTest::TearDown();
     }
     std::string run_test(const char* file) {
         testing::internal::CaptureStdout();
