@@ -15,13 +15,15 @@ struct score_sheet;
 struct search_param;
 struct testlog_ring;
 
-// Output files of the tools, in the current directory.
-extern const char* const EPDTEST_REPORT;     // "test.txt"
-extern const char* const EPDTEST_RIGHT;      // "right.txt"
-extern const char* const EPDTEST_WRONG;      // "wrong.txt"
-extern const char* const EVALTEST_OUT;       // "evalout.txt"
-extern const char* const EVALTEST_UNIQUE;    // "epdout.txt"
-extern const char* const EPD_FILTER_OUT;     // "epd-processed.txt"
+// Output files of the tools, in the current directory: the suite's report,
+// its solved and unsolved lines, the evaluations, the unique quiet positions
+// and the filtered positions.
+extern const char* const EPDTEST_REPORT;
+extern const char* const EPDTEST_RIGHT;
+extern const char* const EPDTEST_WRONG;
+extern const char* const EVALTEST_OUT;
+extern const char* const EVALTEST_UNIQUE;
+extern const char* const EPD_FILTER_OUT;
 
 // Searches every position of the file with the limits and writes the
 // report, the solved and the unsolved lines.
@@ -38,8 +40,8 @@ void epd_process(const char* input, const char* output);
 // log as far as it reads it.
 double testlog_solution_time(position_record* pos, testlog_ring* log, double search_seconds);
 
-// The text between the first double quote and the next (to the end when
-// unclosed), cut to size; empty when there is no quote.
+// The quoted part of an operation such as id "name", cut to size; an
+// unclosed quote runs to the end, and no quote gives an empty text.
 void getid(char* buf, std::size_t size, const char* operation);
 
 }  // namespace dravona
