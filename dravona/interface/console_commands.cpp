@@ -13,6 +13,7 @@
 #include "eval/evaluation.h"
 #include "eval/params.h"
 #include "interface/book.h"
+#include "interface/console_tools.h"
 #include "interface/gui_output.h"
 #include "interface/log.h"
 #include "interface/move_text.h"
@@ -81,6 +82,7 @@ int cmd_adjudicate(command_args a) {
 
 int cmd_learnf(command_args a) {
     if (thinking()) return 0;
+    if (is_pondering()) stop_pondering();   // the ponder search reads the learning table
     char name[TOKEN_SIZE];
     parsetoken(a.rest, name);
     const int ok = name[0] && learn_fromfile(name);
@@ -340,6 +342,7 @@ int cmd_stats(command_args) {
 
 int cmd_set(command_args a) {
     if (thinking()) return 0;
+    if (is_pondering()) stop_pondering();   // the ponder search reads the parameters
     char name[TOKEN_SIZE], value[TOKEN_SIZE];
     const char* s = parsetoken(a.rest, name);
     parsetoken(s, value);
@@ -518,6 +521,14 @@ const command_entry console_rows[] = {
     {"learnf", cmd_learnf, nullptr, "learnf <filename>\nLoads learned information from <filename>.\n"},
     {"display", cmd_display, nullptr, DISPLAY_HELP},
     {"d", cmd_display, nullptr, DISPLAY_HELP},
+    {"epdtest", cmd_epdtest, nullptr,
+     "epdtest <epdfile>\nRuns a test using an epd file. Limits on the search are determined\n"
+     "by the ones set previously with other commands, st, sd, sn etc.\nOutput files are:\n"
+     "right.txt, wrong.txt (split the records on solved and unsolved positions)\n"
+     "test.txt (contains a summarized information of the results)\n"},
+    {"evaltest", cmd_evaltest, nullptr,
+     "evaltest <epdfile>\nGives the evaluation of positions contained in an epd file.\nOutput file is:\n"
+     "evalout.txt\n"},
     {"perft", cmd_perft, nullptr, nullptr},
     {"perftdiv", cmd_perftdiv, nullptr, nullptr},
     {"book", cmd_book, "Wrong parameters", "book <on/off>\nActivates or deactivates the opening book\n"},
@@ -537,6 +548,7 @@ const command_entry console_rows[] = {
     {"clearbrain", cmd_clearbrain, "Can't be executed", "Clears hashtables, heuristic history and killer tables.\n"},
     {"clearlearn", cmd_clearlearn, "Can't be executed", "Clears positional learn table loaded at start up\n"},
     {"score", cmd_score, nullptr, "Static evaluation of the current position,\nrelative to the side to move\n"},
+    {"items", cmd_items, nullptr, "Items for the static evaluation of the current position,\nrelative to the side to move\n"},
     {"hinfo", cmd_hinfo, nullptr, "Hash info of the current position\n"},
     {"hashp", cmd_hashp, "Wrong parameters",
      "hashp <bits>\nModifies the size (entries) of the pawn hash table\nentries = 2^bits\n"},
@@ -589,6 +601,14 @@ const command_entry console_rows[] = {
      "smpdepth <n>\nbelow that distance from leaves, no parallel work will be performed\n"},
     {"stats", cmd_stats, nullptr, "stats\nShows several search statistics\n"},
     {"set", cmd_set, "Wrong parameters", "set <PARAMETER> <value>\nset a given internal parameter to a value\n"},
+    {"_hidden", cmd_hidden, "Wrong parameters", nullptr},
+    {"_parfit", cmd_parfit, "Wrong parameters", nullptr},
+    {"_evalfens", cmd_evalfens, "Wrong parameters", nullptr},
+    {"_hiddenepd", cmd_hiddenepd, "Wrong parameters", nullptr},
+    {"_parsave", cmd_parsave, "Wrong parameters", nullptr},
+    {"_parload", cmd_parload, "Wrong parameters", nullptr},
+    {"_pardev", cmd_pardev, "Wrong parameters", nullptr},
+    {"_damping", cmd_damping, "Wrong parameters", nullptr},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
