@@ -15,6 +15,7 @@
 #include "interface/book.h"
 #include "interface/book_build.h"
 #include "interface/book_commands.h"
+#include "interface/console_tools.h"
 #include "interface/gui_output.h"
 #include "interface/log.h"
 #include "interface/move_text.h"
@@ -83,6 +84,7 @@ int cmd_adjudicate(command_args a) {
 
 int cmd_learnf(command_args a) {
     if (thinking()) return 0;
+    if (is_pondering()) stop_pondering();   // the ponder search reads the learning table
     char name[TOKEN_SIZE];
     parsetoken(a.rest, name);
     const int ok = name[0] && learn_fromfile(name);
@@ -345,6 +347,7 @@ int cmd_stats(command_args) {
 
 int cmd_set(command_args a) {
     if (thinking()) return 0;
+    if (is_pondering()) stop_pondering();   // the ponder search reads the parameters
     char name[TOKEN_SIZE], value[TOKEN_SIZE];
     const char* s = parsetoken(a.rest, name);
     parsetoken(s, value);
@@ -534,6 +537,14 @@ const command_entry console_rows[] = {
      "These two input files should be in pgn format. The maximum length\n"
      "the variations is limited by the number ply_limit\nFor example:\n"
      "bookpgnwb 30 white.pgn black.pgn book.bin\nAftewards, the file book.bin should be registered in the ini file"},
+    {"epdtest", cmd_epdtest, nullptr,
+     "epdtest <epdfile>\nRuns a test using an epd file. Limits on the search are determined\n"
+     "by the ones set previously with other commands, st, sd, sn etc.\nOutput files are:\n"
+     "right.txt, wrong.txt (split the records on solved and unsolved positions)\n"
+     "test.txt (contains a summarized information of the results)\n"},
+    {"evaltest", cmd_evaltest, nullptr,
+     "evaltest <epdfile>\nGives the evaluation of positions contained in an epd file.\nOutput file is:\n"
+     "evalout.txt\n"},
     {"perft", cmd_perft, nullptr, nullptr},
     {"perftdiv", cmd_perftdiv, nullptr, nullptr},
     {"book", cmd_book, "Wrong parameters", "book <on/off>\nActivates or deactivates the opening book\n"},
@@ -553,6 +564,7 @@ const command_entry console_rows[] = {
     {"clearbrain", cmd_clearbrain, "Can't be executed", "Clears hashtables, heuristic history and killer tables.\n"},
     {"clearlearn", cmd_clearlearn, "Can't be executed", "Clears positional learn table loaded at start up\n"},
     {"score", cmd_score, nullptr, "Static evaluation of the current position,\nrelative to the side to move\n"},
+    {"items", cmd_items, nullptr, "Items for the static evaluation of the current position,\nrelative to the side to move\n"},
     {"hinfo", cmd_hinfo, nullptr, "Hash info of the current position\n"},
     {"hashp", cmd_hashp, "Wrong parameters",
      "hashp <bits>\nModifies the size (entries) of the pawn hash table\nentries = 2^bits\n"},
@@ -616,6 +628,14 @@ const command_entry console_rows[] = {
      "moves that are present less than <n> times will be purged during\nthe building process\n"},
     {"stats", cmd_stats, nullptr, "stats\nShows several search statistics\n"},
     {"set", cmd_set, "Wrong parameters", "set <PARAMETER> <value>\nset a given internal parameter to a value\n"},
+    {"_hidden", cmd_hidden, "Wrong parameters", nullptr},
+    {"_parfit", cmd_parfit, "Wrong parameters", nullptr},
+    {"_evalfens", cmd_evalfens, "Wrong parameters", nullptr},
+    {"_hiddenepd", cmd_hiddenepd, "Wrong parameters", nullptr},
+    {"_parsave", cmd_parsave, "Wrong parameters", nullptr},
+    {"_parload", cmd_parload, "Wrong parameters", nullptr},
+    {"_pardev", cmd_pardev, "Wrong parameters", nullptr},
+    {"_damping", cmd_damping, "Wrong parameters", nullptr},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
