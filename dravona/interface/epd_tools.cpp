@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "interface/position_text.h"
 #include "interface/protocols.h"
 #include "interface/settings.h"
+#include "interface/staged_file.h"
 #include "interface/testlog.h"
 #include "interface/text_util.h"
 #include "interface/thinking.h"
@@ -38,42 +40,6 @@ namespace {
 
 constexpr std::size_t EPD_LINE = 1024;   // longer lines are cut to this
 
-// An output file written under a temporary name and renamed into place when
-// complete, so that a run that stops early never leaves a half-written file
-// under the real name.
-class staged_file {
-public:
-    explicit staged_file(const char* name) : name_(name), temp_(std::string(name) + ".tmp") {
-        f_ = std::fopen(temp_.c_str(), "w");
-    }
-    ~staged_file() { abandon(); }
-    staged_file(const staged_file&) = delete;
-    staged_file& operator=(const staged_file&) = delete;
-
-    std::FILE* get() const { return f_; }
-    explicit operator bool() const { return f_ != nullptr; }
-    const char* name() const { return name_.c_str(); }
-
-    bool commit() {
-        if (!f_) return false;
-        const bool closed = std::fclose(f_) == 0;
-        f_ = nullptr;
-        if (closed && std::rename(temp_.c_str(), name_.c_str()) == 0) return true;
-        std::remove(temp_.c_str());
-        return false;
-    }
-    void abandon() {
-        if (!f_) return;
-        std::fclose(f_);
-        f_ = nullptr;
-        std::remove(temp_.c_str());
-    }
-
-private:
-    std::string name_, temp_;
-    std::FILE* f_ = nullptr;
-};
-
 // An input file; a directory, which opens but cannot be read, counts as a
 // file that cannot be opened.
 struct input_file {
@@ -94,8 +60,23 @@ void test_file_error(const char* file) {
     std::fflush(stdout);
 }
 
+struct output_name {
+    staged_file* file;
+    const char* name;
+};
+
+// Opens every output of a run, or reports the first that cannot be created.
+bool open_outputs(std::initializer_list<output_name> outputs) {
+    for (const output_name& o : outputs)
+        if (!o.file->open(o.name)) {
+            test_file_error(o.name);
+            return false;
+        }
+    return true;
+}
+
 void commit_or_report(staged_file& out) {
-    if (!out.commit()) test_file_error(out.name());
+    if (!out.commit()) test_file_error(out.target().c_str());
 }
 
 // testsuite_on is 1 exactly while a tool runs, whichever way it ends.
@@ -206,16 +187,16 @@ void run_test_position(position_record* pos, score_sheet* sheet, const search_pa
     const u32 move = line_found.n ? variation_firstmove(&line_found) : 0;
 
     const bool solved = epd_move_solves(pos, move);
-    std::fprintf(solved ? right.get() : wrong.get(), "%s\n", line);
+    std::fprintf(solved ? right.stream() : wrong.stream(), "%s\n", line);
     if (solved) ++totals->solved;
     else ++totals->wrong;
     const double t_solved = solved ? testlog_solution_time(pos, &glob_testlog, effort.seconds) : effort.seconds;
 
     char san[MOVE_TEXT_SIZE], nodes[24];
     move2SAN(pos, san, move);
-    std::fprintf(report.get(), "%4u: %5s   %-9s %11s  %7.1f  %7.2f   %s  %s  %s\n", number, solved ? "Yes" : "No",
+    std::fprintf(report.stream(), "%4u: %5s   %-9s %11s  %7.1f  %7.2f   %s  %s  %s\n", number, solved ? "Yes" : "No",
                  san, llu2str(effort.nodes, nodes), effort.seconds, t_solved, t.id, t.best, t.avoid);
-    std::fflush(report.get());
+    std::fflush(report.stream());
     totals->seconds += effort.seconds;
     totals->nodes += effort.nodes;
     totals->log_nodes += log10_or_zero(static_cast<double>(effort.nodes));
@@ -302,11 +283,10 @@ void epdtest(position_record* pos, score_sheet* sheet, const search_param* limit
     test_mode mode;
     input_file in(file);
     if (!in.f) return test_file_error(file);
-    staged_file report(EPDTEST_REPORT), right(EPDTEST_RIGHT), wrong(EPDTEST_WRONG);
-    for (const staged_file* out : {&report, &right, &wrong})
-        if (!*out) return test_file_error(out->name());
+    staged_file report, right, wrong;
+    if (!open_outputs({{&report, EPDTEST_REPORT}, {&right, EPDTEST_RIGHT}, {&wrong, EPDTEST_WRONG}})) return;
 
-    std::fprintf(report.get(), "%4s%8s%6s%16s%9s%9s\n", "#", "solved", "move", "nodes", "time(s)",
+    std::fprintf(report.stream(), "%4s%8s%6s%16s%9s%9s\n", "#", "solved", "move", "nodes", "time(s)",
                  "   solved(s)  id");
     static char line[EPD_LINE + 2];
     static char ops[EPD_REST_SIZE];
@@ -323,7 +303,7 @@ void epdtest(position_record* pos, score_sheet* sheet, const search_param* limit
         }
         run_test_position(pos, sheet, limits, line, ops, ++tests, report, right, wrong, &totals);
     }
-    write_summary(report.get(), totals);
+    write_summary(report.stream(), totals);
     std::printf("\n\nTest done.\n");
     std::fflush(stdout);
     commit_or_report(report);
@@ -335,9 +315,8 @@ void epdeval(position_record* pos, const char* file) {
     test_mode mode;
     input_file in(file);
     if (!in.f) return test_file_error(file);
-    staged_file out(EVALTEST_OUT), unique(EVALTEST_UNIQUE);
-    for (const staged_file* o : {&out, &unique})
-        if (!*o) return test_file_error(o->name());
+    staged_file out, unique;
+    if (!open_outputs({{&out, EVALTEST_OUT}, {&unique, EVALTEST_UNIQUE}})) return;
     seen_table seen;
     if (!seen) {
         std::printf("Not enough memory for picking unique positions\n");
@@ -355,7 +334,7 @@ void epdeval(position_record* pos, const char* file) {
         if (!load_test_position(line, pos, ops, sizeof ops)) {
             std::printf("Error reading:\n%s\n", line);
         } else {
-            evaluate_test_line(pos, line, ops, number, seen, out.get(), unique.get());
+            evaluate_test_line(pos, line, ops, number, seen, out.stream(), unique.stream());
         }
         if (number % 100 == 0) {
             std::printf(".");
@@ -372,8 +351,8 @@ void epd_process(const char* input, const char* output) {
     std::printf("%s\n%s\n", input, output);
     input_file in(input);
     if (!in.f) return test_file_error(input);
-    staged_file out(output);
-    if (!out) return test_file_error(output);
+    staged_file out;
+    if (!out.open(output)) return test_file_error(output);
     static char line[EPD_LINE + 2];
     char ops[EPD_REST_SIZE];
     int positives = 0, negatives = 0;
@@ -388,7 +367,7 @@ void epd_process(const char* input, const char* output) {
             continue;
         }
         if (kept_by_filter(m)) {
-            std::fprintf(out.get(), "%s\n", line);
+            std::fprintf(out.stream(), "%s\n", line);
             ++positives;
         } else {
             ++negatives;

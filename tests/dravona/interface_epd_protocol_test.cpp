@@ -51,8 +51,8 @@ TEST_F(DravonaEpd, SuiteJudgesBestAndAvoidedMoves) {
     EXPECT_NE(report.find("solved: 3\nwrong : 1\nratio : 75.00%\n"), std::string::npos) << report;
     // The console keeps the position of the final test.
     EXPECT_EQ(answer(e, "fen"), std::vector<std::string>{"6k1/5ppp/8/R2q4/8/3B4/5PPP/6K1 w - - 0 1"});
-    for (const char* tmp : {"test.txt.tmp", "right.txt.tmp", "wrong.txt.tmp"})
-        EXPECT_FALSE(std::filesystem::exists(dir / tmp)) << tmp;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))  // no temporary left behind
+        EXPECT_EQ(entry.path().filename().string().find(".txt."), std::string::npos) << entry.path();
 
     // The evaluation test and the filter on the same file.
     const auto eval = answer(e, "evaltest suite.epd");

@@ -218,19 +218,21 @@ TEST_F(EpdRuns, EveryExitLeavesTestModeOff) {
               std::string::npos)
         << report;
 
-    // An output that cannot be written stops the run before any search, and
-    // the outputs of the last run stay as they were.
+    // An output that cannot be put in place is reported by name; what stood
+    // there stays, and no temporary is left behind.
     write_file("one.epd", "8/8/8/8/8/1b2P3/2k5/K7 w - - bm e4;\n");
-    std::filesystem::create_directory("wrong.txt.tmp");
+    std::filesystem::remove("wrong.txt");
+    std::filesystem::create_directory("wrong.txt");
     EXPECT_NE(run_test("one.epd").find("Error in handling file wrong.txt\n"), std::string::npos);
     EXPECT_EQ(testsuite_on, 0);
-    EXPECT_EQ(slurp("test.txt"), report);
-    EXPECT_FALSE(std::filesystem::exists("test.txt.tmp"));
-    std::filesystem::remove("evalout.txt");
-    std::filesystem::create_directory("epdout.txt.tmp");
+    EXPECT_TRUE(std::filesystem::is_directory("wrong.txt"));
+    std::filesystem::remove("epdout.txt");
+    std::filesystem::create_directory("epdout.txt");
     EXPECT_NE(run_eval("one.epd").find("Error in handling file epdout.txt\n"), std::string::npos);
     EXPECT_EQ(testsuite_on, 0);
-    EXPECT_FALSE(std::filesystem::exists("evalout.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory("epdout.txt"));
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find(".txt."), std::string::npos) << entry.path();
 }
 
 TEST_F(EpdRuns, LongLinesBadLinesAndTheSummary) {
