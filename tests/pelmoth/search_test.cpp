@@ -108,5 +108,31 @@ TEST(Search, MateDistanceBoundsAtDepth) {
     EXPECT_EQ(search_pv(*ctx, ss, 8, MATE - 1, MATE), MATE - 1);
 }
 
+// One thread, fresh tables: a fixed-depth search is deterministic, so its node
+// count is a signature of every pruning, reduction and ordering rule.
+TEST(Search, FixedDepthNodeCounts) {
+    struct Pinned {
+        const char* fen;
+        int plies;
+        u64 nodes;
+        const char* best;
+    };
+    const Pinned cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8, 6249, "d2d4"},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 15345, "e2a6"},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 10, 149202, "b4f4"},
+    };
+    auto ctx = search_context();
+    tt_resize(8);
+    for (const Pinned& c : cases) {
+        auto pos = board(c.fen);
+        const FixedSearchResult r = search_fixed_depth(*ctx, *pos, c.plies);
+        EXPECT_EQ(r.nodes, c.nodes) << c.fen;
+        EXPECT_EQ(move_text(r.best), c.best) << c.fen;
+        // The same search again gives the same count.
+        EXPECT_EQ(search_fixed_depth(*ctx, *pos, c.plies).nodes, r.nodes) << c.fen;
+    }
+}
+
 }  // namespace
 }  // namespace pelmoth_test
