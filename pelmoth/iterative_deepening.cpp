@@ -78,8 +78,7 @@ void score_root_moves_statically(RootContext& ctx) {
     for (int i = 0; i < list.count; ++i) {
         RootMove& rm = list.moves[i];
         PositionState st;
-        do_move(pos, rm.move, st);
-        evaluate(*ctx.evaluator, pos, -MATE, MATE);
+        make_and_evaluate(ctx, rm.move, st, -MATE, MATE);
         rm.score = -st.eval;
         undo_move(pos, rm.move);
     }

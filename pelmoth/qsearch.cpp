@@ -110,42 +110,27 @@ bool discovers(const Position& pos, Move m) {
 bool worth_trying(const Position& pos, Move m) { return discovers(pos, m) || is_king_move(m) || see(pos, m); }
 
 // Makes the move, evaluates the child and searches it with the variant that
-// fits; throws Stopped when the thread must unwind.
-int search_zw_move(QNode& n, Move m, int depth, int beta) {
-    Position& pos = n.pos;
+// fits: zero-window (window beta - 1, beta) or PV; throws Stopped when the
+// thread must unwind.
+int search_move(QNode& n, Move m, int depth, int alpha, int beta, bool pv) {
     n.ss->move = m;
     PositionState st;
-    do_move(pos, m, st);
-    evaluate(*n.ctx.evaluator, pos, beta - 384, beta + 384);
     int v;
-    if (decided(st))
+    if (make_and_evaluate(n.ctx, m, st, (pv ? alpha : beta) - 384, beta + 384))
         v = -st.eval;
-    else if (st.checkers)
-        v = -qsearch_evasions(n.ctx, n.ss + 1, depth - 1, 1 - beta);
+    else if (pv)
+        v = st.checkers ? -qsearch_pv_evasions(n.ctx, n.ss + 1, depth - 1, -beta, -alpha)
+                        : -qsearch_pv(n.ctx, n.ss + 1, depth - 1, -beta, -alpha);
     else
-        v = -qsearch(n.ctx, n.ss + 1, depth - 1, 1 - beta);
-    undo_move(pos, m);
+        v = st.checkers ? -qsearch_evasions(n.ctx, n.ss + 1, depth - 1, 1 - beta)
+                        : -qsearch(n.ctx, n.ss + 1, depth - 1, 1 - beta);
+    undo_move(n.pos, m);
     if (stopping(n.ctx)) throw Stopped{};
     return v;
 }
 
-int search_pv_move(QNode& n, Move m, int depth, int alpha, int beta) {
-    Position& pos = n.pos;
-    n.ss->move = m;
-    PositionState st;
-    do_move(pos, m, st);
-    evaluate(*n.ctx.evaluator, pos, alpha - 384, beta + 384);
-    int v;
-    if (decided(st))
-        v = -st.eval;
-    else if (st.checkers)
-        v = -qsearch_pv_evasions(n.ctx, n.ss + 1, depth - 1, -beta, -alpha);
-    else
-        v = -qsearch_pv(n.ctx, n.ss + 1, depth - 1, -beta, -alpha);
-    undo_move(pos, m);
-    if (stopping(n.ctx)) throw Stopped{};
-    return v;
-}
+int search_zw_move(QNode& n, Move m, int depth, int beta) { return search_move(n, m, depth, beta - 1, beta, false); }
+int search_pv_move(QNode& n, Move m, int depth, int alpha, int beta) { return search_move(n, m, depth, alpha, beta, true); }
 
 // A quiet move that walks back the side's previous move while a draw would
 // not satisfy the caller.
@@ -345,10 +330,8 @@ int qsearch_pv_body(QNode& n, int depth, int alpha, int beta) {
             if (!move_is_legal(pos, m) || move_gives_check(pos, m)) continue;
             n.ss->move = m;
             PositionState child;
-            do_move(pos, m, child);
-            evaluate(*n.ctx.evaluator, pos, w.alpha - 384, beta + 384);
             int v;
-            if (decided(child)) {
+            if (make_and_evaluate(n.ctx, m, child, w.alpha - 384, beta + 384)) {
                 v = -child.eval;
             } else if (-child.eval < w.alpha) {
                 undo_move(pos, m);

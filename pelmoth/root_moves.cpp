@@ -130,10 +130,8 @@ int search_root_move(RootContext& ctx, SearchStackEntry* ss, RootMove& rm, int d
     RootMoveList& list = root_move_list;
     Position& pos = ctx.position;
     PositionState cs;
-    do_move(pos, rm.move, cs);
-    evaluate(*ctx.evaluator, pos, -MATE, MATE);
     int s;
-    if (decided(cs)) {
+    if (make_and_evaluate(ctx, rm.move, cs, -MATE, MATE)) {
         s = -cs.eval;
     } else {
         const int nd = d - 2 + search_extension(pos, *ss, rm.move);

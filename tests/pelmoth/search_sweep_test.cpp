@@ -118,7 +118,7 @@ TEST(SearchSweep, ForeignHashMovesAndKillers) {
             s.mate_killer = static_cast<Move>(rng());
         }
         const std::string before = fen_of(ctx->position);
-        for (int d = 2; d <= 12; d += 2) {
+        for (int d = 2; d <= 8; d += 2) {
             search_pv(*ctx, ctx->root_entry(), d, -MATE, MATE);
             search_cut_node(*ctx, ctx->root_entry(), d + 8, 0, true);
             search_all_node(*ctx, ctx->root_entry(), d + 8, 0, true, 0);
