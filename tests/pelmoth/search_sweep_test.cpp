@@ -23,6 +23,15 @@ void check_search(RootContext& ctx, const std::string& fen, int plies) {
     } else {
         EXPECT_NE(std::find(legal.begin(), legal.end(), r.best), legal.end()) << fen;
         EXPECT_LE(std::abs(r.score), MATE) << fen;
+        // The ponder move, when there is one, is a legal reply to the best move.
+        if (r.ponder) {
+            PositionState st;
+            do_move(*pos, r.best, st);
+            update_check_info(*pos);
+            const std::vector<Move> replies = legal_moves(*pos);
+            EXPECT_NE(std::find(replies.begin(), replies.end(), r.ponder), replies.end()) << fen;
+            undo_move(*pos, r.best);
+        }
     }
     EXPECT_EQ(fen_of(ctx.position), fen_of(*pos)) << "root changed by the search: " << fen;
     EXPECT_EQ(ctx.position.state->key, pos->state->key) << fen;
