@@ -108,6 +108,33 @@ TEST(Search, MateDistanceBoundsAtDepth) {
     EXPECT_EQ(search_pv(*ctx, ss, 8, MATE - 1, MATE), MATE - 1);
 }
 
+// Check sequences can keep the depth from falling, so the ply alone must end
+// a line before the stack does: from MAX_SEARCH_PLY on every node answers
+// with the static evaluation, and nodes just below it stay inside the stack.
+TEST(Search, HardPlyLimit) {
+    auto ctx = search_context();
+    // Queens give check after check: no quiet position comes soon.
+    auto pos = board("6k1/5ppp/8/8/8/8/q4PPP/3Q2K1 w - - 0 1");
+    for (int ply = MAX_SEARCH_PLY - 4; ply <= MAX_SEARCH_PLY + 1; ++ply) {
+        prepare_fixed_search(*ctx, *pos, 4);
+        ctx->position.searchPly = ply;
+        SearchStackEntry* ss = ctx->root_entry() + ply;
+        const int e = ctx->position.state->eval;
+        const int results[] = {
+            search_pv(*ctx, ss, 12, -MATE, MATE), search_cut_node(*ctx, ss, 12, 0, true),
+            search_all_node(*ctx, ss, 12, 0, true, 0), search_shallow(*ctx, ss, 6, 0, true),
+            qsearch(*ctx, ss, 0, 0), qsearch_pv(*ctx, ss, 1, -MATE, MATE),
+        };
+        for (const int r : results) {
+            EXPECT_LE(std::abs(r), MATE) << ply;
+            if (ply >= MAX_SEARCH_PLY) {
+                EXPECT_EQ(r, e) << ply;
+            }
+        }
+        ctx->position.searchPly = 0;
+    }
+}
+
 // One thread, fresh tables: a fixed-depth search is deterministic, so its node
 // count is a signature of every pruning, reduction and ordering rule.
 TEST(Search, FixedDepthNodeCounts) {
