@@ -108,6 +108,54 @@ TEST(Search, MateDistanceBoundsAtDepth) {
     EXPECT_EQ(search_pv(*ctx, ss, 8, MATE - 1, MATE), MATE - 1);
 }
 
+// Each zero-window kind trusts only the bounds the other kind could not have
+// distorted: a cut-node ignores lower bounds stored by all-nodes, an all-node
+// ignores upper bounds stored by cut-nodes.
+TEST(Search, StoredBoundsByNodeKind) {
+    auto ctx = search_context();
+    auto pos = board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const u64 key = pos->state->key;
+    const u32 low = static_cast<u32>(key), high = static_cast<u32>(key >> 32);
+    const Move e4 = find_move(*pos, "e2e4");
+    const struct {
+        bool cut;
+        bool byOtherKind;
+        bool trusted;
+    } rows[] = {{true, false, true}, {true, true, false}, {false, false, true}, {false, true, false}};
+    for (const auto& r : rows) {
+        prepare_fixed_search(*ctx, *pos, 4);
+        // A claim no search of the start position could make.
+        if (r.cut) {
+            (r.byOtherKind ? tt_store_lower_all : tt_store_lower)(low, high, 20, 5000, 0, e4);
+            const int v = search_cut_node(*ctx, ctx->root_entry(), 10, 100, true);
+            EXPECT_EQ(v == 5000, r.trusted) << v;
+        } else {
+            (r.byOtherKind ? tt_store_upper_cut : tt_store_upper)(low, high, 20, -5000, 0);
+            const int v = search_all_node(*ctx, ctx->root_entry(), 10, -100, true, 0);
+            EXPECT_EQ(v == -5000, r.trusted) << v;
+        }
+    }
+}
+
+// A node reached by a reduced move gives up at once when its null move shows
+// a threat: the reduced parent will search the move again at full depth.
+TEST(Search, ThreatAfterAReducedMoveFailsLowAtOnce) {
+    auto ctx = search_context();
+    // White's queen stands attacked by a pawn: passing loses it.
+    auto pos = board("4k3/8/8/8/3p4/2Q5/8/4K3 w - - 0 1");
+    for (const int reduction : {1, 0}) {
+        prepare_fixed_search(*ctx, *pos, 4);
+        const int beta = ctx->position.state->eval - 200;
+        ctx->root_entry()[-1].reduction = reduction;
+        const int v = search_cut_node(*ctx, ctx->root_entry(), 10, beta, true);
+        if (reduction) {
+            EXPECT_EQ(v, beta - 1);
+        } else {
+            EXPECT_GE(v, beta);  // the queen simply steps away or takes
+        }
+    }
+}
+
 // Check sequences can keep the depth from falling, so the ply alone must end
 // a line before the stack does: from MAX_SEARCH_PLY on every node answers
 // with the static evaluation, and nodes just below it stay inside the stack.
