@@ -1,5 +1,6 @@
-// Tablebase commands through the engine process: the path command, the
-// position report of "bk", and the statistics.
+// Tablebases through the engine process: the path command, the position
+// report of "bk", a search that finds its mate in the tables, and the
+// generator's files after the process was killed.
 #include <string>
 #include <vector>
 
@@ -32,6 +33,44 @@ TEST_F(DravonaTablebases, PathCommandThenPositionReport) {
     answer(e, "setboard 8/8/8/8/8/2k5/8/K5r1 w - - 0 1");
     report = answer(e, "bk");
     EXPECT_TRUE(contains(report, " No information available"));   // krk is not installed
+    quit(e);
+}
+
+// Two cores and the smallest cache: the search threads probe at once while
+// blocks are replaced, and the mate of the longest KQK position comes from
+// the tables.
+TEST_F(DravonaTablebases, SearchReportsTableHitsAndTheMate) {
+    SolvedFiles& f = SolvedFiles::get();
+    f.add("kqk");
+    EngineProcess& e = start({"-u"});
+    e.send("uci");
+    e.send("setoption name DravonaTbPath value " + f.dir.path);
+    e.send("setoption name TB Endgame value Dravona");
+    e.send("setoption name Cores value 2");
+    e.send("setoption name DravonaTbCache value 1");
+    e.send("isready");
+    ASSERT_TRUE(e.waitExact("readyok", kWait));
+    e.send("position fen 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1");
+    e.send("go depth 6");
+    std::vector<std::string> lines;
+    const auto best = e.waitPrefix("bestmove", kWait, Stream::Out, &lines);
+    ASSERT_TRUE(best.has_value());
+    bool hits = false, mate10 = false;
+    for (const std::string& l : lines) {
+        hits = hits || (l.rfind("info tbhits ", 0) == 0 && std::stol(l.substr(12)) > 0);
+        mate10 = mate10 || l.find(" score mate 10 ") != std::string::npos;
+    }
+    EXPECT_TRUE(hits);
+    EXPECT_TRUE(mate10);
+    // The move played keeps the mate: Black is then mated in 18 plies.
+    const std::string move = best->size() >= 13 ? best->substr(9, 4) : "";
+    ASSERT_EQ(move.size(), 4u) << *best;
+    int sq[3] = {0, 37, 9};   // White king a1, Black king f5, queen b2
+    const int from = (move[1] - '1') * 8 + (move[0] - 'a'), to = (move[3] - '1') * 8 + (move[2] - 'a');
+    for (int& s : sq)
+        if (s == from) s = to;
+    const auto& table = f.solver.solve(EndgameSolver::material("kqk"));
+    EXPECT_EQ(table[EndgameSolver::state(sq, 3, 1)], -19) << *best;
     quit(e);
 }
 
