@@ -372,7 +372,7 @@ TEST(TbGlue, LongestMateRowsParse) {
         EXPECT_EQ(position_men_count(&r.pos), std::strlen(row->name)) << row->name;
     }
     EXPECT_EQ(rows, 221);
-    EXPECT_EQ(with_fen, 9);
+    EXPECT_EQ(with_fen, 43);   // every 3- and 4-man row, and three of 5 men
 }
 
 // Several threads probing at once with a cache far smaller than the tables:
