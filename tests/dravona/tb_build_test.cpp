@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tablebases/bettarr.h"
+#include "tablebases/egkey.h"
 #include "tablebases/tb_build.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_info.h"
@@ -35,7 +36,7 @@ struct BuildRun {
 TEST(TbBuild, ThreeMenEqualTheSolverForAnyWorkerCount) {
     SolvedFiles& f = SolvedFiles::get();
     f.add_all_three_men();
-    for (i32 cores : {1, 3}) {
+    for (i32 cores : {1, 2, 3}) {
         test::ScratchDir dir;
         BuildRun run(dir.path);
         static_TB_cpu_usage.store(cores);
@@ -57,6 +58,54 @@ TEST(TbBuild, ThreeMenEqualTheSolverForAnyWorkerCount) {
                                 << " want " << int(want[first]);
         }
     }
+}
+
+bool exists(const char* name) {
+    std::FILE* f = std::fopen(name, "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+// KPK built slice by slice, the finished slices in the temporary files, gives
+// the file built with whole tables; the temporary files go with the save.
+TEST(TbBuild, SliceModeWritesTheSameFile) {
+    SolvedFiles& f = SolvedFiles::get();
+    f.add_all_three_men();
+    test::ScratchDir dir;
+    for (const char* name : {"kqk", "krk", "kbk", "knk"})
+        ASSERT_TRUE(test::write_file(dir.file(std::string(name) + ".dtb"), f.images[name]));
+    BuildRun run(dir.path);
+    static_TB_cpu_usage.store(2);
+    Force_fslices = true;
+    const i32 id = egtb_id_of_name("kpk");
+    testing::internal::CaptureStdout();
+    const bool built = egtb_build(id);
+    const bool sliced = egkey[id].table_w == nullptr;   // only the slice files hold it
+    const bool files = exists("tempslices-w.dtb") && exists("tempslices-b.dtb");
+    const bool saved = egtb_save(id);
+    egtb_freemem(id);
+    std::string out = testing::internal::GetCapturedStdout();
+    Force_fslices = false;
+    ASSERT_TRUE(built && saved) << out;
+    EXPECT_TRUE(sliced);
+    EXPECT_TRUE(files);
+    EXPECT_FALSE(exists("tempslices-w.dtb") || exists("tempslices-b.dtb"));
+    EXPECT_NE(out.find("\n        : slice 24/24\n"), std::string::npos);
+    EXPECT_TRUE(test::read_file(dir.file("kpk.dtb")) == f.images["kpk"]);
+}
+
+// A capture into a smaller endgame that cannot be read stops the program
+// rather than build a wrong table: KQKQ without KQK.
+TEST(TbBuildDeathTest, MissingSmallerEndgameStops) {
+    test::ScratchDir dir;
+    BuildRun run(dir.path);
+    const i32 id = egtb_id_of_name("kqkq");
+    EXPECT_EXIT(
+        {
+            if (!std::freopen("/dev/null", "w", stdout)) std::exit(2);   // the progress lines
+            egtb_build(id);
+        },
+        testing::ExitedWithCode(1), "absent egtb");
 }
 
 TEST(TbBuild, ValueRules) {

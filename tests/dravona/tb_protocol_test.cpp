@@ -74,5 +74,47 @@ TEST_F(DravonaTablebases, SearchReportsTableHitsAndTheMate) {
     quit(e);
 }
 
+// "tbgen 3" killed while it builds KPK: every file of a table name is whole,
+// a second run builds what is missing, and a fresh process with the default
+// settings finds and passes them.
+TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
+    SolvedFiles& f = SolvedFiles::get();
+    f.add_all_three_men();
+    ScratchDir dir;
+    auto same_as_solver = [&](const char* name) {
+        return test::read_file(dir.file(std::string(name) + ".dtb")) == f.images[name];
+    };
+    EngineProcess& killed = start();
+    killed.send("xboard");
+    answer(killed, "protover 2");
+    answer(killed, "egtpath dravona " + dir.path);
+    killed.send("tbgen 3");
+    ASSERT_TRUE(killed.waitLine([](const std::string& l) { return l == "     kpk: generating..."; }, kWait));
+    killed.kill();
+    for (const char* name : THREE_MEN) {
+        if (std::string(name) == "kpk") EXPECT_TRUE(test::read_file(dir.file("kpk.dtb")).empty());
+        else EXPECT_TRUE(same_as_solver(name)) << name;
+    }
+
+    EngineProcess& rerun = start();
+    rerun.send("xboard");
+    answer(rerun, "protover 2");
+    answer(rerun, "egtpath dravona " + dir.path);
+    std::vector<std::string> out = answer(rerun, "tbgen 3");
+    EXPECT_TRUE(contains(out, "     knk: --> installed already"));
+    EXPECT_TRUE(contains(out, "     kpk: --> not installed"));
+    quit(rerun);
+    for (const char* name : THREE_MEN) EXPECT_TRUE(same_as_solver(name)) << name;
+
+    EngineProcess& fresh = start();
+    fresh.send("xboard");
+    answer(fresh, "protover 2");
+    answer(fresh, "egtpath dravona " + dir.path);
+    out = answer(fresh, "tbtest 3");
+    EXPECT_TRUE(contains(out, "  3 positions checked, wrong: 0, correct: 3"));
+    EXPECT_TRUE(contains(out, "PASSED"));
+    quit(fresh);
+}
+
 }  // namespace
 }  // namespace dravona::test
