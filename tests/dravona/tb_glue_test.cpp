@@ -150,10 +150,10 @@ TEST(TbGlue, ExportedListsOfAPosition) {
 }
 
 TEST(TbGlue, ProbeEdgeCases) {
-    SolvedFiles& f = SolvedFiles::get();
-    f.add("kqk");
-    test::ScratchDir empty;
-    Prober p(f.dir.path + ";" + empty.path);
+    // KQK only, whatever other tests put beside it in the shared directory.
+    test::ScratchDir dir, empty;
+    ASSERT_TRUE(test::write_file(dir.file("kqk.dtb"), SolvedFiles::get().add("kqk")));
+    Prober p(dir.path + ";" + empty.path);
     tb_info_code info;
     u32 plies;
     const u8 k[] = {6, 0}, kq[] = {6, 5, 0}, kp[] = {6, 1, 0}, kqqq[] = {6, 5, 5, 5, 0}, kr[] = {6, 4, 0};

@@ -20,12 +20,12 @@ protected:
 };
 
 TEST_F(DravonaTablebases, PathCommandThenPositionReport) {
-    SolvedFiles& f = SolvedFiles::get();
-    f.add("kqk");
+    ScratchDir dir;   // KQK only
+    ASSERT_TRUE(write_file(dir.file("kqk.dtb"), SolvedFiles::get().add("kqk")));
     EngineProcess& e = start();
     e.send("xboard");
     answer(e, "protover 2");
-    answer(e, "egtpath dravona " + f.dir.path);
+    answer(e, "egtpath dravona " + dir.path);
     answer(e, "setboard 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1");
     std::vector<std::string> report = answer(e, "bk");
     EXPECT_TRUE(contains(report, " White wins in   10 moves")) << (report.empty() ? "" : report[0]);
