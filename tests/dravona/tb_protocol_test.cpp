@@ -116,5 +116,37 @@ TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
     quit(fresh);
 }
 
+// Bad numbers, paths and names for the tools, and a file of the wrong size:
+// messages only, and no file of a table name left behind.
+TEST_F(DravonaTablebases, BadToolInputGivesMessagesOnly) {
+    ScratchDir dir;
+    EngineProcess& e = start();
+    e.send("xboard");
+    answer(e, "protover 2");
+    EXPECT_TRUE(contains(answer(e, "tbgen 3"), "No tablebase path is set"));
+    for (const char* arg : {"0", "6", "-1", "abc", ""})
+        EXPECT_TRUE(contains(answer(e, std::string("tbgen ") + arg), "Error (Invalid parameter)")) << arg;
+    EXPECT_TRUE(contains(answer(e, "tbvali " + std::string(5000, 'k')), "Tablebase not found in list"));
+    EXPECT_TRUE(contains(answer(e, "tbvali k/../k"), "Tablebase not found in list"));
+
+    ASSERT_TRUE(write_file(dir.file("plain"), bytes{1, 2, 3}));
+    for (const std::string& main : {dir.file("plain"), dir.file("missing")}) {
+        answer(e, "egtpath dravona " + main);
+        std::vector<std::string> out = answer(e, "tbgen 3");
+        EXPECT_TRUE(contains(out, "Error opening " + main + "/kqk.dtb.part for writing")) << main;
+        EXPECT_FALSE(contains(out, "krk")) << main;   // the run stops at the first failure
+    }
+
+    bytes cut = SolvedFiles::get().add("kqk");
+    cut.resize(cut.size() - 1000);
+    ASSERT_TRUE(write_file(dir.file("kqk.dtb"), cut));
+    answer(e, "egtpath dravona " + dir.path);
+    EXPECT_TRUE(contains(answer(e, "tbvali kqk"), "--> error opening it for reading or corrupted file"));
+    answer(e, "setboard 8/8/8/8/8/2k5/8/K5Q1 b - - 0 1");   // its block is cut short
+    EXPECT_TRUE(contains(answer(e, "bk"), " No information available"));
+    quit(e);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
 }  // namespace
 }  // namespace dravona::test
