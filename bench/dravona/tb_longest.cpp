@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "board/position.h"
+#include "interface/position_text.h"
 #include "interface/startup.h"
 #include "tablebases/dtm_byte.h"
 #include "tablebases/egkey.h"
@@ -36,38 +38,25 @@ std::vector<u8> read_all(const std::string& path) {
     return data;
 }
 
-// Board text of the square lists of the endgame `name` (lists kings first,
-// then the men in the name's order); `exchange` swaps the colours and mirrors
-// the ranks, so that the mating side becomes White.
+// FEN of the square lists of the endgame `name` (lists kings first, then
+// the men in the name's order), White to move; `exchange` swaps the colours
+// and mirrors the ranks, so that the mating side becomes White.
 std::string fen_of(const u32* ws, const u32* bs, const std::string& name, bool exchange) {
-    char board[64] = {};
+    minipos mini{};
+    mini.white_to_move = 1;
+    mini.ep_sq = NO_SQ;
     const std::size_t second = name.find('k', 1);
     const std::string men[2] = {name.substr(0, second), name.substr(second)};
-    for (int side = 0; side < 2; ++side) {
+    for (u32 side = 0; side < 2; ++side) {
         const u32* sq = side == 0 ? ws : bs;
-        const bool white = (side == 0) != exchange;
+        const u32 colour = side_colour(exchange ? side ^ 1 : side);
         for (std::size_t i = 0; i < men[side].size(); ++i) {
-            const u32 s = exchange ? sq[i] ^ 56 : sq[i];
-            board[s] = white ? static_cast<char>(std::toupper(men[side][i])) : men[side][i];
+            const u32 kind = static_cast<u32>(std::strchr("-pnbrqk", men[side][i]) - "-pnbrqk");
+            mini.board[exchange ? sq[i] ^ 56 : sq[i]] = static_cast<u8>(colour | kind);
         }
     }
-    std::string f;
-    for (int r = 7; r >= 0; --r) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            char p = board[r * 8 + file];
-            if (!p) {
-                ++empty;
-                continue;
-            }
-            if (empty) f += static_cast<char>('0' + empty);
-            empty = 0;
-            f += p;
-        }
-        if (empty) f += static_cast<char>('0' + empty);
-        if (r) f += '/';
-    }
-    return f + " w - - 0 1";
+    char text[EPD_TEXT_MAX];
+    return std::string(minipos_export_EPD(&mini, text)) + " 0 1";
 }
 
 // The name with each side's letters swapped: "kpkn" -> "knkp".

@@ -92,19 +92,6 @@ dtm_value fslice_retrieve(u32 side, u32 index) {
 }
 
 
-void pieces_from_name(const char* name, u8* wp, u8* bp) {
-    u8* out = wp;
-    u32 n = 0;
-    for (const char* c = name; *c; ++c) {
-        if (*c == 'k' && c != name) {
-            out[n] = 0;
-            out = bp;
-            n = 0;
-        }
-        out[n++] = static_cast<u8>(std::strchr("-pnbrqk", *c) - "-pnbrqk");
-    }
-    out[n] = 0;
-}
 
 [[noreturn]] void absent_egtb(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp) {
     std::fprintf(stderr, "absent egtb\n");
@@ -603,7 +590,7 @@ bool egtb_build(i32 id) {
     G.table[0] = e.table_w;
     G.table[1] = e.table_b;
     if (G.sliced) G.held = slice;
-    pieces_from_name(e.name, G.wp, G.bp);
+    strto_pclist(e.name, G.wp, G.bp);
     fill_unknown(G.held);
     std::printf("%8s: generating...\n%8s: ", e.name, "");
     if (G.sliced && !fslice_init()) {
@@ -659,12 +646,9 @@ bool egtb_save(i32 id) {
 
 bool tb_set_build(int n) {
     if (n < 3 || n > 5) return false;
-    i32 saved = TB_decoding_scheme.load();
-    TB_decoding_scheme.store(0);
-    dtb_glue_restart();
+    uncompressed_run scheme0;
     if (!tbpaths_getmain()) {
         std::printf("No tablebase path is set: set one (egtpath) before building\n");
-        TB_decoding_scheme.store(saved);
         return false;
     }
     timer_reset(0);
@@ -692,7 +676,6 @@ bool tb_set_build(int n) {
         }
         fslice_cleanup();
     }
-    TB_decoding_scheme.store(saved);
     std::printf("\nTotal time: %.1f\n", timer_get(0));
     std::fflush(stdout);
     return all;

@@ -126,6 +126,12 @@ bool dtb_glue_buildselect(int n) {
     return tb_set_build(n);
 }
 
+uncompressed_run::uncompressed_run() : saved(TB_decoding_scheme.load()) {
+    TB_decoding_scheme.store(0);
+    dtb_glue_restart();
+}
+uncompressed_run::~uncompressed_run() { TB_decoding_scheme.store(saved); }
+
 bool dtb_glue_confirmselect(int n) { return tb_set_validate(n); }
 
 bool dtb_glue_testselect(int n) { return tb_testselect(n); }
