@@ -9,55 +9,36 @@
 #include "tablebases/tb_info.h"
 #include "tablebases/tb_settings.h"
 #include "tablebases/tb_validate.h"
-#include "tb_probe_check.h"
+#include "tb_build_check.h"
 
 namespace dravona {
 namespace {
 
 using test::SolvedFiles;
 
-struct BuildRun {
-    char saved[TB_PATH_SIZE];
-    i32 saved_cores = static_TB_cpu_usage.load();
-    explicit BuildRun(const std::string& dir) {
-        mystrncpy(saved, tb_path_main, TB_PATH_SIZE);
-        mystrncpy(tb_path_main, dir.c_str(), TB_PATH_SIZE);
-        TB_on.store(1);
-        dtb_begin();
-    }
-    ~BuildRun() {
-        dtb_end();
-        TB_on.store(0);
-        static_TB_cpu_usage.store(saved_cores);
-        mystrncpy(tb_path_main, saved, TB_PATH_SIZE);
-    }
-};
-
-TEST(TbBuild, ThreeMenEqualTheSolverForAnyWorkerCount) {
-    SolvedFiles& f = SolvedFiles::get();
-    f.add_all_three_men();
-    for (i32 cores : {1, 2, 3}) {
-        test::ScratchDir dir;
-        BuildRun run(dir.path);
-        static_TB_cpu_usage.store(cores);
-        testing::internal::CaptureStdout();
-        EXPECT_TRUE(tb_set_build(3));
-        EXPECT_TRUE(tb_set_build(3));
-        std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("\nBUILDING TABLEBASES\n-------------------\n     kqk: --> not installed\n"),
-                  std::string::npos);
-        EXPECT_NE(out.find("     kpk: --> installed already\n"), std::string::npos);
-        for (const char* name : test::THREE_MEN) {
-            test::bytes built = test::read_file(dir.file(std::string(name) + ".dtb"));
-            const test::bytes& want = f.images[name];
-            ASSERT_EQ(built.size(), want.size()) << name;
-            u64 diff = 0, first = 0;
-            for (u64 i = 0; i < built.size(); ++i)
-                if (built[i] != want[i] && diff++ == 0) first = i;
-            EXPECT_EQ(diff, 0u) << name << " first at " << first << " built " << int(built[first])
-                                << " want " << int(want[first]);
+// "tbgen 3" builds the five endgames in table order, each equal to the
+// solver's; a later run builds only what is missing. (One and three workers:
+// the heavy tests.)
+TEST(TbBuild, ThreeMenInOrderEqualTheSolver) {
+    test::expect_three_men_as_solved(2);
+    test::ScratchDir dir;
+    test::BuildRun run(dir.path);
+    for (const char* name : test::THREE_MEN)
+        if (std::string(name) != "kbk") {
+            ASSERT_TRUE(test::write_file(dir.file(std::string(name) + ".dtb"), SolvedFiles::get().images[name]));
         }
-    }
+    dtb_begin();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(tb_set_build(3));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\nBUILDING TABLEBASES\n-------------------\n     kqk: --> installed already\n"
+                       "     krk: --> installed already\n     kbk: --> not installed\n     kbk: generating...\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("--> done.\n     knk: --> installed already\n     kpk: --> installed already\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(test::read_file(dir.file("kbk.dtb")) == SolvedFiles::get().images["kbk"]);
 }
 
 bool exists(const char* name) {
@@ -74,8 +55,8 @@ TEST(TbBuild, SliceModeWritesTheSameFile) {
     test::ScratchDir dir;
     for (const char* name : {"kqk", "krk", "kbk", "knk"})
         ASSERT_TRUE(test::write_file(dir.file(std::string(name) + ".dtb"), f.images[name]));
-    BuildRun run(dir.path);
-    static_TB_cpu_usage.store(2);
+    test::BuildRun run(dir.path);
+    static_TB_cpu_usage.store(3);
     Force_fslices = true;
     const i32 id = egtb_id_of_name("kpk");
     testing::internal::CaptureStdout();
@@ -98,7 +79,7 @@ TEST(TbBuild, SliceModeWritesTheSameFile) {
 // rather than build a wrong table: KQKQ without KQK.
 TEST(TbBuildDeathTest, MissingSmallerEndgameStops) {
     test::ScratchDir dir;
-    BuildRun run(dir.path);
+    test::BuildRun run(dir.path);
     const i32 id = egtb_id_of_name("kqkq");
     EXPECT_EXIT(
         {

@@ -84,6 +84,8 @@ TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
     auto same_as_solver = [&](const char* name) {
         return test::read_file(dir.file(std::string(name) + ".dtb")) == f.images[name];
     };
+    for (const char* name : {"kqk", "krk", "kbk"})   // the process builds KNK, then KPK
+        ASSERT_TRUE(write_file(dir.file(std::string(name) + ".dtb"), f.images[name]));
     EngineProcess& killed = start();
     killed.send("xboard");
     answer(killed, "protover 2");

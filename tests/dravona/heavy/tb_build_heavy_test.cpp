@@ -12,10 +12,16 @@
 #include "tablebases/tb_settings.h"
 #include "tablebases/tb_validate.h"
 #include "test_util.h"
+#include "tb_build_check.h"
 #include "tb_test_util.h"
 
 namespace dravona {
 namespace {
+
+TEST(TbBuildHeavy, ThreeMenWithOneAndThreeWorkers) {
+    test::expect_three_men_as_solved(1);
+    test::expect_three_men_as_solved(3);
+}
 
 // The self-test row of an endgame.
 const longest_mate_row& row_of(const char* name) {
