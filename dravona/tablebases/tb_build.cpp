@@ -360,12 +360,14 @@ void run_round(u32 side, u32 start, u32 end, u32 round, bool* changed, bool* mat
         int error = 0;
         if (!mythread_create(&threads[t], process_block_caller, &args[t], &error)) {
             std::printf("thread %d, fatal error at creating: %s\n", static_cast<int>(t), mythread_create_error(error));
+            fslice_cleanup();
             std::exit(1);
         }
     }
     for (u32 t = 0; t < T; ++t) {
         if (!mythread_join(threads[t])) {
             std::printf("thread %d: fatal problems at joining\n", static_cast<int>(t));
+            fslice_cleanup();
             std::exit(1);
         }
         *changed = *changed || args[t].changed;
@@ -582,14 +584,15 @@ bool egtb_build(i32 id) {
     egkey_entry& e = egkey[id];
     timer_reset(1);
     const u32 slice = e.maxindex / e.slices;
+    const u32 last_slice = e.maxindex - (e.slices - 1) * slice;   // the largest, should they differ
     G = {id, {nullptr, nullptr}, e.maxindex, e.pctoindex, e.indextopc, {}, {}, false, 0, e.maxindex};
-    if (!reserve_tables(id, slice)) {
+    if (!reserve_tables(id, last_slice)) {
         std::fprintf(stderr, "Gen. of DTB #%d failed by lack of memory\n", id);
         return false;
     }
     G.table[0] = e.table_w;
     G.table[1] = e.table_b;
-    if (G.sliced) G.held = slice;
+    if (G.sliced) G.held = last_slice;
     strto_pclist(e.name, G.wp, G.bp);
     fill_unknown(G.held);
     std::printf("%8s: generating...\n%8s: ", e.name, "");

@@ -32,8 +32,9 @@ struct BuildRun {
 };
 
 // Builds the 3-man endgames with that many workers into a fresh directory
-// and compares every file with the solver's, byte for byte.
-inline void expect_three_men_as_solved(i32 cores) {
+// and compares every file with the solver's, byte for byte; runs the build a
+// second time when asked. Gives what the builds printed.
+inline std::string expect_three_men_as_solved(i32 cores, bool again = false) {
     SolvedFiles& f = SolvedFiles::get();
     f.add_all_three_men();
     ScratchDir dir;
@@ -41,17 +42,22 @@ inline void expect_three_men_as_solved(i32 cores) {
     static_TB_cpu_usage.store(cores);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(tb_set_build(3));
+    if (again) {
+        EXPECT_TRUE(tb_set_build(3));
+    }
     const std::string out = testing::internal::GetCapturedStdout();
     for (const char* name : THREE_MEN) {
         bytes built = read_file(dir.file(std::string(name) + ".dtb"));
         const bytes& want = f.images[name];
-        ASSERT_EQ(built.size(), want.size()) << name << " with " << cores << " workers\n" << out;
+        EXPECT_EQ(built.size(), want.size()) << name << " with " << cores << " workers\n" << out;
+        if (built.size() != want.size()) continue;
         u64 diff = 0, first = 0;
         for (u64 i = 0; i < built.size(); ++i)
             if (built[i] != want[i] && diff++ == 0) first = i;
         EXPECT_EQ(diff, 0u) << name << " with " << cores << " workers, first at " << first << " built "
                             << int(built[first]) << " want " << int(want[first]);
     }
+    return out;
 }
 
 }  // namespace dravona::test

@@ -17,28 +17,22 @@ namespace {
 using test::SolvedFiles;
 
 // "tbgen 3" builds the five endgames in table order, each equal to the
-// solver's; a later run builds only what is missing. (One and three workers:
-// the heavy tests.)
+// solver's; a second run finds them installed. (One and three workers: the
+// heavy tests.)
 TEST(TbBuild, ThreeMenInOrderEqualTheSolver) {
-    test::expect_three_men_as_solved(2);
-    test::ScratchDir dir;
-    test::BuildRun run(dir.path);
-    for (const char* name : test::THREE_MEN)
-        if (std::string(name) != "kbk") {
-            ASSERT_TRUE(test::write_file(dir.file(std::string(name) + ".dtb"), SolvedFiles::get().images[name]));
-        }
-    dtb_begin();
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(tb_set_build(3));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("\nBUILDING TABLEBASES\n-------------------\n     kqk: --> installed already\n"
-                       "     krk: --> installed already\n     kbk: --> not installed\n     kbk: generating...\n"),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("--> done.\n     knk: --> installed already\n     kpk: --> installed already\n"),
-              std::string::npos)
-        << out;
-    EXPECT_TRUE(test::read_file(dir.file("kbk.dtb")) == SolvedFiles::get().images["kbk"]);
+    const std::string out = test::expect_three_men_as_solved(2, true);
+    EXPECT_NE(out.find("\nBUILDING TABLEBASES\n-------------------\n     kqk: --> not installed\n     kqk: generating"),
+              std::string::npos);
+    std::size_t previous = 0;
+    for (const char* name : test::THREE_MEN) {
+        const std::size_t saved = out.find(std::string("/") + name + ".dtb --> done.\n");
+        ASSERT_NE(saved, std::string::npos) << name;
+        EXPECT_GT(saved, previous) << name << " out of order";
+        previous = saved;
+    }
+    EXPECT_NE(out.find("     kqk: --> installed already\n     krk: --> installed already\n     kbk: --> installed "
+                       "already\n     knk: --> installed already\n     kpk: --> installed already\n"),
+              std::string::npos);
 }
 
 bool exists(const char* name) {

@@ -74,7 +74,7 @@ TEST_F(DravonaTablebases, SearchReportsTableHitsAndTheMate) {
     quit(e);
 }
 
-// "tbgen 3" killed while it builds KPK: every file of a table name is whole,
+// "tbgen 3" killed while it builds KNK: every file of a table name is whole,
 // a second run builds what is missing, and a fresh process with the default
 // settings finds and passes them.
 TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
@@ -84,17 +84,17 @@ TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
     auto same_as_solver = [&](const char* name) {
         return test::read_file(dir.file(std::string(name) + ".dtb")) == f.images[name];
     };
-    for (const char* name : {"kqk", "krk", "kbk"})   // the process builds KNK, then KPK
+    for (const char* name : {"kqk", "krk", "kbk", "kpk"})   // the process builds KNK only
         ASSERT_TRUE(write_file(dir.file(std::string(name) + ".dtb"), f.images[name]));
     EngineProcess& killed = start();
     killed.send("xboard");
     answer(killed, "protover 2");
     answer(killed, "egtpath dravona " + dir.path);
     killed.send("tbgen 3");
-    ASSERT_TRUE(killed.waitLine([](const std::string& l) { return l == "     kpk: generating..."; }, kWait));
+    ASSERT_TRUE(killed.waitLine([](const std::string& l) { return l == "     knk: generating..."; }, kWait));
     killed.kill();
     for (const char* name : THREE_MEN) {
-        if (std::string(name) == "kpk") EXPECT_TRUE(test::read_file(dir.file("kpk.dtb")).empty());
+        if (std::string(name) == "knk") EXPECT_TRUE(test::read_file(dir.file("knk.dtb")).empty());
         else EXPECT_TRUE(same_as_solver(name)) << name;
     }
 
@@ -103,8 +103,8 @@ TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
     answer(rerun, "protover 2");
     answer(rerun, "egtpath dravona " + dir.path);
     std::vector<std::string> out = answer(rerun, "tbgen 3");
-    EXPECT_TRUE(contains(out, "     knk: --> installed already"));
-    EXPECT_TRUE(contains(out, "     kpk: --> not installed"));
+    EXPECT_TRUE(contains(out, "     knk: --> not installed"));
+    EXPECT_TRUE(contains(out, "     kpk: --> installed already"));
     quit(rerun);
     for (const char* name : THREE_MEN) EXPECT_TRUE(same_as_solver(name)) << name;
 
