@@ -1,5 +1,5 @@
-// The generator's tests: the prober started on a scratch main path for a
-// build, and the comparison of built files with the test solver's.
+// The generator's and validator's tests: the prober started on a scratch
+// main path, and the comparison of built files with the test solver's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,16 +14,16 @@
 
 namespace dravona::test {
 
-struct BuildRun {
+struct MainPathRun {
     char saved[TB_PATH_SIZE];
     i32 saved_cores = static_TB_cpu_usage.load();
-    explicit BuildRun(const std::string& dir) {
+    explicit MainPathRun(const std::string& dir) {
         mystrncpy(saved, tb_path_main, TB_PATH_SIZE);
         mystrncpy(tb_path_main, dir.c_str(), TB_PATH_SIZE);
         TB_on.store(1);
         dtb_begin();
     }
-    ~BuildRun() {
+    ~MainPathRun() {
         dtb_end();
         TB_on.store(0);
         static_TB_cpu_usage.store(saved_cores);
@@ -38,7 +38,7 @@ inline std::string expect_three_men_as_solved(i32 cores, bool again = false) {
     SolvedFiles& f = SolvedFiles::get();
     f.add_all_three_men();
     ScratchDir dir;
-    BuildRun run(dir.path);
+    MainPathRun run(dir.path);
     static_TB_cpu_usage.store(cores);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(tb_set_build(3));

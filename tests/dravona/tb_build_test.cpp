@@ -49,7 +49,7 @@ TEST(TbBuild, SliceModeWritesTheSameFile) {
     test::ScratchDir dir;
     for (const char* name : {"kqk", "krk", "kbk", "knk"})
         ASSERT_TRUE(test::write_file(dir.file(std::string(name) + ".dtb"), f.images[name]));
-    test::BuildRun run(dir.path);
+    test::MainPathRun run(dir.path);
     static_TB_cpu_usage.store(3);
     Force_fslices = true;
     const i32 id = egtb_id_of_name("kpk");
@@ -73,7 +73,7 @@ TEST(TbBuild, SliceModeWritesTheSameFile) {
 // rather than build a wrong table: KQKQ without KQK.
 TEST(TbBuildDeathTest, MissingSmallerEndgameStops) {
     test::ScratchDir dir;
-    test::BuildRun run(dir.path);
+    test::MainPathRun run(dir.path);
     const i32 id = egtb_id_of_name("kqkq");
     EXPECT_EXIT(
         {
