@@ -115,6 +115,13 @@ TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
     out = answer(fresh, "tbtest 3");
     EXPECT_TRUE(contains(out, "  3 positions checked, wrong: 0, correct: 3"));
     EXPECT_TRUE(contains(out, "PASSED"));
+    // The GUI's test button checks up to five men: with three-man tables only,
+    // the three-man mates are right and it fails on the rest.
+    out = answer(fresh, "option TB Test");
+    bool reported = false;
+    for (const std::string& l : out)
+        reported = reported || l.rfind("telluser Tablebase Test = **FAILED**: <right: 3, wrong: ", 0) == 0;
+    EXPECT_TRUE(reported) << (out.empty() ? std::string() : out.back());
     quit(fresh);
 }
 
