@@ -37,8 +37,10 @@ struct split_slot {
     i32 count;
     split_entry moves[SPLIT_MOVES];
     u32 in_use;
-    std::atomic<u32> finished;   // read by the searches below without the lock
-    u32 open;
+    // Read at every node of the searches below, without the lock: on a cache
+    // line of its own, apart from the fields the lock guards.
+    alignas(64) std::atomic<u32> finished;
+    alignas(64) u32 open;
     i32 reserved;
     i32 rejoins;
     i32 children;
