@@ -251,10 +251,12 @@ i32 searchers_init(i32 n) {
     }
     NSearchers = n;
     running = true;
-    // The reservations count only helpers that run: wait until each took its id.
-    while (Grabbed_tid.load() < started) sched_yield();
+    // No waiting for the helpers to take their ids: the reservations count
+    // only helpers that run, and the first iterations are too shallow to split.
     return started;
 }
+
+i32 searchers_started() { return Grabbed_tid.load(); }
 
 void searchers_done() {
     if (!running) return;

@@ -53,6 +53,8 @@ extern split_slot SmpQ[SPLIT_SLOTS];
 
 // Starts n helper threads for one search; the number that started.
 i32 searchers_init(i32 n);
+// The helpers that have begun to run (taken their ids) so far.
+i32 searchers_started();
 void searchers_done();
 // Helpers reserved for a split at this depth in plies (0: no split).
 i32 smp_reserve_xtra_special(i32 depth, i32 pv_distance);
