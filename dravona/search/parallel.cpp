@@ -239,6 +239,7 @@ i32 searchers_init(i32 n) {
     Reserved_searchers_activ = Reserved_searchers_total = 0;
     // Each slot position gets a move stack of its own for this search.
     for (split_slot& s : SmpQ) {
+        if (s.pos.move_stack) position_done(&s.pos);   // left by a search that was not ended
         position_init(&s.pos, 0);
         slot_reset(s);
     }
