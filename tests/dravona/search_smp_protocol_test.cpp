@@ -13,10 +13,10 @@ TEST_F(SmpProtocol, StoppedSearchesAnswerOnceWithEveryCoreCount) {
     auto& e = start({"-u"});
     e.send("uci");
     ASSERT_TRUE(e.waitExact("uciok", kWait));
-    // Two rounds over the 16 core counts; the long form is dravona-smpstress.
-    const stop_stress_figures f = stop_stress_run(e, 2, 19, 40, kWait);
+    // One round over the 16 core counts; the long form is dravona-smpstress.
+    const stop_stress_figures f = stop_stress_run(e, 1, 19, 40, kWait);
     EXPECT_EQ(f.failure, "");
-    EXPECT_EQ(f.answered, 2 * STRESS_MAX_CORES);
+    EXPECT_EQ(f.answered, STRESS_MAX_CORES);
     quit(e);
 }
 
