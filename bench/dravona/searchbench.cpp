@@ -2,12 +2,14 @@
 // best move, the score and the nodes, then the node total (on one core the
 // search's signature), the time and the speed.
 //
-//   dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--expect NODES]
+//   dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] [--expect NODES]
 //
 // With a list of core counts or repeats it prints one line per run and, per
 // core count, the median time and speed, the speed-up against the first
 // count, and how many cores the process really got (CPU time over wall
 // time; on a shared machine that is the figure to read the others by).
+// --smp-depth sets the least remaining depth of a split (the "smpdepth"
+// setting, 4 unless given).
 // With --expect the exit status is 1 when a one-core node total differs.
 #include <sys/resource.h>
 
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
     int depth = 8;
     long long expect = -1;
     int repeat = 1;
+    int smp_depth = -1;
     std::vector<int> cores_list;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--depth") && i + 1 < argc) {
@@ -142,12 +145,15 @@ int main(int argc, char** argv) {
             expect = std::atoll(argv[++i]);
         } else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) {
             repeat = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--smp-depth") && i + 1 < argc) {
+            smp_depth = std::clamp(std::atoi(argv[++i]), 0, 64);
         } else if (!std::strcmp(argv[i], "--cores") && i + 1 < argc) {
             for (const char* c = argv[++i]; *c; c += std::strcspn(c, ",") + (c[std::strcspn(c, ",")] ? 1 : 0))
                 cores_list.push_back(std::clamp(std::atoi(c), 1, 16));
         } else {
             std::fprintf(stderr,
-                         "usage: dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--expect NODES]\n");
+                         "usage: dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] "
+                         "[--expect NODES]\n");
             return 2;
         }
     }
@@ -161,12 +167,13 @@ int main(int argc, char** argv) {
     sheet_system_init();
     if (!NC_tab) NC_init();
     if (!TR.pods) RAM_alloc(&RAM_size, RAM);
+    if (smp_depth >= 0) SMP_DEPTH_MIN = smp_depth;
     GUI_mode = MODE_UCI;
     Rootupdates = 0;
     Ponder = 0;
 
     const bool single = cores_list.size() == 1 && repeat == 1;
-    if (!single) std::printf("load average before: %s\n", load_average().c_str());
+    if (!single) std::printf("load average before: %s; smp depth %d\n", load_average().c_str(), SMP_DEPTH_MIN.load());
     bool mismatch = false;
     double first_median = 0;
     std::vector<std::string> summary;
