@@ -7,11 +7,13 @@
 
 #include "book.h"
 #include "console_text.h"
+#include "epd_runner.h"
 #include "evaluate.h"
 #include "game.h"
 #include "history.h"
 #include "init.h"
 #include "line_reader.h"
+#include "material.h"
 #include "options.h"
 #include "platform.h"
 #include "progress_printers.h"
@@ -234,7 +236,39 @@ void command_setboard(Tokenizer& t) {
     if (!game_set_fen(fen)) std::printf("illegal FEN\n");
 }
 
-void command_epdtest(Tokenizer&) {}
+// What "epdtest" asks of the engine: clean tables before each position, a
+// search of fixed time on the search thread, and a new game at the end.
+void prepare_epd_position(Position& root) {
+    game.ply = 0;
+    for (int i = 0; i < threads_in_use; ++i) evaluator_clear_caches(evaluators[i]);
+    out_of_book = 9999;
+    tt_clear();
+    const MaterialEntry* material = probe_material(root, evaluators[0].materialTable);
+    init_history(history, material ? material->phase : 128);
+}
+
+int search_epd_position(Position&, int ms) {
+    SearchLimits L{};
+    L.fixed = 1;
+    L.movetime = ms;
+    search_limits = L;
+    engine.searchMoves = false;
+    engine.holdUntilStop = false;
+    root_context.progress = print_progress_epd;
+    const i32 start = now_ms();
+    start_search(COMMAND_SEARCH);
+    wait_search_done(-1);
+    return elapsed_since(start, now_ms());
+}
+
+void command_epdtest(Tokenizer& t) {
+    const char* name = tokenizer_done(t) ? "" : next_token(t);
+    if (!*name) return;
+    const i32 ms = tokenizer_done(t) ? 0 : word_number(next_token(t));
+    const bool bang = !tokenizer_done(t) && next_token(t)[0] == '!';
+    const EpdSearch engine_calls{prepare_epd_position, search_epd_position, [](Position&) { new_game(); }};
+    run_epd_test(name, ms == 0 ? 10000 : ms, bang, game.root, engine_calls);
+}
 
 // ---- the table ----------------------------------------------------------
 

@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "console_text.h"
+#include "epd_runner.h"
 #include "game.h"
 #include "move_text.h"
 #include "root_moves.h"
 #include "score_text.h"
 #include "search_control.h"
+#include "search_signals.h"
 #include "tt.h"
 
 namespace pelmoth {
@@ -47,18 +49,33 @@ void print_info_uci(int depth, int score, int bound, const Move* pv) {
     ctx.last_info_time = ctx.elapsed;
 }
 
-void print_progress_console(int depth, int score, int bound, const Move* pv) {
-    if (!pv) return;
+namespace {
+
+void print_console_line(const char* indent, int depth, int score, int bound, const Move* pv) {
     RootContext& ctx = root_context;
     const SearchStats stats = gather_thread_stats(ctx);
     Position pos;
     PositionState st;
     position_copy(pos, game.root, &st);
     char time[TIME_TEXT_SIZE], scoreText[SCORE_TEXT_SIZE], line[PV_TEXT_SIZE];
-    std::printf("%2d/%2d%c %5s %9lld %7d %6s %s\n", depth, stats.max_ply + 1,
+    std::printf("%s%2d/%2d%c %5s %9lld %7d %6s %s\n", indent, depth, stats.max_ply + 1,
                 bound == 1 ? '+' : bound == 2 ? '-' : ' ', format_time(ctx.elapsed, time),
                 static_cast<long long>(stats.nodes), nodes_per_second(stats.nodes, ctx.elapsed),
                 format_score_console(score, scoreText), format_pv(pv, pos, line));
+}
+
+}  // namespace
+
+void print_progress_console(int depth, int score, int bound, const Move* pv) {
+    if (pv) print_console_line("", depth, score, bound, pv);
+}
+
+void print_progress_epd(int depth, int score, int bound, const Move* pv) {
+    if (!pv) return;
+    print_console_line("  ", depth, score, bound, pv);
+    if (!epd_iteration(depth, bound, pv[0], root_context.elapsed)) return;
+    stop_search_flag = true;
+    for (ThreadRecord& r : thread_records) r.stop = true;
 }
 
 }  // namespace pelmoth

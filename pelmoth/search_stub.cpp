@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "book.h"
 #include "check_info.h"
 #include "evaluate.h"
 #include "iterative_deepening.h"
@@ -45,6 +46,15 @@ Move iterative_deepening(RootContext& ctx, Position& root) {
     ctx.best_move = ctx.ponder_move = 0;
     ctx.start_time = now_ms();
     ctx.elapsed = 0;
+    if (++out_of_book <= 5 && book_open && own_book && current_book) {
+        if (const Move m = book_pick(*current_book, ctx.position)) {
+            out_of_book = 0;
+            ctx.best_move = m;
+            while (pondering && !stop_search_flag) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stop_search_flag = false;
+            return m;
+        }
+    }
     int best = -32768;
     for (int i = 0; i < root_move_list.count; ++i) {
         RootMove& r = root_move_list.moves[i];
