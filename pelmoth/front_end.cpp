@@ -18,7 +18,7 @@
 #include "platform.h"
 #include "progress_printers.h"
 #include "root_moves.h"
-#include "search_control.h"
+#include "engine_control.h"
 #include "search_signals.h"
 #include "setup.h"
 #include "tablebase.h"

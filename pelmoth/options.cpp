@@ -7,7 +7,7 @@
 
 #include "book.h"
 #include "platform.h"
-#include "search_control.h"
+#include "engine_control.h"
 #include "search_signals.h"
 #include "settings.h"
 #include "tablebase.h"

@@ -9,7 +9,7 @@
 #include "move_text.h"
 #include "root_moves.h"
 #include "score_text.h"
-#include "search_control.h"
+#include "engine_control.h"
 #include "search_signals.h"
 #include "tt.h"
 

@@ -12,7 +12,7 @@
 #include "game.h"
 #include "options.h"
 #include "pelmoth_test_util.h"
-#include "search_control.h"
+#include "engine_control.h"
 #include "search_signals.h"
 #include "settings.h"
 #include "tablebase.h"

@@ -1,4 +1,4 @@
-#include "search_control.h"
+#include "engine_control.h"
 
 #include <chrono>
 #include <cstdio>
