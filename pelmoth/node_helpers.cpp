@@ -1,5 +1,6 @@
 #include "node_helpers.h"
 
+#include "bitboard.h"
 #include "check_info.h"
 #include "see.h"
 
@@ -32,6 +33,54 @@ bool move_ignores_threat(const Position& pos, Move m, Move threat) {
     if (!is_slider(attacker)) return true;
     if (!(between_bb[move_from(threat)][threatTo] & square_bb(move_to(m)))) return true;
     return !see(pos, m);
+}
+
+int passed_push_rank(const Position& child, Move m) {
+    const u32 piece = move_piece(m);
+    if (piece_type(piece) != PAWN) return -1;
+    const u32 mover = piece_colour(piece);
+    const int to = move_to(m);
+    if (passed_pawn_mask_bb[mover][to] & child.pieces[make_piece(PAWN, mover ^ 1)]) return -1;
+    return mover == WHITE ? rank_of(to) : 7 - rank_of(to);
+}
+
+namespace {
+
+// A capture of a piece that leaves only kings and pawns.
+bool enters_pawn_ending(const Position& child, Move m) {
+    const u32 captured = move_captured(m);
+    return captured && piece_type(captured) != PAWN && (child.state->phaseWeight & 0xFF) == 0;
+}
+
+}  // namespace
+
+int search_extension(const Position& child, const SearchStackEntry& parent, Move m) {
+    const PositionState& st = *child.state;
+    if (enters_pawn_ending(child, m)) return 2;
+    const int r = passed_push_rank(child, m);
+    if (r > 2) return r < 5 ? 1 : 2;
+    if (move_captured(m)) return 1;
+    if (st.checkers) return 1;
+    const u32 side = child.sideToMove;
+    if (st.evalAlert[side] > parent.king_danger[side]) return 1;
+    return parent.in_check && st.phase > 71 ? 1 : 0;
+}
+
+int search_extension_nonpv(const Position& child, const SearchStackEntry& parent, Move m) {
+    const PositionState& st = *child.state;
+    if (enters_pawn_ending(child, m)) return 1;
+    if (st.checkers) return 1;
+    if (parent.in_check) return st.phase > 71 ? 1 : 0;
+    const bool hashMove = m == parent.hash_move;
+    const int r = passed_push_rank(child, m);
+    if (r >= 0) {
+        if (!hashMove) return r > 4 ? 1 : 0;
+        if (r >= 3) return 1;
+    }
+    if (!hashMove) return 0;
+    // A recapture: the hash move takes back on the square of the last capture.
+    const Move last = (&parent)[-1].move;
+    return move_captured(m) && move_captured(last) && move_to(last) == move_to(m) ? 1 : 0;
 }
 
 }  // namespace pelmoth

@@ -15,4 +15,15 @@ void store_killer(SearchStackEntry& entry, Move m);
 // nor blocks the threatening slider on a square where it holds its own.
 bool move_ignores_threat(const Position& pos, Move m, Move threat);
 
+// Extensions, in half plies, for the move `m` just made from the node of
+// `parent` (its in_check and king_danger copies are read); `child` is the
+// position after the move. The first serves PV nodes (0..2), the second the
+// nodes expected to fail high (0..1).
+int search_extension(const Position& child, const SearchStackEntry& parent, Move m);
+int search_extension_nonpv(const Position& child, const SearchStackEntry& parent, Move m);
+
+// Rank index (0 = the mover's first rank) of the target of a pawn move onto a
+// square no enemy pawn can stop it from, else -1.
+int passed_push_rank(const Position& child, Move m);
+
 }  // namespace pelmoth

@@ -7,6 +7,7 @@
 #include "evaluate.h"
 #include "position.h"
 #include "search_limits.h"
+#include "search_signals.h"
 #include "search_stack.h"
 #include "types.h"
 
@@ -31,6 +32,12 @@ struct ThreadRecord {
 };
 
 inline ThreadRecord thread_records[MAX_THREADS];
+
+// Sets the global stop byte and every thread's own.
+inline void abort_all_threads() {
+    stop_search_flag.store(true, std::memory_order_relaxed);
+    for (ThreadRecord& t : thread_records) t.stop.store(true, std::memory_order_relaxed);
+}
 
 // Summed statistics of the threads in use.
 struct SearchStats {
@@ -62,12 +69,23 @@ struct RootMoveList {
 // PV or null for the periodic node report).
 using ProgressCallback = void (*)(int depth, int score, int bound, const Move* pv);
 
+// The node of ply p works on stack[p + ROOT_STACK_INDEX]: the two entries
+// before the root let the rules that look one and two plies back work at the
+// first plies. A node also clears the entry two plies ahead, so no node may
+// run at MAX_SEARCH_PLY or beyond (it returns its static evaluation there).
+constexpr int ROOT_STACK_INDEX = 2;
+constexpr int MAX_SEARCH_PLY = 240;
+static_assert(MAX_SEARCH_PLY + ROOT_STACK_INDEX + 2 < SEARCH_STACK_SIZE, "a node touches two entries ahead");
+
 struct SearchContext {
     ThreadRecord* record = nullptr;
     int index = 0;
     Position position;
+    PositionState root_state{};  // the state the copied root position starts from
     Evaluator* evaluator = nullptr;
     SearchStackEntry stack[SEARCH_STACK_SIZE];
+
+    SearchStackEntry* root_entry() { return stack + ROOT_STACK_INDEX; }
 };
 
 // Thread 0's context carries the root data of the search as well.

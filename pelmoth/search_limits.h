@@ -14,6 +14,7 @@ struct SearchLimits {
     i32 movetime;
     i32 depth;      // "infinite" stores 64
     i32 nodes;
+    i32 infinite;   // 1: "go infinite"; the result waits for "stop" like a ponder search
 };
 
 }  // namespace pelmoth

@@ -16,5 +16,6 @@ inline std::atomic<bool> stop_search_flag{false};  // the global stop byte
 inline std::atomic<bool> pondering{false};         // the ponder byte
 inline std::atomic<bool> option_ponder{false};     // "Ponder"
 inline std::atomic<i32> threads_in_use{1};         // "Threads", 1..16
+inline std::atomic<i32> min_split_depth{6};        // "Minimum Split Depth", plies (4..10)
 
 }  // namespace pelmoth

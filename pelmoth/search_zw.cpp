@@ -1,0 +1,329 @@
+// The two zero-window searches of the deeper plies. They share one body; the
+// node kind decides the constants, the extension rule, which stored bounds
+// are trusted, and what the children are.
+#include "check_info.h"
+#include "material.h"
+#include "move_picker.h"
+#include "movegen.h"
+#include "node_helpers.h"
+#include "qsearch.h"
+#include "search.h"
+#include "search_control.h"
+#include "search_node.h"
+#include "see.h"
+#include "split.h"
+#include "tables.h"
+
+namespace pelmoth {
+namespace {
+
+template <bool Cut>
+int child_search(SearchContext& ctx, SearchStackEntry* ss, int depth, int beta, bool nullAllowed) {
+    if constexpr (Cut)
+        return search_all_node(ctx, ss, depth, beta, nullAllowed, 0);
+    else
+        return search_cut_node(ctx, ss, depth, beta, nullAllowed);
+}
+
+template <bool Cut>
+int zw_search(SearchContext& ctx, SearchStackEntry* ss, int depth, int beta, bool nullAllowed, Move excluded);
+
+// The all-node's own extension of the move just made.
+int all_node_extension(const Position& child, const SearchStackEntry& parent, Move m) {
+    const PositionState& cs = *child.state;
+    if (cs.checkers) return 1;
+    const u32 captured = move_captured(m);
+    if (captured && !is_pawn(captured) && (cs.phaseWeight & 0xFF) == 0) return 1;
+    if (parent.in_check) return cs.phase > 71 ? 1 : 0;
+    return passed_push_rank(child, m) >= 5 ? 1 : 0;
+}
+
+// Reduction of the move searched `count`-th, in half plies.
+template <bool Cut>
+int reduction(bool inCheck, int count, int d, int ext, int stage, bool childInCheck) {
+    if (inCheck) {
+        if (count < 2) return 0;
+        if constexpr (Cut)
+            return msb(static_cast<u32>(d - 7)) + 2 + (count != 2 ? 1 : 0);
+        else
+            return count == 2 ? 1 : 2;
+    }
+    if (stage != PICK_QUIETS) return 0;
+    if constexpr (Cut)
+        return ext == 0 ? msb(static_cast<u32>(count + 3)) + 4 : 0;
+    else
+        return count >= 4 && !childInCheck ? msb(static_cast<u32>(count)) : 0;
+}
+
+struct ProbeResult {
+    bool cut = false;
+    int score = 0;
+    Move hashMove = 0;
+};
+
+// Reads the node's bucket; `n` loses its null-move permission when an upper
+// bound says the node fails low.
+template <bool Cut>
+ProbeResult probe(SearchStackEntry* ss, u32 keyLow, u32 keyHigh, int d, int beta, int ply, bool& n) {
+    ProbeResult r;
+    int hashDepth = -1;
+    TtEntry* bucket = tt_bucket(keyLow);
+    for (int i = 0; i < 4; ++i) {
+        const TtEntry e = read_entry(bucket + i);
+        if (e.check != keyHigh) continue;
+        if (e.move && e.lowerDepth >= hashDepth) {
+            r.hashMove = e.move;
+            hashDepth = e.lowerDepth;
+        }
+        if (e.lowerDepth && d <= e.lowerDepth && (!Cut || !(e.flags & TT_LOWER_ALL))) {
+            const int lower = tt_score_from_table(e.lower, ply);
+            if (lower >= beta && (e.move || n)) {
+                bucket[i].generation = tt_generation;
+                if (e.move) ss->move = e.move;
+                return ProbeResult{true, lower, 0};
+            }
+        }
+        if (e.upperDepth > 0) {
+            const int upper = tt_score_from_table(e.upper, ply);
+            if (upper < beta) {
+                n = false;
+                if (d <= e.upperDepth && (Cut || !(e.flags & TT_UPPER_CUT))) {
+                    bucket[i].generation = tt_generation;
+                    return ProbeResult{true, upper, 0};
+                }
+            }
+        }
+    }
+    return r;
+}
+
+enum class NullResult { none, cutoff, fail_low, stopped };
+
+template <bool Cut>
+int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nullAllowed, Move excluded) {
+    Position& pos = ctx.position;
+    PositionState& st = *pos.state;
+    const int ply = pos.searchPly;
+    if (ply >= MAX_SEARCH_PLY) return st.eval;
+    if (!excluded) {
+        if (d <= 9) return search_shallow(ctx, ss, d, beta, nullAllowed);
+        if (ply > 199) return search_shallow(ctx, ss, 6, beta, nullAllowed);
+    }
+    init_root_stack_entry(ctx, ss);
+    if (thread_should_stop(ctx) || count_node_and_poll(ctx)) return 0;
+    if (beta > MATE - ply) return beta - 1;
+    if (beta <= ply - MATE) return beta;
+
+    const bool inCheck = st.checkers != 0;
+    ss->in_check = inCheck;
+    const u32 us = pos.sideToMove, them = pos.otherSide;
+    bool n = nullAllowed && !inCheck && null_move_material(pos);
+    u64 key = st.key;
+    if (excluded) key ^= zobrist_psq[us][move_from(excluded)] ^ zobrist_psq[us][move_to(excluded)];
+    const u32 keyLow = key_low(key), keyHigh = key_high(key);
+
+    const ProbeResult pr = probe<Cut>(ss, keyLow, keyHigh, d, beta, ply, n);
+    if (pr.cut) return pr.score;
+    Move hashMove = pr.hashMove;
+    if ((st.flags & MATERIAL_TABLEBASE) && (Cut || d > 9)) {
+        int score;
+        if (tb_probe_node(ctx, score, beta, beta)) return score;
+    }
+
+    // Null move: a side that can pass and still reach beta needs no search.
+    Move threat = 0;
+    bool q = n;
+    if (n && st.eval >= beta) {
+        if (null_move_unsafe(pos)) {
+            q = false;
+        } else {
+            PositionState ns;
+            do_null_move(pos, ns);
+            int s;
+            if (decided(ns)) {
+                s = -ns.eval;
+            } else {
+                s = -qsearch(ctx, ss + 1, 0, 1 - beta);
+                threat = ss[1].move;
+                if (s >= beta && !stopping(ctx)) {
+                    const int nd = null_move_depth(s - beta, d);
+                    if (nd > 1) {
+                        s = -child_search<Cut>(ctx, ss + 1, nd, 1 - beta, false);
+                        if (stopping(ctx)) {
+                            undo_null_move(pos);
+                            return 0;
+                        }
+                        threat = ss[1].move;
+                    }
+                }
+            }
+            undo_null_move(pos);
+            if (stopping(ctx)) return 0;
+            if (s >= beta && (Cut || !excluded || d > 17)) {
+                const int v = zw_search<Cut>(ctx, ss, d - 10, beta, false, excluded);
+                if (stopping(ctx)) return 0;
+                if (v >= beta) {
+                    if (hashMove || (st.flags & FLAG_DRAW)) return v;
+                    if constexpr (Cut)
+                        tt_store_lower(keyLow, keyHigh, d, v, ply, 0);
+                    else
+                        tt_store_lower_all(keyLow, keyHigh, d, v, ply, 0);
+                    return v;
+                }
+            } else if ((s < beta - 128 || s < -MATE_BOUND) && (Cut || !excluded) && ss[-1].reduction != 0) {
+                return beta - 1;
+            }
+        }
+    }
+
+    if constexpr (Cut) {
+        if (!hashMove && !inCheck) {
+            const int v = search_cut_node(ctx, ss, d - 4, beta, q);
+            if (stopping(ctx)) return 0;
+            if (v >= beta) hashMove = ss->move;
+        }
+    }
+
+    ss->hash_move = hashMove;
+    ss->in_check = inCheck;
+    MovePicker mp;
+    bool prune = false, penalise = false;
+    int count = 0;
+    if (inCheck) {
+        picker_init(mp, pos, *ss, PICK_EVASIONS);
+    } else {
+        picker_init(mp, pos, *ss, PICK_NORMAL);
+        prune = d < 17;
+        penalise = beta < st.eval + 128;
+        const int m = Cut ? 640 : 512;
+        if (d < 20 && beta > st.eval + 128 * d - m && !(st.flags & MATERIAL_NO_LAZY)) {
+            count = 1;
+            mp.stage = PICK_CAPTURES_AND_CHECKS;
+            Bitboard targets = pos.pieces[them];
+            if (beta > st.eval + 128 * d - 256)
+                targets &= ~(pos.pieces[make_piece(PAWN, them)] & ~enemy_seventh_rank(pos));
+            mp.target = targets;
+        }
+    }
+
+    // Margins of the pruning rules; they exist only where pruning runs (below
+    // 17 half plies), so the shifts stay small.
+    int m5 = 0, fut = 0;
+    if (prune) {
+        const int shift = d > 6 ? d - 6 : 0;
+        m5 = 5 << shift;
+        fut = st.eval + ((Cut ? 3 : 13) << shift);
+    }
+    const int b1 = beta - d / 2 - 2 * d, b2 = beta - 5 * d;
+    int se = 0;
+    bool singularDone = false;
+    int best = ply - MATE;
+    Move bestMove = 0;
+
+    while (Move m = picker_next(mp)) {
+        if (!Cut && m == excluded) continue;
+        ++count;
+        if (beta > draw_value[them] && st.rule50 >= 2 && is_quiet(m) && reverses(m, ss[-2].move)) {
+            if (inCheck) best = std::max(best, static_cast<int>(draw_value[them]));
+            continue;
+        }
+        if constexpr (Cut) {
+            if (m == hashMove && !singularDone && d >= 16 && beta >= -31999) {
+                singularDone = true;
+                const int r = d < 26 ? d / 2 : 12;
+                int v = search_all_node(ctx, ss, d - r, b1, q, m);
+                if (stopping(ctx)) return 0;
+                if (v < b1) {
+                    se = d < 4 * ply ? 1 : 2;
+                    v = search_all_node(ctx, ss, d - r, b2, q, m);
+                    if (stopping(ctx)) return 0;
+                    if (v < b2) se += 1 + (d >= 8 * ply ? 1 : 0);
+                }
+                ss->hash_move = m;
+            }
+        }
+        ss->move = m;
+        if (prune && mp.stage == PICK_QUIETS && !move_gives_check(pos, m)) {
+            if (count >= 7 && is_quiet(m) && fut + gain_of(m) < beta + 100 + 5 * count &&
+                move_ignores_threat(pos, m, threat))
+                continue;
+            if (!Cut && beta >= m5 + st.eval - 319 && !is_king_move(m) && !see(pos, m)) continue;
+        }
+        PositionState cs;
+        do_move(pos, m, cs);
+        evaluate(*ctx.evaluator, pos, beta - 768, beta + 768);
+        int s;
+        if (decided(cs)) {
+            s = -cs.eval;
+        } else {
+            const bool childInCheck = cs.checkers != 0;
+            if (prune && count >= (Cut ? 4 : 7) && is_quiet(m) && !childInCheck &&
+                m5 - cs.eval < beta + 3 * count - 42 && cs.evalAlert[them] <= ss->king_danger[them]) {
+                undo_move(pos, m);
+                continue;
+            }
+            int ext;
+            if constexpr (Cut)
+                ext = std::max(search_extension_nonpv(pos, *ss, m), se);
+            else
+                ext = all_node_extension(pos, *ss, m);
+            const int r = reduction<Cut>(inCheck, count, d, ext, mp.stage, childInCheck);
+            bool full = true;
+            s = 0;
+            if (r > 0) {
+                ss->reduction = r;
+                s = -child_search<Cut>(ctx, ss + 1, d + ext - 2 - r, 1 - beta, true);
+                ss->reduction = 0;
+                full = s >= beta;
+            }
+            if (full && !stopping(ctx)) s = -child_search<Cut>(ctx, ss + 1, d + ext - 2, 1 - beta, true);
+        }
+        undo_move(pos, m);
+        if (stopping(ctx)) return 0;
+        if (s > best) {
+            best = s;
+            if (s >= beta) {
+                bestMove = m;
+                break;
+            }
+        }
+        if (penalise && is_quiet(m)) history_penalize(history, m, d);
+        if ((Cut || !excluded) && split_allowed(ctx, d, Cut ? NODE_CUT : NODE_ALL) &&
+            split(ctx, ss, d, 0, beta, best, bestMove, count, mp, threat, Cut ? NODE_CUT : NODE_ALL))
+            break;
+    }
+
+    ss->move = bestMove;
+    const bool plainNode = Cut || !excluded;
+    if (count == 0 && plainNode) return inCheck ? ply - MATE : -draw_value[us];
+    if (best < beta) {
+        if (!(inCheck && plainNode)) best = beta - 1;
+        if constexpr (Cut)
+            tt_store_upper_cut(keyLow, keyHigh, d, best, ply);
+        else
+            tt_store_upper(keyLow, keyHigh, d, best, ply);
+        return best;
+    }
+    if (is_quiet(bestMove) && !inCheck) {
+        history_reward(history, bestMove, d);
+        store_killer(*ss, bestMove);
+    }
+    if (best == MATE - 1 - ply) ss->mate_killer = bestMove;
+    if constexpr (Cut)
+        tt_store_lower(keyLow, keyHigh, d, best, ply, bestMove);
+    else
+        tt_store_lower_all(keyLow, keyHigh, d, best, ply, bestMove);
+    return best;
+}
+
+}  // namespace
+
+int search_cut_node(SearchContext& ctx, SearchStackEntry* ss, int depth, int beta, bool null_allowed) {
+    return zw_search<true>(ctx, ss, depth, beta, null_allowed, 0);
+}
+
+int search_all_node(SearchContext& ctx, SearchStackEntry* ss, int depth, int beta, bool null_allowed, Move excluded) {
+    return zw_search<false>(ctx, ss, depth, beta, null_allowed, excluded);
+}
+
+}  // namespace pelmoth

@@ -1,0 +1,129 @@
+// The poll of the search thread: node budget, hard and base limits, and the
+// stop test along the split-point chain.
+#include "search_control.h"
+
+#include "clock.h"
+#include "iterative_deepening.h"
+#include "root_moves.h"
+#include "search_test_util.h"
+#include "split.h"
+
+namespace pelmoth_test {
+namespace {
+
+// A context whose clock started just now, with the given limits.
+void start_clock(RootContext& ctx, int fixed, int hard, int base) {
+    stop_search_flag.store(false);
+    pondering.store(false);
+    for (ThreadRecord& t : thread_records) t.stop.store(false);
+    clear_thread_stats();
+    ctx.record = &thread_records[0];
+    ctx.limits = SearchLimits{};
+    ctx.limits.fixed = fixed;
+    ctx.hard_limit = hard;
+    ctx.base_limit = base;
+    ctx.unstable = ctx.failed_low = 0;
+    ctx.progress = nullptr;
+    ctx.start_time = now_ms();
+}
+
+// Runs check_time until a run sees no millisecond pass since the start, so
+// that the time left is exactly the limit; returns its answer.
+bool check_at_start(RootContext& ctx, int fixed, int hard, int base) {
+    for (;;) {
+        start_clock(ctx, fixed, hard, base);
+        const bool stop = check_time(ctx);
+        if (ctx.elapsed == 0) return stop;
+    }
+}
+
+TEST(CheckTime, NodeBudget) {
+    auto ctx = search_context();
+    start_clock(*ctx, 1, 0, 0);
+    ctx->limits.nodes = 1000;
+    thread_records[0].stats.counters[0].store(999);
+    EXPECT_FALSE(check_time(*ctx));
+    EXPECT_EQ(ctx->poll_mask, 0u);  // one node left: poll at every node
+    thread_records[0].stats.counters[0].store(1000);
+    EXPECT_TRUE(check_time(*ctx));
+    EXPECT_TRUE(stop_search_flag.load());
+    EXPECT_TRUE(thread_records[5].stop.load());
+}
+
+TEST(CheckTime, HardLimit) {
+    auto ctx = search_context();
+    EXPECT_TRUE(check_at_start(*ctx, 0, 29, 1000));
+    EXPECT_TRUE(stop_search_flag.load());
+    EXPECT_FALSE(check_at_start(*ctx, 0, 30, 1000));
+    EXPECT_EQ(ctx->poll_mask, 31u);
+    EXPECT_FALSE(check_at_start(*ctx, 0, 100000, 100000));
+    EXPECT_EQ(ctx->poll_mask, 2047u);
+}
+
+TEST(CheckTime, BaseLimitOnlyUnderAClockAndOnlyWhenStable) {
+    auto ctx = search_context();
+    // Past the base limit (-1 ms): a clock search stops...
+    EXPECT_TRUE(check_at_start(*ctx, 0, 5000, -1));
+    // ... unless the iteration is unstable or failed low ...
+    start_clock(*ctx, 0, 5000, -1);
+    ctx->unstable = 1;
+    EXPECT_FALSE(check_time(*ctx));
+    start_clock(*ctx, 0, 5000, -1);
+    ctx->failed_low = 1;
+    EXPECT_FALSE(check_time(*ctx));
+    // ... and a fixed limit (movetime) never stops on it.
+    EXPECT_FALSE(check_at_start(*ctx, 1, 5000, -1));
+}
+
+TEST(CheckTime, DepthLimitAndPonderingIgnoreTheClock) {
+    auto ctx = search_context();
+    start_clock(*ctx, 1, 0, 0);
+    ctx->limits.depth = 64;
+    EXPECT_FALSE(check_time(*ctx));
+    EXPECT_EQ(ctx->poll_mask, 2047u);
+    start_clock(*ctx, 0, 10, 0);
+    pondering.store(true);
+    EXPECT_FALSE(check_time(*ctx));
+    EXPECT_EQ(ctx->poll_mask, 2047u);
+    pondering.store(false);
+    // A "stop" from the front end reaches every thread at the next poll.
+    stop_search_flag.store(true);
+    EXPECT_TRUE(check_time(*ctx));
+    EXPECT_TRUE(thread_records[0].stop.load());
+}
+
+TEST(ThreadShouldStop, CutoffAnywhereUpTheChain) {
+    auto ctx = search_context();
+    ctx->record = &thread_records[1];
+    thread_records[1].stop.store(false);
+    SplitPoint outer, inner;
+    inner.parent.store(&outer);
+    thread_records[1].split_point.store(&inner);
+    EXPECT_FALSE(thread_should_stop(*ctx));
+    outer.cutoff.store(true);
+    EXPECT_TRUE(thread_should_stop(*ctx));
+    EXPECT_TRUE(thread_records[1].stop.load());
+    thread_records[1].split_point.store(nullptr);
+}
+
+// A search under a clock ends by itself, with a legal move.
+TEST(IterativeDeepening, ClockSearchEnds) {
+    auto ctx = search_context();
+    auto pos = board("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R1BQ1RK1 w - - 0 9");
+    prepare_fixed_search(*ctx, *pos, 0);
+    ctx->limits = SearchLimits{};
+    ctx->limits.time[WHITE] = ctx->limits.time[BLACK] = 1000;
+    ctx->hard_limit = 150;
+    ctx->base_limit = ctx->extended_limit = 60;
+    ctx->quick_limit = 15;
+    build_root_moves(root_move_list, ctx->position, nullptr);
+    Position root;
+    position_copy(root, ctx->position, &root.ownState);
+    const Move m = iterative_deepening(*ctx, root);
+    const std::vector<Move> legal = legal_moves(*pos);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), m), legal.end());
+    EXPECT_FALSE(stop_search_flag.load());  // cleared for the next search
+}
+
+}  // namespace
+}  // namespace pelmoth_test
