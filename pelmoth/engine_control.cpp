@@ -1,6 +1,5 @@
 #include "engine_control.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,19 +43,8 @@ void search_thread_main() {
 
 void clear_statistics(RootContext& ctx) {
     ctx.stats = SearchStats{};
-    for (int i = 0; i < threads_in_use; ++i) {
-        for (auto& c : thread_records[i].stats.counters) c = 0;
-        thread_records[i].stats.max_ply = 0;
-        Evaluator& ev = evaluators[i];
-        ev.pawnProbes = ev.pawnHits = ev.evaluations = ev.cacheHits = ev.lazyExits = ev.endgameHits = 0;
-    }
+    clear_thread_stats();  // the evaluators' counters are cleared as the root is set up
     engine.splitCount = 0;
-}
-
-// "go infinite" answers only after "stop".
-void hold_until_stop() {
-    if (!engine.holdUntilStop) return;
-    while (!engine.stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 double percent(u64 part, u64 whole) { return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0; }
@@ -111,7 +99,6 @@ void think() {
     ctx.quick_limit = a.quick;
     clear_statistics(ctx);
     iterative_deepening(ctx, game.root);
-    hold_until_stop();
     engine.idle = true;
     print_result(ctx);
 }
@@ -122,8 +109,7 @@ void start_engine() {
     tb_settings.usage = tablebases_present() ? TB_USAGE_ROOT : TB_USAGE_DISABLE;
     set_threads(cpu_count());
     engine.evaluator = &evaluators[0];
-    engine.splitDepthPV = 12;
-    engine.splitDepthNonPV = 10;
+    min_split_depth = 6;
     game_init();
     out_of_book = 0;
     tt_clear();
@@ -150,7 +136,6 @@ void start_search(i32 command) {
     if (!engine.idle) stop_search();
     engine.done.wait();
     engine.idle = false;
-    engine.stopRequested = false;
     search_command = command;
     pondering = command == COMMAND_PONDER;
     engine.start.set();
@@ -158,7 +143,6 @@ void start_search(i32 command) {
 
 void stop_search() {
     if (engine.idle) return;
-    engine.stopRequested = true;
     stop_search_flag = true;
     for (ThreadRecord& r : thread_records) r.stop = true;
     engine.done.wait();

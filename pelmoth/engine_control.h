@@ -26,13 +26,6 @@ struct EngineState {
     // Front-end settings each search copies when it starts.
     std::atomic<bool> uciMode{false};
     std::atomic<i32> multiPV{1};
-    std::atomic<i32> splitDepthPV{12};     // half plies
-    std::atomic<i32> splitDepthNonPV{10};  // half plies
-
-    // "go infinite": the move is held back until "stop", even when the search
-    // ends by itself.
-    std::atomic<bool> holdUntilStop{false};
-    std::atomic<bool> stopRequested{false};
 
     Event done;   // set whenever the search thread is idle
     Event start;  // wakes the search thread

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "book.h"
+#include "clock.h"
 #include "console_text.h"
 #include "epd_runner.h"
 #include "evaluate.h"
@@ -150,7 +151,7 @@ void command_go(Tokenizer& t) {
     SearchLimits L{};
     tb_refresh_if_changed();
     int listed = 0;
-    bool ponder = false, infinite = false;
+    bool ponder = false;
     if (tokenizer_done(t)) {
         L.movetime = 10000;
         L.fixed = 1;
@@ -164,7 +165,7 @@ void command_go(Tokenizer& t) {
         if (std::strcmp(key, "infinite") == 0) {
             L.depth = 64;
             L.fixed = 1;
-            infinite = true;
+            L.infinite = 1;
         } else if (std::strcmp(key, "ponder") == 0) {
             ponder = true;
         } else if (!read_limit(t, key, L)) {
@@ -183,7 +184,6 @@ void command_go(Tokenizer& t) {
         init_history(history, game.root.state->phase);
         engine.newGame = false;
     }
-    engine.holdUntilStop = infinite;
     start_search(ponder ? COMMAND_PONDER : COMMAND_SEARCH);
 }
 
@@ -253,12 +253,11 @@ int search_epd_position(Position&, int ms) {
     L.movetime = ms;
     search_limits = L;
     engine.searchMoves = false;
-    engine.holdUntilStop = false;
     root_context.progress = print_progress_epd;
     const i32 start = now_ms();
     start_search(COMMAND_SEARCH);
     wait_search_done(-1);
-    return elapsed_since(start, now_ms());
+    return ms_since(start);
 }
 
 void command_epdtest(Tokenizer& t) {

@@ -20,12 +20,6 @@ namespace {
 bool same(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 bool is_true(const char* value) { return same(value, "true"); }
 
-void set_split_depth(int n) {
-    n = std::clamp(n, 4, 10);
-    engine.splitDepthPV = 2 * n;
-    engine.splitDepthNonPV = 2 * n - 2;
-}
-
 void set_tb_compression(const char* value) {
     static const char* const names[5] = {"uncompressed", "cp1", "cp2", "cp3", "cp4"};
     for (int i = 0; i < 5; ++i)
@@ -75,7 +69,7 @@ void set_option(const char* name, const char* value) {
     else if (same(name, "MultiPV")) engine.multiPV = n < 2 ? 1 : n;
     else if (same(name, "Threads")) set_threads(n);
     else if (same(name, "UCI_Chess960")) option_chess960 = is_true(value);
-    else if (same(name, "Minimum Split Depth")) set_split_depth(n);
+    else if (same(name, "Minimum Split Depth")) min_split_depth = std::clamp(n, 4, 10);
     else if (same(name, "DravonaTbPath")) {
         tb_settings.path.assign(value, std::min<size_t>(std::strlen(value), TB_PATH_SIZE - 1));
         tb_settings.changed = true;

@@ -5,12 +5,6 @@
 
 namespace pelmoth {
 
-i32 now_ms() {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<i32>(static_cast<u32>(ms.count()));
-}
-
 u32 wall_clock_ms() {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());

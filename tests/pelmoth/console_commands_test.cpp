@@ -181,7 +181,7 @@ TEST_F(ConsoleCommands, TheDefaultBookAnswersWithoutASearch) {
     EXPECT_EQ(a.best, "b1c3");
     EXPECT_EQ(count_prefix(a.lines, "info multipv"), 0);
     e.send("setoption name OwnBook value false");
-    e.send("go depth 1");
+    e.send("go depth 2");
     EXPECT_GE(count_prefix(wait_answer(e).lines, "info multipv"), 1);
 }
 

@@ -88,10 +88,9 @@ TEST_F(FrontEnd, OptionsAreStoredWithinTheirRanges) {
     run("setoption name multipv value 250");
     EXPECT_EQ(engine.multiPV, 250);
     run("setoption name Minimum Split Depth value 12");
-    EXPECT_EQ(engine.splitDepthPV, 20);
-    EXPECT_EQ(engine.splitDepthNonPV, 18);
+    EXPECT_EQ(min_split_depth, 10);
     run("setoption name Minimum Split Depth value 1");
-    EXPECT_EQ(engine.splitDepthPV, 8);
+    EXPECT_EQ(min_split_depth, 4);
     run("setoption name Threads value 0");
     EXPECT_EQ(threads_in_use, 1);
     run("setoption name Threads value 99");
