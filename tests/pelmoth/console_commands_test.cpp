@@ -33,8 +33,9 @@ std::string board_fen(EngineProcess& e) {
 
 class ConsoleCommands : public PelmothProcessTest {};
 
-TEST_F(ConsoleCommands, ReportsAndCounts) {
+TEST_F(ConsoleCommands, ConsoleSession) {
     EngineProcess& e = start_console();
+    // Reports and counts.
     e.send("probe");
     e.send("perft 1");
     e.send("perft 0");
@@ -43,7 +44,7 @@ TEST_F(ConsoleCommands, ReportsAndCounts) {
     e.send("see e2e5");
     auto lines = lines_until_ready(e);
     EXPECT_EQ(count_prefix(lines, "Tablebase support not available!"), 1);
-    ASSERT_EQ(count_prefix(lines, "20 nodes in "), 1);
+    EXPECT_EQ(count_prefix(lines, "20 nodes in "), 1);
     EXPECT_EQ(count_prefix(lines, "result = SEE_GOOD"), 1);
     EXPECT_EQ(lines.size(), 3u);
     // White's queen takes a pawn defended by a pawn.
@@ -53,97 +54,87 @@ TEST_F(ConsoleCommands, ReportsAndCounts) {
     lines = lines_until_ready(e);
     EXPECT_EQ(count_prefix(lines, "result = SEE_BAD"), 1);
     EXPECT_EQ(count_prefix(lines, "Qxe5+ = 1"), 1);
-}
 
-TEST_F(ConsoleCommands, FlipTwiceRestoresThePosition) {
-    EngineProcess& e = start_console();
+    // The colour flip, twice.
     e.send("setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K1R1 w Qkq -");
     const std::string before = board_fen(e);
     e.send("flip");
-    const std::string flipped = board_fen(e);
-    EXPECT_EQ(flipped.rfind("r3k1r1/pppbbppp/2n2q1P/1P2p3/3pn3/BN2PNP1/P1PPQPB1/R3K2R b KQq", 0), 0u) << flipped;
+    EXPECT_EQ(board_fen(e), "r3k1r1/pppbbppp/2n2q1P/1P2p3/3pn3/BN2PNP1/P1PPQPB1/R3K2R b KQq -");
     e.send("flip");
     EXPECT_EQ(board_fen(e), before);
-}
 
-TEST_F(ConsoleCommands, EvalReportsOnceAndNamesEndgameKnowledge) {
-    EngineProcess& e = start_console();
+    // The evaluation report: one score and the terms, or the endgame note.
+    e.send("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     e.send("eval");
-    auto lines = lines_until_ready(e);
+    lines = lines_until_ready(e);
     EXPECT_EQ(count_prefix(lines, "eval = "), 1);
     EXPECT_EQ(count_prefix(lines, "Eval assymetry"), 0);
-    EXPECT_GT(lines.size(), 5u);  // the term table
+    EXPECT_GT(lines.size(), 5u);
     e.send("setboard 8/8/8/4k3/8/8/8/KR6 w - -");
     e.send("eval");
     lines = lines_until_ready(e);
     EXPECT_EQ(count_prefix(lines, "eval = "), 1);
     EXPECT_EQ(count_prefix(lines, "evaluated by endgame knowledge"), 1);
-}
 
-TEST_F(ConsoleCommands, SetboardWithABadFenLeavesTheStartPosition) {
-    EngineProcess& e = start_console();
+    // A refused FEN leaves the start position.
     e.send("position startpos moves e2e4");
     e.send("setboard 9/9 w - -");
     EXPECT_EQ(count_prefix(lines_until_ready(e), "illegal FEN"), 1);
-    EXPECT_EQ(board_fen(e).rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", 0), 0u);
-}
+    EXPECT_EQ(board_fen(e), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
 
-TEST_F(ConsoleCommands, WaitReturnsWithOrWithoutASearch) {
-    EngineProcess& e = start_uci();
-    e.send("wait");
-    e.send("wait 30");
-    EXPECT_TRUE(lines_until_ready(e).empty());
-    e.send("go depth 2");
-    e.send("wait");
-    e.send("isready");
-    std::vector<std::string> lines;
-    ASSERT_TRUE(e.waitExact("readyok", kWait, Stream::Out, &lines));
-    EXPECT_EQ(count_prefix(lines, "bestmove "), 1);  // "wait" held the reply back until the move
-}
-
-TEST_F(ConsoleCommands, EpdPerftPassesTheReferenceCounts) {
-    EngineProcess& e = start_console();
+    // EPD perft over the reference counts; missing files are named.
     e.send(std::string("epdperft ") + PROJECT_DATA_DIR + "/perft.epd 2");
     e.send("epdperft no_such_file");
     e.send("epdperft");
-    const auto lines = lines_until_ready(e);
+    lines = lines_until_ready(e);
     EXPECT_EQ(count_prefix(lines, "FAILED"), 0);
     EXPECT_EQ(count_prefix(lines, "Passed: 12/12, Failed 0/12"), 1);
     EXPECT_EQ(count_prefix(lines, "file \"no_such_file\" not found"), 1);
-}
 
-TEST_F(ConsoleCommands, EpdTestSearchesEachPosition) {
-    EngineProcess& e = start_console();
-    write_text(e.workdir() + "/mate.epd",
-               "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"back rank\"; c0 \"Ra8=10, Kf2=1\";\n"
-               "no operation here\n");
-    e.send("epdtest mate 300");
-    e.send("epdtest missing");
-    std::vector<std::string> lines;
-    ASSERT_TRUE(e.waitPrefix("file \"missing\" not found", kWait, Stream::Out, &lines));
-    EXPECT_EQ(count_prefix(lines, "  1)"), 1);
-    EXPECT_EQ(count_prefix(lines, "     Searching for: Ra8# "), 1);
-    EXPECT_EQ(count_prefix(lines, " Partial credit: "), 1);
-    const bool found = count_prefix(lines, " Found in ") == 1;
-    EXPECT_TRUE(found || count_prefix(lines, " Not found :(") == 1);
-    // The engine is back at a new game.
-    EXPECT_EQ(board_fen(e).rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", 0), 0u);
-}
-
-TEST_F(ConsoleCommands, BookCommandsNameTheirMistakes) {
-    EngineProcess& e = start_console();
+    // Book commands name their mistakes.
     e.send("makebook");
     e.send("makebook a.pgn b.pmo minscore");
     e.send("makebook a.pgn b.pmo maxply 2 colour");
     e.send("mergebook a.pmo");
     e.send("book");
-    const auto lines = lines_until_ready(e);
+    lines = lines_until_ready(e);
     EXPECT_EQ(count_prefix(lines, "syntax:"), 2);
     EXPECT_EQ(count_prefix(lines, "makebook <file_name.pgn> <book_name.pmo> mingames <n> maxply <m>"), 1);
     EXPECT_EQ(count_prefix(lines, "mergebook <book1.pmo> <book2.pmo> <output.pmo>"), 1);
     EXPECT_EQ(count_prefix(lines, "missing value for: minscore"), 1);
     EXPECT_EQ(count_prefix(lines, "missing value for: colour"), 1);
     EXPECT_EQ(count_prefix(lines, "Book moves:"), 0);
+
+    // An EPD test: the mate is found, with its credit; then a new game.
+    write_text(e.workdir() + "/mate.epd",
+               "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"back rank\"; c0 \"Ra8=10, Kf2=1\";\n"
+               "no operation here\n");
+    e.send("epdtest mate 300");
+    e.send("epdtest missing");
+    lines.clear();
+    ASSERT_TRUE(e.waitPrefix("file \"missing\" not found", kWait, Stream::Out, &lines));
+    EXPECT_EQ(count_prefix(lines, "  1)"), 1);
+    EXPECT_EQ(count_prefix(lines, "     Searching for: Ra8# "), 1);
+    EXPECT_EQ(count_prefix(lines, " Found in "), 1);
+    EXPECT_EQ(count_prefix(lines, " Partial credit: 10 (total 10 of 10)"), 1);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("1 of 1 matching") != std::string::npos;
+    }));
+    EXPECT_EQ(board_fen(e), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+
+    // "wait" returns at once without a search, and holds the next line back
+    // until a running search has given its move.
+    e.send("uci");
+    ASSERT_TRUE(e.waitExact("uciok", kWait));
+    e.send("wait");
+    e.send("wait 30");
+    EXPECT_TRUE(lines_until_ready(e).empty());
+    e.send("go depth 2");
+    e.send("wait");
+    e.send("isready");
+    lines.clear();
+    ASSERT_TRUE(e.waitExact("readyok", kWait, Stream::Out, &lines));
+    EXPECT_EQ(count_prefix(lines, "bestmove "), 1);
 }
 
 // A fresh working folder with a one-move book.pmo, removed again afterwards.

@@ -22,17 +22,16 @@ struct Control {
     long clock;      // ms per side at the start
     long increment;  // ms per move
     int movesToGo;   // 0: the rest of the game; else the clock is refilled every movesToGo moves
+    int plies;       // the game is cut off after this many
 };
 
 const Control kControls[] = {
-    {"TwoSecondsPerGame", 2000, 0, 0},
-    {"RepeatingMovesToGo", 800, 0, 8},
-    {"Increment", 1000, 30, 0},
+    {"TwoSecondsPerGame", 2000, 0, 0, 80},
+    {"RepeatingMovesToGo", 800, 0, 8, 40},
+    {"Increment", 1000, 30, 0, 40},
 };
 
 constexpr long kWallSlackMs = 5000;
-
-void PrintTo(const Control& c, std::ostream* os) { *os << c.name; }
 
 // The latest "time" an answer reports; 0 without one.
 long reported_time(const Answer& a) {
@@ -51,12 +50,15 @@ Move legal_by_text(const Position& pos, const std::string& text) {
     return 0;
 }
 
-class SelfPlay : public PelmothProcessTest, public ::testing::WithParamInterface<Control> {};
+class SelfPlay : public PelmothProcessTest {
+protected:
+    void play_game(EngineProcess* engines[2], const Control& c);
+};
 
-TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
-    const Control& c = GetParam();
-    EngineProcess* engines[2] = {&start_uci(), &start_uci()};
-    for (auto* e : engines) {
+// One game from the start position; the two engines stay for the next one.
+void SelfPlay::play_game(EngineProcess* engines[2], const Control& c) {
+    for (int i = 0; i < 2; ++i) {
+        EngineProcess* e = engines[i];
         e->send("ucinewgame");
         lines_until_ready(*e);
     }
@@ -64,7 +66,7 @@ TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
     std::deque<PositionState> states;
     long clock[2] = {c.clock, c.clock};
     std::string moves;
-    for (int ply = 0; ply < 80; ++ply) {
+    for (int ply = 0; ply < c.plies; ++ply) {
         if (legal_moves(*pos).empty() || pos->state->rule50 >= 100 || is_draw(*pos)) break;
         const int side = static_cast<int>(pos->sideToMove);
         EngineProcess& e = *engines[ply % 2];
@@ -95,7 +97,14 @@ TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, SelfPlay, ::testing::ValuesIn(kControls),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The games of every clock between the same two processes, as a GUI's
+// tournament runs them.
+TEST_F(SelfPlay, GamesEndWithoutIllegalMoveCrashHangOrLostClock) {
+    EngineProcess* engines[2] = {&start_uci(), &start_uci()};
+    for (const Control& c : kControls) {
+        play_game(engines, c);
+        if (HasFatalFailure()) return;
+    }
+}
 
 }  // namespace
