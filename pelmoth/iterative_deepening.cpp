@@ -50,12 +50,12 @@ void prepare_root(RootContext& ctx, Position& root) {
     ctx.record->stop.store(stop_search_flag.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
-Move book_move(RootContext& ctx, Position& root) {
+// A book move for the root while the game is fresh from the book, or 0.
+Move book_move(Position& root) {
     const int counter = ++out_of_book;
     if (!book_open.load() || !own_book.load() || !current_book || counter > 5) return 0;
     const Move m = book_pick(*current_book, root);
     if (m) out_of_book = 0;
-    (void)ctx;
     return m;
 }
 
@@ -78,8 +78,7 @@ void score_root_moves_statically(RootContext& ctx) {
     for (int i = 0; i < list.count; ++i) {
         RootMove& rm = list.moves[i];
         PositionState st;
-        do_move(pos, rm.move, st);
-        evaluate(*ctx.evaluator, pos, -MATE, MATE);
+        make_and_evaluate(ctx, rm.move, st, -MATE, MATE);
         rm.score = -st.eval;
         undo_move(pos, rm.move);
     }
@@ -187,7 +186,7 @@ Move iterative_deepening(RootContext& ctx, Position& root) {
     prepare_root(ctx, root);
     ctx.fail_high_record = nullptr;
     ctx.fail_high_count = 0;
-    if (const Move m = book_move(ctx, root)) {
+    if (const Move m = book_move(root)) {
         ctx.best_move = m;
         wait_while_pondering(ctx);
         stop_search_flag.store(false, std::memory_order_relaxed);

@@ -110,42 +110,27 @@ bool discovers(const Position& pos, Move m) {
 bool worth_trying(const Position& pos, Move m) { return discovers(pos, m) || is_king_move(m) || see(pos, m); }
 
 // Makes the move, evaluates the child and searches it with the variant that
-// fits; throws Stopped when the thread must unwind.
-int search_zw_move(QNode& n, Move m, int depth, int beta) {
-    Position& pos = n.pos;
+// fits: zero-window (window beta - 1, beta) or PV; throws Stopped when the
+// thread must unwind.
+int search_move(QNode& n, Move m, int depth, int alpha, int beta, bool pv) {
     n.ss->move = m;
     PositionState st;
-    do_move(pos, m, st);
-    evaluate(*n.ctx.evaluator, pos, beta - 384, beta + 384);
     int v;
-    if (decided(st))
+    if (make_and_evaluate(n.ctx, m, st, (pv ? alpha : beta) - 384, beta + 384))
         v = -st.eval;
-    else if (st.checkers)
-        v = -qsearch_evasions(n.ctx, n.ss + 1, depth - 1, 1 - beta);
+    else if (pv)
+        v = st.checkers ? -qsearch_pv_evasions(n.ctx, n.ss + 1, depth - 1, -beta, -alpha)
+                        : -qsearch_pv(n.ctx, n.ss + 1, depth - 1, -beta, -alpha);
     else
-        v = -qsearch(n.ctx, n.ss + 1, depth - 1, 1 - beta);
-    undo_move(pos, m);
+        v = st.checkers ? -qsearch_evasions(n.ctx, n.ss + 1, depth - 1, 1 - beta)
+                        : -qsearch(n.ctx, n.ss + 1, depth - 1, 1 - beta);
+    undo_move(n.pos, m);
     if (stopping(n.ctx)) throw Stopped{};
     return v;
 }
 
-int search_pv_move(QNode& n, Move m, int depth, int alpha, int beta) {
-    Position& pos = n.pos;
-    n.ss->move = m;
-    PositionState st;
-    do_move(pos, m, st);
-    evaluate(*n.ctx.evaluator, pos, alpha - 384, beta + 384);
-    int v;
-    if (decided(st))
-        v = -st.eval;
-    else if (st.checkers)
-        v = -qsearch_pv_evasions(n.ctx, n.ss + 1, depth - 1, -beta, -alpha);
-    else
-        v = -qsearch_pv(n.ctx, n.ss + 1, depth - 1, -beta, -alpha);
-    undo_move(pos, m);
-    if (stopping(n.ctx)) throw Stopped{};
-    return v;
-}
+int search_zw_move(QNode& n, Move m, int depth, int beta) { return search_move(n, m, depth, beta - 1, beta, false); }
+int search_pv_move(QNode& n, Move m, int depth, int alpha, int beta) { return search_move(n, m, depth, alpha, beta, true); }
 
 // A quiet move that walks back the side's previous move while a draw would
 // not satisfy the caller.
@@ -172,6 +157,19 @@ Bitboard evasion_targets(const Position& pos, int e, int limit, int margin, int 
     return ~0ULL;
 }
 
+// Bookkeeping of a zero-window result; true on a fail high (stored already).
+struct ZwWindow {
+    int beta, best;
+
+    bool take(const QNode& n, Move m, int v, bool killer) {
+        if (v > best) best = v;
+        if (v < beta) return false;
+        if (killer && is_quiet(m)) store_killer(*n.ss, m);
+        tt_store_lower(n.keyLow, n.keyHigh, 1, v, n.ply, m);
+        return true;
+    }
+};
+
 int qsearch_body(QNode& n, int depth, int beta) {
     Position& pos = n.pos;
     const PositionState& st = *pos.state;
@@ -179,34 +177,22 @@ int qsearch_body(QNode& n, int depth, int beta) {
     if (pr.cut) return pr.score;
     const int s = st.eval + st.tempo;
     if (s >= beta) return s;
-    int best = s;
+    ZwWindow w{beta, s};
     Move hashMove = pr.hashMove;
     if (hashMove && !is_quiet(hashMove)) {
         if (move_is_possible(pos, hashMove) && move_is_legal(pos, hashMove)) {
-            const int v = search_zw_move(n, hashMove, depth, beta);
-            if (v >= beta) {
-                tt_store_lower(n.keyLow, n.keyHigh, 1, v, n.ply, hashMove);
-                return v;
-            }
-            best = std::max(best, v);
+            if (w.take(n, hashMove, search_zw_move(n, hashMove, depth, beta), false)) return w.best;
         } else {
             hashMove = 0;
         }
     }
     Bitboard mask = pos.pieces[pos.otherSide];
-    if (pos.count[pos.sideToMove] > 0) mask = futile_targets(pos, s, beta, best);
+    if (pos.count[pos.sideToMove] > 0) mask = futile_targets(pos, s, beta, w.best);
     MoveEntry list[MAX_MOVES];
     generate_captures_stm(pos, list, mask);
     for (MoveEntry* cur = list; const Move m = pick_best(cur); ++cur) {
         if (m == hashMove || !move_is_legal(pos, m) || !worth_trying(pos, m)) continue;
-        const int v = search_zw_move(n, m, depth, beta);
-        if (v > best) {
-            best = v;
-            if (v >= beta) {
-                tt_store_lower(n.keyLow, n.keyHigh, 1, v, n.ply, m);
-                return v;
-            }
-        }
+        if (w.take(n, m, search_zw_move(n, m, depth, beta), false)) return w.best;
     }
     if (depth >= -1 && s + 256 + (30 << (depth + 4)) >= beta) {
         generate_checks(pos, list, mask);
@@ -214,20 +200,12 @@ int qsearch_body(QNode& n, int depth, int beta) {
             const Move m = e->move;
             if (m == hashMove || !move_is_legal(pos, m) || walks_back(n, m, beta)) continue;
             if (!discovers(pos, m) && !see(pos, m)) continue;
-            const int v = search_zw_move(n, m, depth, beta);
-            if (v > best) {
-                best = v;
-                if (v >= beta) {
-                    if (is_quiet(m)) store_killer(*n.ss, m);
-                    tt_store_lower(n.keyLow, n.keyHigh, 1, v, n.ply, m);
-                    return v;
-                }
-            }
+            if (w.take(n, m, search_zw_move(n, m, depth, beta), true)) return w.best;
         }
     }
     n.ss->move = 0;
-    tt_store_upper(n.keyLow, n.keyHigh, 1, best, n.ply);
-    return best;
+    tt_store_upper(n.keyLow, n.keyHigh, 1, w.best, n.ply);
+    return w.best;
 }
 
 int qsearch_evasions_body(QNode& n, int depth, int beta) {
@@ -237,8 +215,8 @@ int qsearch_evasions_body(QNode& n, int depth, int beta) {
     if (pr.cut) return pr.score;
     const Move hashMove = pr.hashMove;
     const int e = st.eval;
-    int best;
-    const Bitboard mask = evasion_targets(pos, e, beta, 26, n.ply, best);
+    ZwWindow w{beta, 0};
+    const Bitboard mask = evasion_targets(pos, e, beta, 26, n.ply, w.best);
     MoveEntry list[MAX_MOVES];
     if (scored_evasions(pos, list, mask, hashMove) == 1) ++depth;
     const bool material = pos.count[pos.sideToMove] > 0;
@@ -247,7 +225,7 @@ int qsearch_evasions_body(QNode& n, int depth, int beta) {
         if (!evasion_is_legal(pos, m)) continue;
         if (is_quiet(m) && m != hashMove && beta > -MATE_BOUND) {
             if (walks_back(n, m, beta)) {
-                best = std::max(best, static_cast<int>(draw_value[pos.otherSide]));
+                w.best = std::max(w.best, static_cast<int>(draw_value[pos.otherSide]));
                 continue;
             }
             if ((!is_king_move(m) && !see(pos, m)) || (material && e + gain_of(m) < beta + 64)) {
@@ -255,19 +233,12 @@ int qsearch_evasions_body(QNode& n, int depth, int beta) {
                 continue;
             }
         }
-        const int v = search_zw_move(n, m, depth, beta);
-        if (v > best) {
-            best = v;
-            if (v >= beta) {
-                tt_store_lower(n.keyLow, n.keyHigh, 1, v, n.ply, m);
-                return v;
-            }
-        }
+        if (w.take(n, m, search_zw_move(n, m, depth, beta), false)) return w.best;
     }
-    if (pruned) best = beta - 1;
-    tt_store_upper(n.keyLow, n.keyHigh, 1, best, n.ply);
+    const int result = pruned ? beta - 1 : w.best;
+    tt_store_upper(n.keyLow, n.keyHigh, 1, result, n.ply);
     n.ss->move = 0;
-    return best;
+    return result;
 }
 
 // Bookkeeping of a PV-window result; true on a fail high (stored already).
@@ -345,10 +316,8 @@ int qsearch_pv_body(QNode& n, int depth, int alpha, int beta) {
             if (!move_is_legal(pos, m) || move_gives_check(pos, m)) continue;
             n.ss->move = m;
             PositionState child;
-            do_move(pos, m, child);
-            evaluate(*n.ctx.evaluator, pos, w.alpha - 384, beta + 384);
             int v;
-            if (decided(child)) {
+            if (make_and_evaluate(n.ctx, m, child, w.alpha - 384, beta + 384)) {
                 v = -child.eval;
             } else if (-child.eval < w.alpha) {
                 undo_move(pos, m);

@@ -1,5 +1,5 @@
-// The quiescence search: captures, and near the horizon checks and a few
-// quiet moves, until the position is quiet. Zero-window and PV variants, each
+// The quiescence search settles a position before it is scored: it tries
+// captures, plus checks and some promising quiet moves in its first plies. Zero-window and PV variants, each
 // with its in-check twin. `depth` is 0 at the horizon and goes negative.
 #pragma once
 

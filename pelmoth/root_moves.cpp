@@ -124,16 +124,18 @@ void print_current_move(RootContext& ctx) {
     std::fflush(stdout);
 }
 
-// Searches one root move; the score from the root's view.
-int search_root_move(RootContext& ctx, SearchStackEntry* ss, RootMove& rm, int d, int& alpha, int beta, int start) {
+// Searches one root move; the score from the root's view. `refutation` gets
+// the reply the search found best, when it is a legal move of the position
+// after the root move (a move read from the table need not be).
+int search_root_move(RootContext& ctx, SearchStackEntry* ss, RootMove& rm, int d, int& alpha, int beta, int start,
+                     Move& refutation) {
+    refutation = 0;
     if (rm.tb_decided) return rm.score;
     RootMoveList& list = root_move_list;
     Position& pos = ctx.position;
     PositionState cs;
-    do_move(pos, rm.move, cs);
-    evaluate(*ctx.evaluator, pos, -MATE, MATE);
     int s;
-    if (decided(cs)) {
+    if (make_and_evaluate(ctx, rm.move, cs, -MATE, MATE)) {
         s = -cs.eval;
     } else {
         const int nd = d - 2 + search_extension(pos, *ss, rm.move);
@@ -149,6 +151,8 @@ int search_root_move(RootContext& ctx, SearchStackEntry* ss, RootMove& rm, int d
                 if (s > alpha && !root_stopped(ctx)) s = -search_pv(ctx, ss + 1, nd, -beta, -alpha);
             }
         }
+        const Move reply = ss[1].move;
+        if (reply && move_is_possible(pos, reply) && legal_here(pos, reply)) refutation = reply;
     }
     undo_move(pos, rm.move);
     return s;
@@ -191,7 +195,8 @@ int search_root(RootContext& ctx, SearchStackEntry* ss, int d, int alpha, int be
         ctx.current_move_number = list.current + 1;
         if (ctx.uci_mode && ctx.elapsed > 1000) print_current_move(ctx);
         const u64 before = ctx.stats.nodes;
-        const int s = search_root_move(ctx, ss, rm, d, alpha, beta, start);
+        Move refutation;
+        const int s = search_root_move(ctx, ss, rm, d, alpha, beta, start, refutation);
         if (root_stopped(ctx)) return 0;
         gather_thread_stats(ctx);
         const u64 spent = ctx.stats.nodes - before;
@@ -199,7 +204,7 @@ int search_root(RootContext& ctx, SearchStackEntry* ss, int d, int alpha, int be
         rm.total_nodes += spent;
         rm.score = s > alpha ? s : alpha;
         if (s <= alpha) {
-            if (ss[1].move) rm.ponder_move = ss[1].move;
+            if (refutation) rm.ponder_move = refutation;
             if (list.current == 0) {
                 ctx.failed_low = 1;
                 ctx.easy_move = 0;

@@ -9,7 +9,8 @@ namespace pelmoth {
 
 // Open window (alpha, beta): the principal variation.
 int search_pv(SearchContext& ctx, SearchStackEntry* ss, int depth, int alpha, int beta);
-// Window (beta - 1, beta), node expected to fail high; its children are all-nodes.
+// Window (beta - 1, beta) where a cut-off is expected; it searches its
+// children with search_all_node.
 int search_cut_node(SearchContext& ctx, SearchStackEntry* ss, int depth, int beta, bool null_allowed);
 // Window (beta - 1, beta), node expected to fail low; `excluded` is skipped (the
 // singular test of a hash move), 0 for an ordinary node.

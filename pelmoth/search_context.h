@@ -26,7 +26,7 @@ struct ThreadStats {
 struct ThreadRecord {
     std::atomic<SplitPoint*> split_point{nullptr};
     std::atomic<i32> active_splits{0};
-    std::atomic<i32> state{0};  // 0 sleeping, 1 idle, 2 booked, 3 has work, 4 working, 5 exited
+    std::atomic<i32> state{0};  // thread state: 0 asleep, 1 idle, 2 booked by a master, 3 work handed over, 4 busy, 5 gone
     std::atomic<bool> stop{false};
     ThreadStats stats{};
 };
@@ -69,9 +69,9 @@ struct RootMoveList {
 // PV or null for the periodic node report).
 using ProgressCallback = void (*)(int depth, int score, int bound, const Move* pv);
 
-// The node of ply p works on stack[p + ROOT_STACK_INDEX]: the two entries
-// before the root let the rules that look one and two plies back work at the
-// first plies. A node also clears the entry two plies ahead, so no node may
+// The node of ply p works on stack[p + ROOT_STACK_INDEX]; with two entries
+// in front of the root, a node near the root can still read its parent's and
+// grandparent's entries. A node also clears the entry two plies ahead, so no node may
 // run at MAX_SEARCH_PLY or beyond (it returns its static evaluation there).
 constexpr int ROOT_STACK_INDEX = 2;
 constexpr int MAX_SEARCH_PLY = 240;

@@ -5,6 +5,7 @@
 #include "bitboard.h"
 #include "history.h"
 #include "position.h"
+#include "search_context.h"
 #include "search_stack.h"
 #include "search_tables.h"
 #include "tt.h"
@@ -27,6 +28,14 @@ inline bool reverses(Move m, Move earlier) {
 
 // The position's result is known without search (draw by rule, endgame result).
 inline bool decided(const PositionState& st) { return (st.flags & (FLAG_DRAW | FLAG_DECIDED)) != 0; }
+
+// Makes `m` into `st` and evaluates the new position for the window (lo, hi);
+// true when its result is known without search (its score is then -st.eval).
+inline bool make_and_evaluate(SearchContext& ctx, Move m, PositionState& st, int lo, int hi) {
+    do_move(ctx.position, m, st);
+    evaluate(*ctx.evaluator, ctx.position, lo, hi);
+    return decided(st);
+}
 
 inline u32 key_low(u64 key) { return static_cast<u32>(key); }
 inline u32 key_high(u64 key) { return static_cast<u32>(key >> 32); }

@@ -76,9 +76,9 @@ int singular_extension(SearchContext& ctx, SearchStackEntry* ss, int d, int alph
     if (h.depth < d - 12) {
         ss->move = h.move;
         PositionState cs;
-        do_move(pos, h.move, cs);
-        evaluate(*ctx.evaluator, pos, alpha - 768, beta + 768);
-        const int s = decided(cs) ? cs.eval : search_pv(ctx, ss + 1, d - 10, -beta, -alpha);
+        const int s = make_and_evaluate(ctx, h.move, cs, alpha - 768, beta + 768)
+                          ? cs.eval
+                          : search_pv(ctx, ss + 1, d - 10, -beta, -alpha);
         h.score = -s;
         undo_move(pos, h.move);
         if (stopping(ctx)) return -1;
@@ -162,10 +162,8 @@ int search_pv(SearchContext& ctx, SearchStackEntry* ss, int d, int alpha, int be
             continue;
         }
         PositionState cs;
-        do_move(pos, m, cs);
-        evaluate(*ctx.evaluator, pos, alpha - 768, beta + 768);
         int s;
-        if (decided(cs)) {
+        if (make_and_evaluate(ctx, m, cs, alpha - 768, beta + 768)) {
             s = -cs.eval;
         } else {
             const int e = std::max(search_extension(pos, *ss, m), ext);

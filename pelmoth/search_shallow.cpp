@@ -167,10 +167,8 @@ int search_shallow(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bo
                 continue;
         }
         PositionState cs;
-        do_move(pos, m, cs);
-        evaluate(*ctx.evaluator, pos, beta - 384, beta + 384);
         int s;
-        if (decided(cs)) {
+        if (make_and_evaluate(ctx, m, cs, beta - 384, beta + 384)) {
             s = -cs.eval;
         } else {
             int nd;

@@ -250,10 +250,8 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
             if (!Cut && beta >= m5 + st.eval - 319 && !is_king_move(m) && !see(pos, m)) continue;
         }
         PositionState cs;
-        do_move(pos, m, cs);
-        evaluate(*ctx.evaluator, pos, beta - 768, beta + 768);
         int s;
-        if (decided(cs)) {
+        if (make_and_evaluate(ctx, m, cs, beta - 768, beta + 768)) {
             s = -cs.eval;
         } else {
             const bool childInCheck = cs.checkers != 0;

@@ -87,6 +87,9 @@ u32 tt_bucket_count(long megabytes) {
 void tt_init(long megabytes) {
     tt_free();
     tt_resize(megabytes);
+    // The searches need a table: without room for the asked size, the
+    // smallest one.
+    if (!tt_table) tt_resize(8);
 }
 
 void tt_resize(long megabytes) {

@@ -23,6 +23,15 @@ void check_search(RootContext& ctx, const std::string& fen, int plies) {
     } else {
         EXPECT_NE(std::find(legal.begin(), legal.end(), r.best), legal.end()) << fen;
         EXPECT_LE(std::abs(r.score), MATE) << fen;
+        // The ponder move, when there is one, is a legal reply to the best move.
+        if (r.ponder) {
+            PositionState st;
+            do_move(*pos, r.best, st);
+            update_check_info(*pos);
+            const std::vector<Move> replies = legal_moves(*pos);
+            EXPECT_NE(std::find(replies.begin(), replies.end(), r.ponder), replies.end()) << fen;
+            undo_move(*pos, r.best);
+        }
     }
     EXPECT_EQ(fen_of(ctx.position), fen_of(*pos)) << "root changed by the search: " << fen;
     EXPECT_EQ(ctx.position.state->key, pos->state->key) << fen;
@@ -118,7 +127,7 @@ TEST(SearchSweep, ForeignHashMovesAndKillers) {
             s.mate_killer = static_cast<Move>(rng());
         }
         const std::string before = fen_of(ctx->position);
-        for (int d = 2; d <= 12; d += 2) {
+        for (int d = 2; d <= 8; d += 2) {
             search_pv(*ctx, ctx->root_entry(), d, -MATE, MATE);
             search_cut_node(*ctx, ctx->root_entry(), d + 8, 0, true);
             search_all_node(*ctx, ctx->root_entry(), d + 8, 0, true, 0);

@@ -108,5 +108,106 @@ TEST(Search, MateDistanceBoundsAtDepth) {
     EXPECT_EQ(search_pv(*ctx, ss, 8, MATE - 1, MATE), MATE - 1);
 }
 
+// Each zero-window kind trusts only the bounds the other kind could not have
+// distorted: a cut-node ignores lower bounds stored by all-nodes, an all-node
+// ignores upper bounds stored by cut-nodes.
+TEST(Search, StoredBoundsByNodeKind) {
+    auto ctx = search_context();
+    auto pos = board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const u64 key = pos->state->key;
+    const u32 low = static_cast<u32>(key), high = static_cast<u32>(key >> 32);
+    const Move e4 = find_move(*pos, "e2e4");
+    const struct {
+        bool cut;
+        bool byOtherKind;
+        bool trusted;
+    } rows[] = {{true, false, true}, {true, true, false}, {false, false, true}, {false, true, false}};
+    for (const auto& r : rows) {
+        prepare_fixed_search(*ctx, *pos, 4);
+        // A claim no search of the start position could make.
+        if (r.cut) {
+            (r.byOtherKind ? tt_store_lower_all : tt_store_lower)(low, high, 20, 5000, 0, e4);
+            const int v = search_cut_node(*ctx, ctx->root_entry(), 10, 100, true);
+            EXPECT_EQ(v == 5000, r.trusted) << v;
+        } else {
+            (r.byOtherKind ? tt_store_upper_cut : tt_store_upper)(low, high, 20, -5000, 0);
+            const int v = search_all_node(*ctx, ctx->root_entry(), 10, -100, true, 0);
+            EXPECT_EQ(v == -5000, r.trusted) << v;
+        }
+    }
+}
+
+// A node reached by a reduced move gives up at once when its null move shows
+// a threat: the reduced parent will search the move again at full depth.
+TEST(Search, ThreatAfterAReducedMoveFailsLowAtOnce) {
+    auto ctx = search_context();
+    // White's queen stands attacked by a pawn: passing loses it.
+    auto pos = board("4k3/8/8/8/3p4/2Q5/8/4K3 w - - 0 1");
+    for (const int reduction : {1, 0}) {
+        prepare_fixed_search(*ctx, *pos, 4);
+        const int beta = ctx->position.state->eval - 200;
+        ctx->root_entry()[-1].reduction = reduction;
+        const int v = search_cut_node(*ctx, ctx->root_entry(), 10, beta, true);
+        if (reduction) {
+            EXPECT_EQ(v, beta - 1);
+        } else {
+            EXPECT_GE(v, beta);  // the queen simply steps away or takes
+        }
+    }
+}
+
+// Check sequences can keep the depth from falling, so the ply alone must end
+// a line before the stack does: from MAX_SEARCH_PLY on every node answers
+// with the static evaluation, and nodes just below it stay inside the stack.
+TEST(Search, HardPlyLimit) {
+    auto ctx = search_context();
+    // Queens give check after check: no quiet position comes soon.
+    auto pos = board("6k1/5ppp/8/8/8/8/q4PPP/3Q2K1 w - - 0 1");
+    for (int ply = MAX_SEARCH_PLY - 4; ply <= MAX_SEARCH_PLY + 1; ++ply) {
+        prepare_fixed_search(*ctx, *pos, 4);
+        ctx->position.searchPly = ply;
+        SearchStackEntry* ss = ctx->root_entry() + ply;
+        const int e = ctx->position.state->eval;
+        const int results[] = {
+            search_pv(*ctx, ss, 12, -MATE, MATE), search_cut_node(*ctx, ss, 12, 0, true),
+            search_all_node(*ctx, ss, 12, 0, true, 0), search_shallow(*ctx, ss, 6, 0, true),
+            qsearch(*ctx, ss, 0, 0), qsearch_pv(*ctx, ss, 1, -MATE, MATE),
+        };
+        for (const int r : results) {
+            EXPECT_LE(std::abs(r), MATE) << ply;
+            if (ply >= MAX_SEARCH_PLY) {
+                EXPECT_EQ(r, e) << ply;
+            }
+        }
+        ctx->position.searchPly = 0;
+    }
+}
+
+// One thread, fresh tables: a fixed-depth search is deterministic, so its node
+// count is a signature of every pruning, reduction and ordering rule.
+TEST(Search, FixedDepthNodeCounts) {
+    struct Pinned {
+        const char* fen;
+        int plies;
+        u64 nodes;
+        const char* best;
+    };
+    const Pinned cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8, 6249, "d2d4"},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 6, 15345, "e2a6"},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 10, 149202, "b4f4"},
+    };
+    auto ctx = search_context();
+    tt_resize(8);
+    for (const Pinned& c : cases) {
+        auto pos = board(c.fen);
+        const FixedSearchResult r = search_fixed_depth(*ctx, *pos, c.plies);
+        EXPECT_EQ(r.nodes, c.nodes) << c.fen;
+        EXPECT_EQ(move_text(r.best), c.best) << c.fen;
+        // The same search again gives the same count.
+        EXPECT_EQ(search_fixed_depth(*ctx, *pos, c.plies).nodes, r.nodes) << c.fen;
+    }
+}
+
 }  // namespace
 }  // namespace pelmoth_test
