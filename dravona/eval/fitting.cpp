@@ -15,6 +15,7 @@
 #include "eval/evaluation.h"
 #include "eval/params.h"
 #include "interface/notation.h"
+#include "interface/text_util.h"
 #include "search/engine.h"
 #include "search/iterate.h"
 #include "search/score_sheet.h"
@@ -85,20 +86,6 @@ void rm_newline(char* line) {
 }
 
 namespace {
-// Reads one line of at most REFERENCE_LINE characters; a longer one is read to
-// its end and marked, so that it counts as one bad line.
-bool read_reference_line(std::FILE* f, char* buf, bool* too_long) {
-    if (!std::fgets(buf, REFERENCE_LINE + 2, f)) return false;
-    const std::size_t n = std::strlen(buf);
-    *too_long = n == REFERENCE_LINE + 1 && buf[n - 1] != '\n';
-    if (*too_long) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {
-        }
-    }
-    return true;
-}
-
 bool parse_reference(const char* line, minipos* mini, double* result) {
     char ops[EPD_REST_SIZE];
     int error = 0;
@@ -120,7 +107,7 @@ i64 load_references(const char* file, reference_set* set) {
     }
     static char line[REFERENCE_LINE + 2];
     bool too_long = false, problems = false;
-    while (set->count < set->capacity && read_reference_line(f, line, &too_long)) {
+    while (set->count < set->capacity && read_bounded_line(f, line, REFERENCE_LINE, &too_long)) {
         if (isemptyline(line)) continue;
         rm_newline(line);
         const i64 k = set->count;

@@ -13,6 +13,9 @@
 #include "eval/evaluation.h"
 #include "eval/params.h"
 #include "interface/book.h"
+#include "interface/book_build.h"
+#include "interface/book_commands.h"
+#include "interface/console_tools.h"
 #include "interface/gui_output.h"
 #include "interface/log.h"
 #include "interface/move_text.h"
@@ -81,6 +84,7 @@ int cmd_adjudicate(command_args a) {
 
 int cmd_learnf(command_args a) {
     if (thinking()) return 0;
+    if (is_pondering()) stop_pondering();   // the ponder search reads the learning table
     char name[TOKEN_SIZE];
     parsetoken(a.rest, name);
     const int ok = name[0] && learn_fromfile(name);
@@ -326,6 +330,9 @@ int cmd_screenwidth(command_args a) {
 }
 int cmd_smpwidth(command_args a) { return ranged(a, 0, 64, &SMP_WIDTH_MIN, "Valid range is 0 to 64"); }
 int cmd_smpdepth(command_args a) { return ranged(a, 0, 64, &SMP_DEPTH_MIN, "Valid range is 0 to 64"); }
+int cmd_bookpopmin(command_args a) {
+    return ranged(a, 1, 30000, &BOOKPOPMIN, "Valid range is 1 or bigger up to 30000");
+}
 
 int cmd_stats(command_args) {
     print_counters_info(stdout);
@@ -340,6 +347,7 @@ int cmd_stats(command_args) {
 
 int cmd_set(command_args a) {
     if (thinking()) return 0;
+    if (is_pondering()) stop_pondering();   // the ponder search reads the parameters
     char name[TOKEN_SIZE], value[TOKEN_SIZE];
     const char* s = parsetoken(a.rest, name);
     parsetoken(s, value);
@@ -518,6 +526,25 @@ const command_entry console_rows[] = {
     {"learnf", cmd_learnf, nullptr, "learnf <filename>\nLoads learned information from <filename>.\n"},
     {"display", cmd_display, nullptr, DISPLAY_HELP},
     {"d", cmd_display, nullptr, DISPLAY_HELP},
+    {"bookpgn", cmd_bookpgn, "Wrong parameters",
+     "bookpgn <ply_limit> <pgnfile_input> <bookfile_ouput>\ncreates a book with the name bookfile_output from the file\n"
+     "pgnfile_input. The maximum length of the variations is limited\nby the number ply_limit\nFor example:\n"
+     "bookpgn 30 games.pgn book.bin\nThe file book.bin will have to be registered in the ini file"},
+    {"bookpgnwb", cmd_bookpgnwb, "Wrong parameters",
+     "bookpgnwb <ply_limit> <white_input> <black_input> <bookfile_ouput>\n"
+     "creates a book with the name bookfile_output from the files\n"
+     "white_input (white repertoire) and black_input (black repertoire).\n"
+     "These two input files should be in pgn format. The maximum length\n"
+     "the variations is limited by the number ply_limit\nFor example:\n"
+     "bookpgnwb 30 white.pgn black.pgn book.bin\nAftewards, the file book.bin should be registered in the ini file"},
+    {"epdtest", cmd_epdtest, nullptr,
+     "epdtest <epdfile>\nRuns a test using an epd file. Limits on the search are determined\n"
+     "by the ones set previously with other commands, st, sd, sn etc.\nOutput files are:\n"
+     "right.txt, wrong.txt (split the records on solved and unsolved positions)\n"
+     "test.txt (contains a summarized information of the results)\n"},
+    {"evaltest", cmd_evaltest, nullptr,
+     "evaltest <epdfile>\nGives the evaluation of positions contained in an epd file.\nOutput file is:\n"
+     "evalout.txt\n"},
     {"perft", cmd_perft, nullptr, nullptr},
     {"perftdiv", cmd_perftdiv, nullptr, nullptr},
     {"book", cmd_book, "Wrong parameters", "book <on/off>\nActivates or deactivates the opening book\n"},
@@ -537,6 +564,7 @@ const command_entry console_rows[] = {
     {"clearbrain", cmd_clearbrain, "Can't be executed", "Clears hashtables, heuristic history and killer tables.\n"},
     {"clearlearn", cmd_clearlearn, "Can't be executed", "Clears positional learn table loaded at start up\n"},
     {"score", cmd_score, nullptr, "Static evaluation of the current position,\nrelative to the side to move\n"},
+    {"items", cmd_items, nullptr, "Items for the static evaluation of the current position,\nrelative to the side to move\n"},
     {"hinfo", cmd_hinfo, nullptr, "Hash info of the current position\n"},
     {"hashp", cmd_hashp, "Wrong parameters",
      "hashp <bits>\nModifies the size (entries) of the pawn hash table\nentries = 2^bits\n"},
@@ -582,13 +610,32 @@ const command_entry console_rows[] = {
      "all will be analyzed with the parameter 'all'\nmoves are in format e2e4, c7c8q etc.\nsee \"exclude\"\n"},
     {"traceroot", cmd_traceroot, "Invalid parameter",
      "traceroot <on/off>\nActivates or deactivates tracing the move analyzed at the root\n"},
+    {"enddups", cmd_enddups, "Invalid parameter",
+     "enddups <pgn input> <output with no-duplicates> <output duplicates> <megabytes>\n"
+     "Divides a pgn file into two pgn outputs.\n"
+     "The first output contains the games from the input, but with no duplicates.\n"
+     "The second output contains only the duplicates.\nDuplicates are determined only by positions at the end.\n"
+     "<megabytes> is the number of megabytes reserved for this process.\n"
+     "The more megabytes, the less chances there is to overlook a duplicate.\n"
+     "Remember to set hash memory to a very low number so you can use\nmore for this process.\n"},
     {"screenwidth", cmd_screenwidth, "Invalid parameter", "screenwidth <n>\nSet number columns used in the screen\n"},
     {"smpwidth", cmd_smpwidth, "Invalid parameter",
      "smpwidth <n>\nbelow that distance from the PV, no parallel work will be performed\n"},
     {"smpdepth", cmd_smpdepth, "Invalid parameter",
      "smpdepth <n>\nbelow that distance from leaves, no parallel work will be performed\n"},
+    {"bookpopmin", cmd_bookpopmin, "Invalid parameter",
+     "bookpopmin <n>\nwhen a book is created from a pgn file,\n"
+     "moves that are present less than <n> times will be purged during\nthe building process\n"},
     {"stats", cmd_stats, nullptr, "stats\nShows several search statistics\n"},
     {"set", cmd_set, "Wrong parameters", "set <PARAMETER> <value>\nset a given internal parameter to a value\n"},
+    {"_hidden", cmd_hidden, "Wrong parameters", nullptr},
+    {"_parfit", cmd_parfit, "Wrong parameters", nullptr},
+    {"_evalfens", cmd_evalfens, "Wrong parameters", nullptr},
+    {"_hiddenepd", cmd_hiddenepd, "Wrong parameters", nullptr},
+    {"_parsave", cmd_parsave, "Wrong parameters", nullptr},
+    {"_parload", cmd_parload, "Wrong parameters", nullptr},
+    {"_pardev", cmd_pardev, "Wrong parameters", nullptr},
+    {"_damping", cmd_damping, "Wrong parameters", nullptr},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -1,6 +1,7 @@
 #include "interface/text_util.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace dravona {
@@ -74,6 +75,24 @@ int strcmp_ci(const char* a, const char* b) {
         const int cb = std::tolower(static_cast<unsigned char>(*b));
         if (ca != cb || ca == 0) return ca - cb;
     }
+}
+
+bool read_bounded_line(std::FILE* f, char* buf, std::size_t max, bool* cut) {
+    std::size_t n = 0;
+    int c = EOF;
+    bool any = false;
+    *cut = false;
+    // Character by character, so that a zero byte in a binary file cannot
+    // hide where the line ends.
+    while ((c = getc_unlocked(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (n < max) buf[n++] = static_cast<char>(c);
+        else *cut = true;
+    }
+    if (c == '\n') buf[n++] = '\n';
+    buf[n] = 0;
+    return any;
 }
 
 }  // namespace dravona

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 namespace dravona {
 
@@ -27,6 +28,11 @@ constexpr std::size_t PARSE_SIZE = 1024;
 // Copies the text before the first `sep` (cut to size - 1 characters); returns
 // the text after the separator, or the end when there is none.
 const char* parse(const char* s, char sep, char* out, std::size_t size = PARSE_SIZE);
+
+// Reads one line of at most max characters into buf (max + 2 bytes), with
+// its newline; a longer line is read to its end, the rest dropped and *cut
+// set. False at the end of the file with nothing read.
+bool read_bounded_line(std::FILE* f, char* buf, std::size_t max, bool* cut);
 
 // Compares with both sides lowered.
 int strcmp_ci(const char* a, const char* b);

@@ -460,11 +460,7 @@ bool search_is_done(id_state& s) {
         s.plies_completed - 2 >= SCORE_MATE - s.best_score)
         return true;
     if (testsuite_on && s.pv_out->n) {
-        char san[32];
-        move2SAN(s.pos, san, variation_firstmove(s.pv_out));
-        bool solved = false;
-        if (TEST_correct_ones) solved = std::strstr(TEST_correct_ones, san) != nullptr;
-        else if (TEST_wrong_ones) solved = std::strstr(TEST_wrong_ones, san) == nullptr;
+        const bool solved = epd_move_solves(s.pos, variation_firstmove(s.pv_out));
         if (solved && testlog_iterations(&glob_testlog) >= TEST_iterations &&
             testlog_repeated_solutions(s.pos, &glob_testlog) >= TEST_bailout)
             return true;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -15,37 +18,21 @@
 #include "eval/evaluation.h"
 #include "eval/fitting.h"
 #include "eval_test_util.h"
+#include "scratch_cwd.h"
+#include "interface_session.h"
 #include "interface/notation.h"
 #include "search/iterate.h"
+#include "search/node_common.h"
+#include "search/time_control.h"
+#include "search_setup.h"
 
 namespace dravona {
 namespace {
 
-// A scratch directory that the fit's output files go to; the test runs in it.
-struct ScratchDir {
-    std::string path, previous;
-    ScratchDir() {
-        char tmpl[] = "/tmp/dravona_fit_XXXXXX";
-        path = mkdtemp(tmpl) ? tmpl : "/tmp";
-        char buf[4096];
-        previous = getcwd(buf, sizeof buf) ? buf : ".";
-        if (chdir(path.c_str()) != 0) ADD_FAILURE() << "chdir";
-    }
-    ~ScratchDir() {
-        if (chdir(previous.c_str()) != 0) ADD_FAILURE() << "chdir back";
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using ScratchDir = test::ScratchCwd;
+using test::write_file;
+std::string slurp(const std::string& path) { return test::read_file(path); }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 // The four EPD fields of a compact position, written here so that the input
 // files do not depend on the notation code under test elsewhere.
@@ -371,6 +358,62 @@ TEST_F(Fitting, EdgesOfTheFit) {
     EXPECT_GE(value, 0.0);
 }
 
+// The P(e) of the test's own formula, printed as "_evalfens" writes results.
+std::string c0_text(i32 score) {
+    char t[32];
+    std::snprintf(t, sizeof t, "c0 %.4f", 1.0 / (1.0 + std::pow(10.0, -score / 1024.0)));
+    return t;
+}
+
+TEST_F(Fitting, EvalfensWritesTheExpectationOfADepthFourSearch) {
+    ScratchDir dir;
+    test::search_tables_setup();
+    CPU_USAGE = 1;
+    Request.cpus = 1;
+    const std::string mate = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -";        // Rd8 mates
+    const std::string few = "4k3/8/8/8/8/8/4P3/4K3 w - -";               // five men: not written
+    const std::string quiet = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -";
+    write_file("in.epd", mate + " c0 0.5;\n" + few + " c0 0.5;\n" + quiet + " bm O-O;\n" + mate + " c0 0;\n");
+    testing::internal::CaptureStdout();
+    evalfens_command("in.epd", "out.epd");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Undocumented command to evaluate an epd file to depth: 4\nfr: in.epd\nto: out.epd\n"
+                       "Allocating memory... (1008000008 bytes)\n"),
+              std::string::npos)
+        << out;
+    // A plain EPD line ends the loading; the mate scores the top of the range.
+    EXPECT_NE(out.find("(with problems) N = 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Filling scores...\n"), std::string::npos);
+    EXPECT_NE(out.find("Filling scores: done\n"), std::string::npos);
+    EXPECT_NE(out.find("done!\n"), std::string::npos);
+    EXPECT_EQ(slurp("out.epd"), mate + " c0 1.0000\n");
+
+    // A quiet position against the same search run here, both from empty tables.
+    write_file("quiet.epd", quiet + " c0 0.5;\n");
+    test::search_tables_fresh();
+    Previous_position = 0;
+    testing::internal::CaptureStdout();
+    evalfens_command("quiet.epd", "quiet-out.epd");
+    testing::internal::GetCapturedStdout();
+
+    test::search_tables_fresh();
+    Previous_position = 0;
+    test::Record r;
+    ASSERT_TRUE(test::load(&r.pos, quiet + " 0 1"));
+    auto sheet = std::make_unique<score_sheet>();
+    sheet_clear(sheet.get(), nullptr);
+    search_param limits = param_default;
+    setparam_sd(&limits, 4);
+    limits.post = 0;
+    variation pv{};
+    search_effort effort{};
+    TIMER_RANG = 0;
+    const id_result searched = iterative_deepening(&r.pos, sheet.get(), &pv, &effort, 0, limits);
+    EXPECT_GE(searched.plies_completed, 4);
+    EXPECT_EQ(slurp("quiet-out.epd"), quiet + " " + c0_text(searched.score) + "\n");
+    Search_sheet = nullptr;   // the search kept a pointer to this test's record
+}
+
 TEST_F(Fitting, FailedAllocationIsReported) {
     reference_set_allocator = [](std::size_t) -> void* { return nullptr; };
     for (int which = 0; which < 3; ++which) {
@@ -382,6 +425,95 @@ TEST_F(Fitting, FailedAllocationIsReported) {
         EXPECT_NE(out.find("Memory could not be allocated\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("Loading"), std::string::npos);
     }
+}
+
+// The fitting words from the console of the engine process, with two workers.
+class FittingConsole : public test::DravonaProcess {
+protected:
+    void SetUp() override { test::eval_ready(); }
+    void TearDown() override {
+        test::eval_ready();
+        test::DravonaProcess::TearDown();
+    }
+    static bool has(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    static std::string param_line(const std::string& file, const std::string& name) {
+        std::istringstream in(slurp(file));
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(name + " ", 0) == 0) return l;
+        return "";
+    }
+};
+
+TEST_F(FittingConsole, RowsLoadFitSaveAndRefuseBadArguments) {
+    EV_side_bonus = 40;
+    post_loading_init();
+    const std::string refs = labelled(random_epds(40, 6));
+    evp_default();
+    post_loading_init();
+
+    test::EngineProcess& e = start({"-s"});
+    const std::string dir = e.workdir() + "/";
+    write_file(dir + "refs.epd", refs);
+    write_file(dir + "flags.txt", "EV_side_bonus ~ 27\n");
+    answer(e, "");
+    EXPECT_EQ(answer(e, "_damping 3"), std::vector<std::string>{"Damping start at = 3"});
+    EXPECT_EQ(answer(e, "_damping -5"), std::vector<std::string>{"Damping start at = -5"});
+    for (const char* bad : {"_damping", "_damping x", "_damping 2147483648", "_damping -2147483649", "_parfit",
+                            "_pardev", "_evalfens refs.epd", "_parsave", "_parload"})
+        EXPECT_EQ(answer(e, bad), std::vector<std::string>{"Error (Wrong parameters): "}) << bad;
+    EXPECT_EQ(answer(e, "_damping 4"), std::vector<std::string>{"Damping start at = 4"});
+
+    auto lines = answer(e, "_parload flags.txt");
+    EXPECT_TRUE(has(lines, "Parameters succesfully loaded from: flags.txt"));
+    answer(e, "cores 2");
+    lines = answer(e, "_parfit refs.epd");
+    EXPECT_EQ(lines.front(), "Undocumented command to fit parameters to data: refs.epd");
+    EXPECT_TRUE(has(lines, "Allocate memory (1008000008 bytes)"));
+    EXPECT_TRUE(has(lines, "N: 1"));
+    EXPECT_TRUE(has(lines, "Evaluation parameters (N=398) saved to fitted-parameters-named.txt"));
+    EXPECT_EQ(param_line(dir + "fitted-parameters-named.txt", "EV_side_bonus"), "EV_side_bonus ~ 40");
+    EXPECT_EQ(param_line(dir + "fitted-intermediates.txt", "EV_side_bonus").substr(0, 16), "EV_side_bonus ~ ");
+    // The engine plays on with the fitted value; its labels now match.
+    lines = answer(e, "_pardev refs.epd");
+    EXPECT_TRUE(has(lines, "Deviation = 0.000")) << lines.back();
+
+    // "set" changes one value; a failed load restores the defaults.
+    EXPECT_TRUE(answer(e, "set EV_side_bonus 55").empty());
+    EXPECT_EQ(answer(e, "set EV_nothing 5"), std::vector<std::string>{"Wrong parameters"});
+    EXPECT_EQ(answer(e, "_parsave saved.txt").front(), "Undocumented command to save parameters: saved.txt");
+    EXPECT_EQ(param_line(dir + "saved.txt", "EV_side_bonus"), "EV_side_bonus ~ 55");
+    lines = answer(e, "_parload missing.txt");
+    EXPECT_TRUE(has(lines, "Parameters could not be loaded from: missing.txt"));
+    answer(e, "_parsave saved.txt");
+    EXPECT_EQ(param_line(dir + "saved.txt", "EV_side_bonus"), "EV_side_bonus ~ 27");
+
+    // Reference files that are empty, binary, missing, without a number after
+    // "c0", or a directory: a message, and a deviation of 0.
+    write_file(dir + "empty.epd", "");
+    write_file(dir + "binary.epd", std::string("\x00\xff\x01 c0\n", 7) + std::string(5000, '\x03'));
+    write_file(dir + "nonumber.epd", "r3k2r/pppq1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPQ1PPP/R3K2R b KQkq - c0;\n");
+    std::filesystem::create_directory(dir + "adir");
+    for (const char* f : {"empty.epd", "binary.epd", "missing.epd", "nonumber.epd", "adir"}) {
+        lines = answer(e, std::string("_pardev ") + f);
+        EXPECT_TRUE(has(lines, "Deviation = 0.000")) << f;
+        lines = answer(e, std::string("_parfit ") + f);
+        EXPECT_FALSE(has(lines, "N: 1")) << f;
+    }
+    lines = answer(e, "_evalfens nonumber.epd out.epd");
+    EXPECT_TRUE(has(lines, "done!"));
+    EXPECT_EQ(slurp(dir + "out.epd"), "");
+
+    // The views of the position.
+    lines = answer(e, "items");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "      potential corrected =     27");
+    lines = answer(e, "_hidden");
+    EXPECT_EQ(lines.front(), "Undocumented command to show some internal functions in development!");
+    EXPECT_TRUE(has(lines, "white pawns       white knights     white bishops     "));
+    e.send("quit");
+    EXPECT_TRUE(e.waitExit(test::kWait).has_value());
 }
 
 }  // namespace

@@ -43,6 +43,33 @@ TEST(Material, StartPosition) {
     EXPECT_EQ(probe_material(*p.pos, p.table.data()), p.entry);
 }
 
+// Phase units (knight and bishop 4, rook 12, queen 24) around the two phase
+// thresholds, and the flags each material earns.
+TEST(Material, PhaseAndFlags) {
+    struct Row {
+        const char* fen;
+        int phase, spaceWeight;
+        u32 flags;
+    };
+    const Row rows[] = {
+        {"rn1qk2r/8/8/8/8/8/8/RN1QK2R w - - 0 1", 104, 4, 1 | 2 | 128},  // 52 + 52
+        {"r2qk2r/8/8/8/8/8/8/RN1QK2R w - - 0 1", 100, 0, 1 | 2 | 128},   // 52 + 48
+        {"rn2kn2/8/8/8/8/8/8/RN1QK2R w - - 0 1", 72, 0, 1 | 2 | 128},    // 52 + 20
+        {"rn2k3/8/8/8/8/8/8/RN1QK2R w - - 0 1", 68, 0, 1 | 2},           // 52 + 16
+        {"8/8/8/3k4/8/8/8/1BN1K3 w - - 0 1", 8, 0, 1 | 4 | 16},          // KBNK: registry, own check information
+        {"8/8/8/3k4/8/8/8/1NN1K3 w - - 0 1", 8, 0, 1 | 16},              // KNNK: no registry entry
+        {"4k3/8/8/8/8/P7/8/4K3 w - - 0 1", 0, 0, 4},                     // KPK: registry
+        {"4k3/4p3/8/8/8/8/4P3/1N2K3 w - - 0 1", 4, 0, 4},                // one knight: no lazy exit
+        {"4k3/pppp1ppp/8/8/8/8/PPPPPPPP/1N2K3 w - - 0 1", 4, 0, 1 | 4},  // one knight and five pawns each
+    };
+    for (const Row& r : rows) {
+        Probe p(r.fen);
+        EXPECT_EQ(p.entry->phase, r.phase) << r.fen;
+        EXPECT_EQ(p.entry->spaceWeight, r.spaceWeight) << r.fen;
+        EXPECT_EQ(p.entry->flags, r.flags) << r.fen;
+    }
+}
+
 TEST(Material, FunctionSelection) {
     struct Row {
         const char* fen;
@@ -63,6 +90,8 @@ TEST(Material, FunctionSelection) {
         {"r3k3/8/8/8/8/8/8/4K3 w - - 0 1", eval_mate_lone_king<BLACK>},
         {"4k3/1b6/8/8/8/P7/8/4K3 w - - 0 1", nullptr},
         {"4k3/8/8/8/8/P7/8/2B1K3 w - - 0 1", scale_wrong_bishop},
+        {"5k2/4p3/5r2/8/8/8/2K5/3Q4 w - - 0 1", scale_kqkrp<WHITE>},
+        {"3qk3/8/8/8/8/5R2/4P3/5K2 b - - 0 1", scale_kqkrp<BLACK>},
     };
     for (const Row& r : rows) {
         Probe p(r.fen);
@@ -70,6 +99,27 @@ TEST(Material, FunctionSelection) {
     }
     Probe knn("4k3/4p3/8/8/8/8/8/1NN1K3 w - - 0 1");
     EXPECT_EQ(knn.entry->scaleWhite, 0);
+}
+
+// Pieces without pawns against pieces (no queen): the factor falls with the
+// bishops the side lacks (16, 32, 64, 128 for 0..3), and stays 128 past three.
+TEST(Material, ScaleOfPiecesWithoutPawns) {
+    struct Row {
+        const char* fen;
+        int white, black;
+    };
+    const Row rows[] = {
+        {"r3k2r/8/8/8/8/8/8/RB2K3 w - - 0 1", 32, 16},     // 2324 against 2916 in endgame material
+        {"r3k2r/8/8/8/8/8/8/RN2K3 w - - 0 1", 16, 16},     // 2290 against 2916
+        {"r3k2r/8/8/8/8/8/8/BBBBK3 w - - 0 1", 128, 16},   // four bishops: 3464 against 2916
+        {"r3k3/8/8/8/8/8/8/R3K3 w - - 0 1", 0, 0},         // equal material
+        {"4k1n1/8/8/8/8/8/8/R3K2R w - - 0 1", 128, 0},     // 2916 against 832; a lone knight cannot win
+    };
+    for (const Row& r : rows) {
+        Probe p(r.fen);
+        EXPECT_EQ(p.entry->scaleWhite, r.white) << r.fen;
+        EXPECT_EQ(p.entry->scaleBlack, r.black) << r.fen;
+    }
 }
 
 TEST(Material, BishopColoursChangeTheKey) {
@@ -134,6 +184,17 @@ TEST(Endgames, RookPawnsAgainstABareKing) {
     EXPECT_FALSE(run(h8).decided);
 }
 
+// Queen against rook and pawn: the rook on its sixth rank guarded by the pawn,
+// the king beside the pawn and the queen's king far back hold the draw.
+TEST(Endgames, QueenAgainstAGuardedRookScalesToZero) {
+    Probe held("5k2/4p3/5r2/8/8/8/2K5/3Q4 w - - 0 1");
+    Outcome o = run(held);
+    EXPECT_FALSE(o.decided);
+    EXPECT_EQ(o.scale[WHITE], 0);
+    Probe near("5k2/2K1p3/5r2/8/8/8/8/3Q4 w - - 0 1");  // the queen's king on its seventh rank
+    EXPECT_EQ(run(near).scale[WHITE], 128);
+}
+
 TEST(Endgames, PhilidorScalesToZero) {
     Probe p("4k3/8/r7/3KP3/8/8/8/7R w - - 0 1");
     ASSERT_EQ(p.entry->function, eval_krpkr<WHITE>);
@@ -166,6 +227,7 @@ TEST(Endgames, TwinsAgreeOnFlippedPositions) {
         "4k3/6b1/8/4P3/8/8/3B4/4K3 w - - 0 1", "8/P7/8/8/8/8/1k6/1N2K3 b - - 0 1", "6k1/8/6n1/8/8/8/8/2B1KB2 w - - 0 1",
         "8/4k3/8/8/4p3/8/4P3/4K3 w - - 0 1", "4k3/8/8/8/8/P7/8/2B1K3 b - - 0 1", "6k1/5p1p/8/5P1P/8/8/r7/4K2R w - - 0 1",
         "7K/8/8/8/8/6Q1/1kp5/8 w - - 0 1",      "8/8/8/8/8/1Q6/6pk/K7 b - - 0 1",
+        "5k2/4p3/5r2/8/8/8/2K5/3Q4 w - - 0 1",  "8/8/8/3k4/8/8/8/R3K3 b - - 0 1",
     };
     for (const char* fen : fens) {
         Probe p(fen);

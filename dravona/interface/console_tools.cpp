@@ -1,0 +1,154 @@
+#include "interface/console_tools.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "eval/debug_views.h"
+#include "eval/derived_tables.h"
+#include "eval/fitting.h"
+#include "eval/params.h"
+#include "interface/epd_tools.h"
+#include "interface/gui_output.h"
+#include "interface/text_util.h"
+#include "search/engine.h"
+#include "search/table_memory.h"
+
+namespace dravona {
+
+namespace {
+
+bool idle() { return ENGINE_STATE == ENGINE_IDLE; }
+
+// The next word of the text as a file name; false when there is none or it
+// is longer than a token holds (a cut name would name another file).
+bool file_word(const char** text, char* name) {
+    const char* s = skipblanks(*text);
+    const char* end = jmp2blanks(s);
+    if (end == s || static_cast<std::size_t>(end - s) >= TOKEN_SIZE) return false;
+    *text = parsetoken(s, name);
+    return true;
+}
+
+// A file-name argument, or the row's error report.
+bool file_argument(command_args a, char* name) {
+    const char* s = a.rest;
+    if (file_word(&s, name)) return true;
+    command_error(a.error_text);
+    return false;
+}
+
+// A word whose one argument is a file: nothing while the engine works.
+int file_tool(command_args a, void (*run)(const char* name)) {
+    char name[TOKEN_SIZE];
+    if (!idle() || !file_argument(a, name)) return 0;
+    run(name);
+    std::fflush(stdout);
+    return 0;
+}
+
+void save_parameters(const char* name) {
+    std::printf("Undocumented command to save parameters: %s\n", name);
+    saveevp_var(name);
+}
+
+void load_parameters(const char* name) {
+    std::printf("Undocumented command to load parameters from: %s\n", name);
+    if (loadevp_var(name)) {
+        EV_N = evp_var2vector();
+        std::printf("\nParameters succesfully loaded from: %s\n", name);
+    } else {
+        std::printf("\nParameters could not be loaded from: %s\n", name);
+        evp_default();
+    }
+    post_loading_init();
+    // Scores cached under the old values would outlive the change.
+    eval_tab_clear();
+}
+
+}  // namespace
+
+int cmd_epdtest(command_args a) {
+    if (!idle()) return 0;
+    char name[TOKEN_SIZE] = "";
+    const char* s = a.rest;
+    file_word(&s, name);   // no name: the file that cannot be opened
+    epdtest(a.pos, a.sheet, a.limits, name);
+    return 0;
+}
+
+int cmd_evaltest(command_args a) {
+    if (!idle()) return 0;
+    char name[TOKEN_SIZE] = "";
+    const char* s = a.rest;
+    file_word(&s, name);
+    epdeval(a.pos, name);
+    return 0;
+}
+
+int cmd_items(command_args a) {
+    if (!idle()) return 0;
+    eval_print_items(stdout, a.pos);
+    std::fflush(stdout);
+    return 0;
+}
+
+int cmd_hidden(command_args a) {
+    if (!idle()) return 0;
+    std::printf("Undocumented command to show some internal functions in development!\n");
+    show_passers_candidates_helpers_tacklers(a.pos);
+    show_internals(a.pos);
+    std::fflush(stdout);
+    return 0;
+}
+
+int cmd_parfit(command_args a) { return file_tool(a, parfit_command); }
+
+int cmd_evalfens(command_args a) {
+    if (!idle()) return 0;
+    char input[TOKEN_SIZE], output[TOKEN_SIZE];
+    const char* s = a.rest;
+    if (!file_word(&s, input) || !file_word(&s, output)) {
+        command_error(a.error_text);
+        return 0;
+    }
+    evalfens_command(input, output);
+    std::fflush(stdout);
+    return 0;
+}
+
+int cmd_hiddenepd(command_args a) {
+    if (!idle()) {
+        std::printf("Cannot process epd during search\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    char name[TOKEN_SIZE];
+    if (!file_argument(a, name)) return 0;
+    std::printf("Undocumented command to process epd\n");
+    epd_process(name, EPD_FILTER_OUT);
+    return 0;
+}
+
+int cmd_parsave(command_args a) { return file_tool(a, save_parameters); }
+
+int cmd_parload(command_args a) { return file_tool(a, load_parameters); }
+
+int cmd_pardev(command_args a) { return file_tool(a, pardev_command); }
+
+int cmd_damping(command_args a) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(a.rest, &end, 10);
+    if (end == a.rest || errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+        command_error(a.error_text);
+        return 0;
+    }
+    damping_command(static_cast<i32>(v));
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace dravona
