@@ -9,6 +9,7 @@
 #include "tablebases/tb_info.h"
 #include "tablebases/tb_settings.h"
 #include "tablebases/tb_validate.h"
+#include "scratch_cwd.h"
 #include "tb_build_check.h"
 
 namespace dravona {
@@ -47,6 +48,9 @@ TEST(TbBuild, SliceModeWritesTheSameFile) {
     SolvedFiles& f = SolvedFiles::get();
     f.add_all_three_men();
     test::ScratchDir dir;
+    // The slice files go to the working directory, and every other build
+    // removes them when it ends an endgame: this build gets a directory of its own.
+    test::ScratchCwd cwd;
     for (const char* name : {"kqk", "krk", "kbk", "knk"})
         ASSERT_TRUE(test::write_file(dir.file(std::string(name) + ".dtb"), f.images[name]));
     test::MainPathRun run(dir.path);
