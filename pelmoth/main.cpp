@@ -1,10 +1,4 @@
-// Pelmoth: builds its tables and answers on standard input.
-#include <cstdio>
+// Pelmoth: a UCI and console chess engine.
+#include "front_end.h"
 
-#include "init.h"
-
-int main() {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    pelmoth::init_engine_tables();
-    return 0;
-}
+int main(int argc, char** argv) { return pelmoth::run_pelmoth(argc, argv); }

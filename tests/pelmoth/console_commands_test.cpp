@@ -1,0 +1,179 @@
+// The console and test commands through the program: reports, set-up,
+// move-path counts, the EPD runners, book commands and the default book.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "book_test_util.h"
+#include "pelmoth_process.h"
+
+using namespace pelmoth_test;
+
+namespace {
+
+int count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+// The FEN of the board display, without the move counters.
+std::string board_fen(EngineProcess& e) {
+    e.send("");
+    for (const auto& l : lines_until_ready(e))
+        if (l.rfind("FEN: ", 0) == 0) {
+            const auto w = split_words(l.substr(5));
+            return w.size() >= 4 ? w[0] + " " + w[1] + " " + w[2] + " " + w[3] : l;
+        }
+    return "";
+}
+
+class ConsoleCommands : public PelmothProcessTest {};
+
+TEST_F(ConsoleCommands, ConsoleSession) {
+    EngineProcess& e = start_console();
+    // Reports and counts.
+    e.send("probe");
+    e.send("perft 1");
+    e.send("perft 0");
+    e.send("perft");
+    e.send("see e2e4");
+    e.send("see e2e5");
+    auto lines = lines_until_ready(e);
+    EXPECT_EQ(count_prefix(lines, "Tablebase support not available!"), 1);
+    EXPECT_EQ(count_prefix(lines, "20 nodes in "), 1);
+    EXPECT_EQ(count_prefix(lines, "result = SEE_GOOD"), 1);
+    EXPECT_EQ(lines.size(), 3u);
+    // White's queen takes a pawn defended by a pawn.
+    e.send("setboard 4k3/8/3p4/4p3/8/8/8/4QK2 w - -");
+    e.send("see Qxe5");
+    e.send("divide 1");
+    lines = lines_until_ready(e);
+    EXPECT_EQ(count_prefix(lines, "result = SEE_BAD"), 1);
+    EXPECT_EQ(count_prefix(lines, "Qxe5+ = 1"), 1);
+
+    // The colour flip, twice.
+    e.send("setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K1R1 w Qkq -");
+    const std::string before = board_fen(e);
+    e.send("flip");
+    EXPECT_EQ(board_fen(e), "r3k1r1/pppbbppp/2n2q1P/1P2p3/3pn3/BN2PNP1/P1PPQPB1/R3K2R b KQq -");
+    e.send("flip");
+    EXPECT_EQ(board_fen(e), before);
+
+    // The evaluation report: one score and the terms, or the endgame note.
+    e.send("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    e.send("eval");
+    lines = lines_until_ready(e);
+    EXPECT_EQ(count_prefix(lines, "eval = "), 1);
+    EXPECT_EQ(count_prefix(lines, "Eval assymetry"), 0);
+    EXPECT_GT(lines.size(), 5u);
+    e.send("setboard 8/8/8/4k3/8/8/8/KR6 w - -");
+    e.send("eval");
+    lines = lines_until_ready(e);
+    EXPECT_EQ(count_prefix(lines, "eval = "), 1);
+    EXPECT_EQ(count_prefix(lines, "evaluated by endgame knowledge"), 1);
+
+    // A refused FEN leaves the start position.
+    e.send("position startpos moves e2e4");
+    e.send("setboard 9/9 w - -");
+    EXPECT_EQ(count_prefix(lines_until_ready(e), "illegal FEN"), 1);
+    EXPECT_EQ(board_fen(e), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+
+    // EPD perft over the reference counts; missing files are named.
+    e.send(std::string("epdperft ") + PROJECT_DATA_DIR + "/perft.epd 2");
+    e.send("epdperft no_such_file");
+    e.send("epdperft");
+    lines = lines_until_ready(e);
+    EXPECT_EQ(count_prefix(lines, "FAILED"), 0);
+    EXPECT_EQ(count_prefix(lines, "Passed: 12/12, Failed 0/12"), 1);
+    EXPECT_EQ(count_prefix(lines, "file \"no_such_file\" not found"), 1);
+
+    // Book commands name their mistakes.
+    e.send("makebook");
+    e.send("makebook a.pgn b.pmo minscore");
+    e.send("makebook a.pgn b.pmo maxply 2 colour");
+    e.send("mergebook a.pmo");
+    e.send("book");
+    lines = lines_until_ready(e);
+    EXPECT_EQ(count_prefix(lines, "syntax:"), 2);
+    EXPECT_EQ(count_prefix(lines, "makebook <file_name.pgn> <book_name.pmo> mingames <n> maxply <m>"), 1);
+    EXPECT_EQ(count_prefix(lines, "mergebook <book1.pmo> <book2.pmo> <output.pmo>"), 1);
+    EXPECT_EQ(count_prefix(lines, "missing value for: minscore"), 1);
+    EXPECT_EQ(count_prefix(lines, "missing value for: colour"), 1);
+    EXPECT_EQ(count_prefix(lines, "Book moves:"), 0);
+
+    // An EPD test: the mate is found, with its credit; then a new game.
+    write_text(e.workdir() + "/mate.epd",
+               "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"back rank\"; c0 \"Ra8=10, Kf2=1\";\n"
+               "no operation here\n");
+    e.send("epdtest mate 300");
+    e.send("epdtest missing");
+    lines.clear();
+    ASSERT_TRUE(e.waitPrefix("file \"missing\" not found", kWait, Stream::Out, &lines));
+    EXPECT_EQ(count_prefix(lines, "  1)"), 1);
+    EXPECT_EQ(count_prefix(lines, "     Searching for: Ra8# "), 1);
+    EXPECT_EQ(count_prefix(lines, " Found in "), 1);
+    EXPECT_EQ(count_prefix(lines, " Partial credit: 10 (total 10 of 10)"), 1);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("1 of 1 matching") != std::string::npos;
+    }));
+    EXPECT_EQ(board_fen(e), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+
+    // "wait" returns at once without a search, and holds the next line back
+    // until a running search has given its move.
+    e.send("uci");
+    ASSERT_TRUE(e.waitExact("uciok", kWait));
+    e.send("wait");
+    e.send("wait 30");
+    EXPECT_TRUE(lines_until_ready(e).empty());
+    e.send("go depth 2");
+    e.send("wait");
+    e.send("isready");
+    lines.clear();
+    ASSERT_TRUE(e.waitExact("readyok", kWait, Stream::Out, &lines));
+    EXPECT_EQ(count_prefix(lines, "bestmove "), 1);
+}
+
+// A fresh working folder with a one-move book.pmo, removed again afterwards.
+class BookFolder {
+public:
+    BookFolder() {
+        char pattern[] = "/tmp/pelmoth_book_XXXXXX";
+        path_ = ::mkdtemp(pattern);
+        auto start = board(START_FEN);
+        write_native_book(path_ + "/book.pmo", {BookEntry{start->state->key, find_move(*start, "b1c3"), 5, 0}});
+    }
+    ~BookFolder() { std::filesystem::remove_all(path_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST_F(ConsoleCommands, TheDefaultBookAnswersWithoutASearch) {
+    BookFolder folder;
+    engines_.push_back(std::make_unique<EngineProcess>(PELMOTH_BIN, std::vector<std::string>{}, folder.path()));
+    EngineProcess& e = *engines_.back();
+    const auto startup = lines_until_ready(e);
+    EXPECT_EQ(count_prefix(startup, "Opening book: \"book.pmo\" - 1 entries [native]"), 1);
+    e.send("book");
+    const auto listed = lines_until_ready(e);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], "Book moves:");
+    EXPECT_EQ(listed[1], "      5 Nc3");
+    e.send("uci");
+    ASSERT_TRUE(e.waitExact("uciok", kWait));
+    e.send("position startpos");
+    e.send("go depth 6");
+    const Answer a = wait_answer(e);
+    EXPECT_EQ(a.best, "b1c3");
+    EXPECT_EQ(count_prefix(a.lines, "info multipv"), 0);
+    e.send("setoption name OwnBook value false");
+    e.send("go depth 2");
+    EXPECT_GE(count_prefix(wait_answer(e).lines, "info multipv"), 1);
+}
+
+}  // namespace

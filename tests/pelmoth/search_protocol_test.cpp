@@ -1,0 +1,76 @@
+// Searches through the program that need the real root search: mate scores,
+// several lines, and each kind of limit answering in time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "pelmoth_process.h"
+
+using namespace pelmoth_test;
+
+namespace {
+
+class SearchProtocol : public PelmothProcessTest {};
+
+bool has_word_pair(const std::string& line, const std::string& a, const std::string& b) {
+    const auto w = split_words(line);
+    for (size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == a && w[i + 1] == b) return true;
+    return false;
+}
+
+std::string word_after(const std::string& line, const std::string& key) {
+    const auto w = split_words(line);
+    for (size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == key) return w[i + 1];
+    return "";
+}
+
+TEST_F(SearchProtocol, MatesLinesAndLimits) {
+    EngineProcess& e = start_uci();
+    // A mate in one is played and scored as one.
+    e.send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    e.send("go depth 4");
+    Answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(a.best, "a1a8");
+    const auto last = std::find_if(a.lines.rbegin(), a.lines.rend(),
+                                   [](const std::string& l) { return l.rfind("info multipv", 0) == 0; });
+    ASSERT_NE(last, a.lines.rend());
+    EXPECT_TRUE(has_word_pair(*last, "score", "mate") && word_after(*last, "mate") == "1") << *last;
+
+    // MultiPV 3: three lines with three different first moves.
+    e.send("setoption name MultiPV value 3");
+    e.send("position startpos");
+    e.send("go depth 4");
+    a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    std::set<std::string> firstMoves, indices;
+    for (const auto& l : a.lines) {
+        if (l.rfind("info multipv", 0) != 0 || word_after(l, "depth") != "4") continue;
+        indices.insert(word_after(l, "multipv"));
+        firstMoves.insert(word_after(l, "pv"));
+    }
+    EXPECT_EQ(indices, (std::set<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(firstMoves.size(), 3u);
+    e.send("setoption name MultiPV value 1");
+
+    // Every kind of limit ends the search by itself.
+    e.send("position startpos moves e2e4 e7e5");
+    for (const char* go : {"go nodes 5000", "go movetime 200", "go depth 5", "go wtime 3000 btime 3000 movestogo 5"}) {
+        e.send(go);
+        EXPECT_TRUE(wait_answer(e).arrived) << go;
+    }
+    // "go" alone thinks for ten seconds, and a huge clock is no reason to
+    // answer at once: both wait here until "stop".
+    for (const char* go : {"go", "go wtime 99999999999999999999 btime 99999999999999999999 winc 99999999999999999999 movestogo 1"}) {
+        e.send(go);
+        EXPECT_FALSE(e.waitPrefix("bestmove", 1000ms)) << go;
+        e.send("stop");
+        EXPECT_TRUE(wait_answer(e).arrived) << go;
+    }
+}
+
+}  // namespace

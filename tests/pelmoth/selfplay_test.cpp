@@ -1,0 +1,110 @@
+// Games between two Pelmoth processes under real clocks. Every answer is
+// checked against the legal moves of the engine's own perft-verified
+// generator. Each side's clock is charged with the time the engine itself
+// reports; the wall clock only has to stay within a generous margin, so a
+// loaded machine slows the games down but never fails them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <string>
+
+#include "pelmoth_process.h"
+#include "pelmoth_test_util.h"
+
+using namespace pelmoth_test;
+
+namespace {
+
+struct Control {
+    const char* name;
+    long clock;      // ms per side at the start
+    long increment;  // ms per move
+    int movesToGo;   // 0: the rest of the game; else the clock is refilled every movesToGo moves
+    int plies;       // the game is cut off after this many
+};
+
+const Control kControls[] = {
+    {"TwoSecondsPerGame", 2000, 0, 0, 80},
+    {"RepeatingMovesToGo", 800, 0, 8, 40},
+    {"Increment", 1000, 30, 0, 40},
+};
+
+constexpr long kWallSlackMs = 5000;
+
+// The latest "time" an answer reports; 0 without one.
+long reported_time(const Answer& a) {
+    long t = 0;
+    for (const auto& l : a.lines) {
+        const auto w = split_words(l);
+        for (size_t i = 0; i + 1 < w.size(); ++i)
+            if (w[i] == "time") t = std::max(t, std::stol(w[i + 1]));
+    }
+    return t;
+}
+
+Move legal_by_text(const Position& pos, const std::string& text) {
+    for (Move m : legal_moves(pos))
+        if (move_text(m) == text) return m;
+    return 0;
+}
+
+class SelfPlay : public PelmothProcessTest {
+protected:
+    void play_game(EngineProcess* engines[2], const Control& c);
+};
+
+// One game from the start position; the two engines stay for the next one.
+void SelfPlay::play_game(EngineProcess* engines[2], const Control& c) {
+    for (int i = 0; i < 2; ++i) {
+        EngineProcess* e = engines[i];
+        e->send("ucinewgame");
+        lines_until_ready(*e);
+    }
+    auto pos = board(START_FEN);
+    std::deque<PositionState> states;
+    long clock[2] = {c.clock, c.clock};
+    std::string moves;
+    for (int ply = 0; ply < c.plies; ++ply) {
+        if (legal_moves(*pos).empty() || pos->state->rule50 >= 100 || is_draw(*pos)) break;
+        const int side = static_cast<int>(pos->sideToMove);
+        EngineProcess& e = *engines[ply % 2];
+        e.send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
+        std::string go = "go wtime " + std::to_string(clock[0]) + " btime " + std::to_string(clock[1]);
+        if (c.increment) go += " winc " + std::to_string(c.increment) + " binc " + std::to_string(c.increment);
+        if (c.movesToGo) go += " movestogo " + std::to_string(c.movesToGo - (ply / 2) % c.movesToGo);
+        const auto sent = std::chrono::steady_clock::now();
+        e.send(go);
+        const Answer a = wait_answer(e, std::chrono::milliseconds(clock[side] + 60000));
+        const long wall = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
+        ASSERT_TRUE(a.arrived) << c.name << ": no answer at ply " << ply;
+        const long used = reported_time(a);
+        ASSERT_LT(used, clock[side]) << c.name << ": lost on time at ply " << ply;
+        ASSERT_LT(wall, clock[side] + kWallSlackMs) << c.name << ": overran the clock at ply " << ply;
+        clock[side] += c.increment - used;
+        if (c.movesToGo && (ply / 2) % c.movesToGo == c.movesToGo - 1) clock[side] += c.clock;
+        const Move m = legal_by_text(*pos, a.best);
+        ASSERT_NE(m, 0u) << c.name << ": illegal move " << a.best << " at ply " << ply;
+        states.emplace_back();
+        do_move(*pos, m, states.back());
+        update_check_info(*pos);
+        if (!a.ponder.empty()) {
+            EXPECT_NE(legal_by_text(*pos, a.ponder), 0u) << "ponder " << a.ponder << " at ply " << ply;
+        }
+        moves += " " + a.best;
+    }
+}
+
+// The games of every clock between the same two processes, as a GUI's
+// tournament runs them.
+TEST_F(SelfPlay, GamesEndWithoutIllegalMoveCrashHangOrLostClock) {
+    EngineProcess* engines[2] = {&start_uci(), &start_uci()};
+    for (const Control& c : kControls) {
+        play_game(engines, c);
+        if (HasFatalFailure()) return;
+    }
+}
+
+}  // namespace

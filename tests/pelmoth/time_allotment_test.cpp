@@ -1,0 +1,99 @@
+// The time a search may think, worked by hand from the clock rules.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "time_allotment.h"
+
+using namespace pelmoth;
+
+namespace {
+
+struct Case {
+    const char* name;
+    SearchLimits limits;
+    u32 side;
+    bool ponder;
+    TimeAllotment expected;  // hard, extended, target, quick
+    i32 fixed;
+};
+
+SearchLimits clock(i32 wtime, i32 btime, i32 winc = 0, i32 binc = 0, i32 movestogo = 0) {
+    SearchLimits L{};
+    L.time[WHITE] = wtime, L.time[BLACK] = btime, L.inc[WHITE] = winc, L.inc[BLACK] = binc, L.movestogo = movestogo;
+    return L;
+}
+
+SearchLimits fixed_limits(i32 movetime, i32 depth, i32 nodes) {
+    SearchLimits L{};
+    L.movetime = movetime, L.depth = depth, L.nodes = nodes;
+    return L;
+}
+
+TEST(AllotTime, TableOfClocks) {
+    const Case cases[] = {
+        // 60000 / 32 = 1875; hard min(12000, 7500); 52500 left, so both stay.
+        {"minute", clock(60000, 1), WHITE, false, {7500, 2343, 1875, 468}, 0},
+        // Black's clock is read for Black.
+        {"black minute", clock(1, 60000), BLACK, false, {7500, 2343, 1875, 468}, 0},
+        // 31 + 2000 halved to 1016 (clock below the increment); hard 200 < target,
+        // so hard = target, both less 100.
+        {"increment above clock", clock(1000, 1000, 2000, 2000), WHITE, false, {916, 916, 916, 229}, 0},
+        // 150 / 32 = 4; hard min(30, 16), too little left: hard = target.
+        {"tiny clock", clock(150, 150), WHITE, false, {4, 4, 4, 1}, 0},
+        // Ponder: min(12500, 9900); hard min(2000, 39600) < target: 9900 - 100.
+        {"ponder last move", clock(10000, 10000, 0, 0, 1), WHITE, true, {9800, 9800, 9800, 3234}, 0},
+        // movestogo above 32 counts as 32.
+        {"far control", clock(64000, 64000, 0, 0, 40), WHITE, false, {8000, 2500, 2000, 500}, 0},
+        // movestogo 4: 2500; hard min(2000, 10000) < target: both 2400.
+        {"control near", clock(10000, 10000, 0, 0, 4), WHITE, false, {2400, 2400, 2400, 600}, 0},
+        {"movetime and depth", fixed_limits(5000, 10, 0), WHITE, false, {5000, 5000, 5000, 1250}, 1},
+        {"depth only", fixed_limits(0, 10, 0), WHITE, false, {0, 0, 0, 0}, 1},
+        {"nodes only", fixed_limits(0, 0, 5000), WHITE, false, {0, 0, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SearchLimits L = c.limits;
+        const TimeAllotment a = allot_time(L, c.side, c.ponder);
+        EXPECT_EQ(a.hard, c.expected.hard) << c.name;
+        EXPECT_EQ(a.extended, c.expected.extended) << c.name;
+        EXPECT_EQ(a.target, c.expected.target) << c.name;
+        EXPECT_EQ(a.quick, c.expected.quick) << c.name;
+        EXPECT_EQ(L.fixed, c.fixed) << c.name;
+    }
+}
+
+// Clocks the plain rules would overrun or read as "no limit".
+TEST(AllotTime, NeverPlansPastTheClockNorAnEmptyBudget) {
+    const SearchLimits cases[] = {
+        clock(300, 300, 2000, 2000),  // the increment rule alone gives 905 ms
+        clock(0, 0),                  // a GUI that sends an empty clock
+        clock(-5, -5, -100, -100),
+        clock(1000, 1000, 0, 0, -3),
+        clock(100, 100, 0, 0, 0),
+    };
+    for (SearchLimits L : cases) {
+        const i32 t = L.time[WHITE];
+        const TimeAllotment a = allot_time(L, WHITE, true);
+        EXPECT_GE(a.hard, 1) << t;
+        EXPECT_GE(a.target, 1) << t;
+        EXPECT_LE(a.extended, a.hard) << t;
+        if (t > 1) {
+            EXPECT_LT(a.hard, t) << t;
+        }
+        EXPECT_EQ(L.fixed, 0);
+    }
+    SearchLimits L = clock(300, 300, 2000, 2000);
+    EXPECT_EQ(allot_time(L, WHITE, false).hard, 250);  // 50 ms kept back
+}
+
+TEST(AllotTime, HugeClocksDoNotOverflow) {
+    SearchLimits L = clock(INT_MAX, INT_MAX, INT_MAX, INT_MAX, 1);
+    const TimeAllotment a = allot_time(L, WHITE, true);
+    EXPECT_GT(a.target, 1000000);
+    EXPECT_GT(a.hard, 1000000);
+    EXPECT_GT(a.extended, 1000000);
+    EXPECT_GT(a.quick, 0);
+    EXPECT_LE(a.extended, a.hard);
+}
+
+}  // namespace
