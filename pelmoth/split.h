@@ -1,9 +1,10 @@
 // Where the node searches offer their remaining moves to idle helper threads.
-// No helper threads exist yet: no helper is ever available, so no node is
-// shared and every search runs on its own thread.
+// The booking of helpers at a shared node is not built yet: `split` declines,
+// so every node is searched by the thread that reached it.
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "move_picker.h"
 #include "search_context.h"
@@ -12,14 +13,16 @@ namespace pelmoth {
 
 enum : int { NODE_CUT = 0, NODE_ALL = 1, NODE_PV = 2 };
 
-// The part of a shared node that the stop test reads: a cut-off there stops
-// every thread working below it.
+// A shared node. The stop test walks the `parent` chain: a cut-off anywhere on
+// it stops every thread working below.
 struct SplitPoint {
     std::atomic<SplitPoint*> parent{nullptr};
     std::atomic<bool> cutoff{false};
+    std::atomic<i32> node_type{NODE_CUT};
+    std::atomic<u8> workers[MAX_THREADS]{};  // 1 while that thread works here
+    std::atomic<i32> working{0};             // threads still at work, the master included
+    std::mutex lock;
 };
-
-bool any_helper_available(const SearchContext& ctx);
 
 // Shares the node's remaining moves; true when it did, and then best,
 // best_move and count hold the node's result.
@@ -29,7 +32,7 @@ bool split(SearchContext& ctx, SearchStackEntry* ss, int depth, int alpha, int b
 // Whether a node of this kind at this depth may be offered.
 bool split_allowed(const SearchContext& ctx, int depth, int node_type);
 
-// Clears the helpers' stop bytes at the start of a search.
-void wake_helpers();
+// One thread's share of the work at `sp`; returns when it has left the node.
+void work_at_split_point(int thread, SplitPoint& sp);
 
 }  // namespace pelmoth
