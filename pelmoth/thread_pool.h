@@ -29,7 +29,8 @@ bool thread_pool_running();
 bool helper_is_available(int t, int m);
 bool any_helper_available(int m);
 
-// Clears the helpers' stop bytes and wakes them at the start of a search.
+// At the start of a search: every thread's stop byte cleared, every helper
+// woken (those beyond the threads in use fall asleep again).
 void wake_helpers();
 
 // A master waits here for its helpers at `sp`, working there first and for
