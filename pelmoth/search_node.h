@@ -26,6 +26,12 @@ inline bool reverses(Move m, Move earlier) {
            move_to(m) == move_from(earlier);
 }
 
+// `m` walks the piece straight back to where it stood two plies ago; with a
+// bound above the draw score the move is not worth a search.
+inline bool walks_back(const Position& pos, const SearchStackEntry* ss, Move m, int bound) {
+    return bound > draw_value[pos.otherSide] && pos.state->rule50 >= 2 && is_quiet(m) && reverses(m, ss[-2].move);
+}
+
 // The position's result is known without search (draw by rule, endgame result).
 inline bool decided(const PositionState& st) { return (st.flags & (FLAG_DRAW | FLAG_DECIDED)) != 0; }
 

@@ -55,6 +55,14 @@ inline void tt_prefetch(u64 key) {
     if (tt_table) __builtin_prefetch(tt_bucket(static_cast<u32>(key)));
 }
 
+// Marks an entry as used by the current search. A store by another thread in
+// between may be lost, as with any two unlocked writers of one entry.
+inline void tt_refresh(TtEntry* e) {
+    TtEntry copy = load_record(e);
+    copy.generation = tt_generation;
+    store_record(e, copy);
+}
+
 // Mate scores are kept relative to the storing node.
 int tt_score_to_table(int score, int ply);
 int tt_score_from_table(int stored, int ply);
