@@ -236,4 +236,34 @@ int search_pv(SearchContext& ctx, SearchStackEntry* ss, int d, int alpha, int be
     return best;
 }
 
+void search_split_pv(SearchContext& ctx, SplitPoint& sp) {
+    Position& pos = ctx.position;
+    const PositionState& st = *pos.state;
+    SearchStackEntry* ss = ctx.root_entry();
+    const int d = sp.depth, beta = sp.beta, ply = pos.searchPly;
+    const u32 keyLow = key_low(st.key), keyHigh = key_high(st.key);
+    const bool penalise = sp.alpha.load(std::memory_order_relaxed) < st.eval + 128;
+    int count = 0, stage = 0;
+    while (!thread_should_stop(ctx)) {
+        const Move m = take_split_move(sp, count, stage);
+        if (!m) break;
+        const int alpha = sp.alpha.load(std::memory_order_relaxed);
+        ss->move = m;
+        if (walks_back(pos, ss, m, alpha)) {
+            raise_split_best(sp, draw_value[pos.otherSide]);
+            continue;
+        }
+        const int s = pv_move(ctx, ss, d, alpha, beta, 0, ss->hash_move, m, count, stage);
+        if (thread_should_stop(ctx)) break;
+        if (s <= alpha && penalise && is_quiet(m)) history_penalize(history, m, d);
+        const Offer o = offer_score(sp, ctx, s, m, true);
+        if (o == Offer::cutoff) break;
+        if (o == Offer::raised) {
+            if (is_quiet(m)) history_reward(history, m, d);
+            tt_store_lower(keyLow, keyHigh, d, s, ply, m);
+        }
+    }
+    leave_split_point(sp, ctx.index);
+}
+
 }  // namespace pelmoth

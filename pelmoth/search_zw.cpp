@@ -345,7 +345,36 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
     return best;
 }
 
+// One thread's loop at a shared zero-window node.
+template <bool Cut>
+void zw_split_worker(SearchContext& ctx, SplitPoint& sp) {
+    Position& pos = ctx.position;
+    const PositionState& st = *pos.state;
+    SearchStackEntry* ss = ctx.root_entry();
+    const bool inCheck = st.checkers != 0;
+    const ZwFrame f = zw_frame(st, sp.depth, sp.beta, inCheck, sp.threat, Cut);
+    const bool penalise = !inCheck && f.beta < st.eval + 128;
+    int count = 0, stage = 0;
+    while (!thread_should_stop(ctx)) {
+        const Move m = take_split_move(sp, count, stage);
+        if (!m) break;
+        if (walks_back(pos, ss, m, f.beta)) {
+            if (inCheck) raise_split_best(sp, draw_value[pos.otherSide]);
+            continue;
+        }
+        int s;
+        if (!zw_move<Cut>(ctx, ss, f, m, count, stage, 0, s)) continue;
+        if (thread_should_stop(ctx)) break;
+        if (penalise && is_quiet(m) && s < f.beta) history_penalize(history, m, f.d);
+        if (offer_score(sp, ctx, s, m, false) == Offer::cutoff) break;
+    }
+    leave_split_point(sp, ctx.index);
+}
+
 }  // namespace
+
+void search_split_cut(SearchContext& ctx, SplitPoint& sp) { zw_split_worker<true>(ctx, sp); }
+void search_split_all(SearchContext& ctx, SplitPoint& sp) { zw_split_worker<false>(ctx, sp); }
 
 int search_cut_node(SearchContext& ctx, SearchStackEntry* ss, int depth, int beta, bool null_allowed) {
     return zw_search<true>(ctx, ss, depth, beta, null_allowed, 0);

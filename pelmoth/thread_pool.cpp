@@ -57,10 +57,13 @@ void wake(int t) {
 // Takes the work a master handed over, then reports idle again with the
 // global stop byte as its own (a cut-off at the node may have set it).
 void take_work(int t) {
+    ThreadRecord& r = thread_records[t];
     set_state(t, WORKING);
-    SplitPoint* sp = thread_records[t].split_point.load(std::memory_order_acquire);
-    work_at_split_point(t, *sp);
-    thread_records[t].stop.store(stop_search_flag.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    work_at_split_point(t, *r.split_point.load(std::memory_order_acquire));
+    // Back to the innermost node of its own (none for a plain helper).
+    const int open = r.active_splits.load(std::memory_order_acquire);
+    r.split_point.store(open > 0 ? &split_points[t][open - 1] : nullptr, std::memory_order_relaxed);
+    r.stop.store(stop_search_flag.load(std::memory_order_relaxed), std::memory_order_relaxed);
     set_state(t, IDLE);
 }
 

@@ -139,6 +139,23 @@ TEST_F(Booking, SplitDepthThresholds) {
     min_split_depth.store(saved);
 }
 
+TEST_F(Booking, EightOpenNodesAreTheLimit) {
+    threads_in_use.store(4);
+    thread_records[1].state.store(1);
+    thread_records[0].active_splits.store(MAX_SPLITS);
+    SearchContext ctx;
+    ctx.record = &thread_records[0];
+    ctx.index = 0;
+    MovePicker picker{};
+    int best = 0, count = 3;
+    Move bestMove = 0;
+    const u64 before = split_count.load();
+    EXPECT_FALSE(split(ctx, ctx.root_entry(), 20, 0, 1, best, bestMove, count, picker, 0, NODE_CUT));
+    EXPECT_EQ(split_count.load(), before);
+    EXPECT_EQ(thread_records[0].active_splits.load(), MAX_SPLITS);
+    EXPECT_EQ(thread_records[1].state.load(), 1) << "nobody was booked";
+}
+
 // The real pool: helpers sleep while the engine is idle and beyond the
 // threads in use, poll while a search runs, and all end and are joined.
 TEST(ThreadPool, SleepsWakesAndEndsEveryHelper) {

@@ -138,4 +138,18 @@ TEST_F(ThreadsProtocol, EndOfInputDuringAThreadedSearch) {
     EXPECT_EQ(status->code, 0);
 }
 
+// The console's statistics count the shared nodes: none with one thread.
+TEST_F(ThreadsProtocol, SplitCountOnlyWithSeveralThreads) {
+    EngineProcess& e = start_console();
+    e.send("setoption name Minimum Split Depth value 4");
+    for (int threads : {1, 4}) {
+        e.send("setoption name Threads value " + std::to_string(threads));
+        e.send("go depth 12");
+        ASSERT_TRUE(wait_answer(e).arrived) << threads;
+        bool splits = false;
+        for (const auto& l : lines_until_ready(e)) splits = splits || l.rfind("splits: ", 0) == 0;
+        EXPECT_EQ(splits, threads > 1) << threads;
+    }
+}
+
 }  // namespace
