@@ -117,25 +117,25 @@ TEST_F(ThreadsProtocol, StoppedAtRandomMomentsManyTimes) {
         ASSERT_TRUE(is_legal(fen, a.best)) << "round " << round << ": " << a.best;
         for (const auto& l : lines_until_ready(e)) EXPECT_NE(l.rfind("bestmove", 0), 0u) << "second answer: " << l;
     }
-    // "quit" in the middle of a threaded search ends the program cleanly.
-    e.send("setoption name Threads value 16");
-    e.send("go infinite");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    e.send("quit");
-    const auto status = e.waitExit(kWait);
-    ASSERT_TRUE(status && status->exited);
-    EXPECT_EQ(status->code, 0);
 }
 
-TEST_F(ThreadsProtocol, EndOfInputDuringAThreadedSearch) {
-    EngineProcess& e = start_uci();
-    e.send("setoption name Threads value 16");
-    e.send("go infinite");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    e.closeStdin();
-    const auto status = e.waitExit(kWait);
-    ASSERT_TRUE(status && status->exited);
-    EXPECT_EQ(status->code, 0);
+// "quit" or the end of input in the middle of a threaded search: the
+// program ends at once and cleanly, its helpers joined.
+TEST_F(ThreadsProtocol, EndsDuringAThreadedSearch) {
+    for (bool quit : {true, false}) {
+        EngineProcess& e = start_uci();
+        e.send("setoption name Threads value 16");
+        e.send("setoption name Minimum Split Depth value 4");
+        e.send("go infinite");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (quit)
+            e.send("quit");
+        else
+            e.closeStdin();
+        const auto status = e.waitExit(kWait);
+        ASSERT_TRUE(status && status->exited) << quit;
+        EXPECT_EQ(status->code, 0) << quit;
+    }
 }
 
 // The console's statistics count the shared nodes: none with one thread.
