@@ -125,6 +125,10 @@ void leave_split_point(SplitPoint& sp, int thread) {
     sp.working.fetch_sub(1, std::memory_order_acq_rel);
 }
 
+void poll_clock_while_waiting() {
+    if (zero_root) check_time(*zero_root);
+}
+
 void raise_split_best(SplitPoint& sp, int score) {
     std::lock_guard<std::mutex> hold(sp.lock);
     if (score > sp.best.load(std::memory_order_relaxed)) sp.best.store(score, std::memory_order_relaxed);

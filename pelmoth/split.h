@@ -66,6 +66,8 @@ void search_split_all(SearchContext& ctx, SplitPoint& sp);
 Move take_split_move(SplitPoint& sp, int& count, int& stage);
 // The thread leaves the node: it no longer counts as working there.
 void leave_split_point(SplitPoint& sp, int thread);
+// Thread 0's time check while it waits for its helpers.
+void poll_clock_while_waiting();
 // Raises the node's best score to at least `score`.
 void raise_split_best(SplitPoint& sp, int score);
 

@@ -70,7 +70,7 @@ void take_work(int t) {
 // A helper's life, or (with `waiting`) a master's wait at its own node.
 // Thread 0 is the search thread: it never sleeps and never quits here.
 void idle_loop(int t, SplitPoint* waiting) {
-    for (;;) {
+    for (u32 round = 1;; ++round) {
         if (t > 0) {
             if (quit.load(std::memory_order_acquire)) {
                 set_state(t, GONE);
@@ -80,9 +80,17 @@ void idle_loop(int t, SplitPoint* waiting) {
         }
         if (state_of(t) == HAS_WORK) take_work(t);
         if (waiting && waiting->working.load(std::memory_order_acquire) == 0) {
-            set_state(t, WORKING);
-            return;
+            // Leave only unbooked: with two threads the other one may book
+            // this thread at any moment, and a booking nobody takes up would
+            // keep that node waiting for ever.
+            std::lock_guard<std::mutex> hold(split_lock);
+            if (state_of(t) == IDLE) {
+                set_state(t, WORKING);
+                return;
+            }
         }
+        // The clock is polled by thread 0 alone, also while it waits.
+        if (waiting && t == 0 && (round & 255) == 0) poll_clock_while_waiting();
         // A poll that never gives the processor up starves the search
         // thread when there are more threads than cores.
         std::this_thread::yield();
