@@ -93,6 +93,8 @@ struct SearchContext {
 // Thread 0's context carries the root data of the search as well.
 struct RootContext : SearchContext {
     RootContext() { root = this; }
+    RootContext(const RootContext&) = delete;  // a copy's `root` would name the original
+    RootContext& operator=(const RootContext&) = delete;
     bool uci_mode = false;
     i32 multipv = 1;
     Move best_move = 0;
