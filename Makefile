@@ -8,7 +8,10 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 # The threaded engines and what their tsan-labelled tests start.
-TSAN_TARGETS ?= dravona dravona_tests zelto zelto_tests zelto-perft zelto-searchbench
+TSAN_TARGETS ?= dravona dravona_tests pelmoth pelmoth_tests pelmoth-searchbench zelto zelto_tests zelto-perft zelto-searchbench
+# Sanitizer builds keep line tables only: enough for the reports, and much
+# cheaper to compile than full debug information.
+SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
 .PHONY: all setup build run test test-release test-asan test-tsan clean
 
@@ -28,12 +31,12 @@ test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: setup
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=address,undefined
+	cmake -S . -B $(ASAN_BUILD) $(SANITIZE_FLAGS) -DSANITIZE=address,undefined
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE heavy
 
 test-tsan: setup
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread
+	cmake -S . -B $(TSAN_BUILD) $(SANITIZE_FLAGS) -DSANITIZE=thread
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
 	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -L tsan
 

@@ -1,15 +1,26 @@
-// Searches fixed positions to a fixed depth on one thread and prints, per
-// position, the best move, the score and the nodes, then the node total (the
+// Searches fixed positions to a fixed depth and prints, per position, the
+// best move, the score and the nodes, then the node total (on one core the
 // search's signature), the time and the speed.
 //
-//   dravona-searchbench [--depth N] [--cores N] [--expect NODES]
+//   dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] [--expect NODES]
 //
-// With --expect the exit status is 1 when the node total differs.
+// With a list of core counts or repeats it prints one line per run and, per
+// core count, the median time and speed, the speed-up against the first
+// count, and how many cores the process really got (CPU time over wall
+// time; on a shared machine that is the figure to read the others by).
+// --smp-depth sets the least remaining depth of a split (the "smpdepth"
+// setting, 4 unless given).
+// With --expect the exit status is 1 when a one-core node total differs.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "board/position.h"
 #include "interface/move_text.h"
@@ -40,6 +51,35 @@ const char* const Positions[] = {
     "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
 };
 
+struct run_figures {
+    u64 nodes = 0;
+    double seconds = 0;       // wall time in the searches
+    double cpu_seconds = 0;   // CPU time of all the process's threads meanwhile
+};
+
+double process_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::string load_average() {
+    char text[64] = "?";
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, f)) std::snprintf(text, sizeof text, "?");
+        std::fclose(f);
+    }
+    text[std::strcspn(text, "\n")] = 0;
+    return text;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void fresh_tables() {
     transref_clear();
     lrn_clear();
@@ -52,46 +92,19 @@ void fresh_tables() {
     tr_srch_id = 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    int depth = 8;
-    long long expect = -1;
-    int cores = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--depth") && i + 1 < argc) depth = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--expect") && i + 1 < argc) expect = std::atoll(argv[++i]);
-        else if (!std::strcmp(argv[i], "--cores") && i + 1 < argc) cores = std::atoi(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: dravona-searchbench [--depth N] [--cores N] [--expect NODES]\n");
-            return 2;
-        }
-    }
-    if (depth < 1 || depth > 64) depth = 8;
-    dravona_initialization();
-    histheur_table_init();
-    redukt_init();
-    variation_manager_init();
-    sheet_system_init();
-    if (!NC_tab) NC_init();
-    if (!TR.pods) RAM_alloc(&RAM_size, RAM);
-    Request.cpus = cores < 1 ? 1 : (cores > 16 ? 16 : cores);
-    GUI_mode = MODE_UCI;
-    Rootupdates = 0;
-    Ponder = 0;
-
+// Searches every bench position once with the tables cleared before each.
+run_figures run_positions(int depth, bool print_lines) {
+    run_figures f;
     position_record pos;
     position_init(&pos, 0);
     auto sheet = std::make_unique<score_sheet>();
-    u64 total = 0;
-    double seconds = 0;
     for (const char* fen : Positions) {
         fresh_tables();
         position_clear(&pos);
         int error = 0;
         if (!position_load_FEN(fen, &pos, &error)) {
             std::printf("%s\n  refused (error %d)\n", fen, error);
-            return 2;
+            std::exit(2);
         }
         build_allinfo(&pos);
         position_setcheckinfo(&pos);
@@ -101,21 +114,98 @@ int main(int argc, char** argv) {
         limits.post = 0;
         variation pv{};
         search_effort effort{};
+        const double cpu0 = process_cpu_seconds();
         const auto t0 = std::chrono::steady_clock::now();
         const id_result r = iterative_deepening(&pos, sheet.get(), &pv, &effort, 0, limits);
-        const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        char mv[16] = "none";
-        if (pv.n) move_strcoor(mv, variation_firstmove(&pv));
-        std::printf("%-75s %-6s %6d %12llu\n", fen, mv, r.score, static_cast<unsigned long long>(effort.nodes));
-        total += effort.nodes;
-        seconds += dt;
+        f.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        f.cpu_seconds += process_cpu_seconds() - cpu0;
+        f.nodes += effort.nodes;
+        if (print_lines) {
+            char mv[16] = "none";
+            if (pv.n) move_strcoor(mv, variation_firstmove(&pv));
+            std::printf("%-75s %-6s %6d %12llu\n", fen, mv, r.score, static_cast<unsigned long long>(effort.nodes));
+        }
     }
     position_done(&pos);
-    std::printf("cores %d, depth %d: %llu nodes in %.3f s, %.0f nodes/s\n", Request.cpus, depth, static_cast<unsigned long long>(total),
-                seconds, seconds > 0 ? static_cast<double>(total) / seconds : 0.0);
-    if (expect >= 0 && static_cast<u64>(expect) != total) {
-        std::printf("node total %llu differs from the expected %lld\n", static_cast<unsigned long long>(total), expect);
-        return 1;
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int depth = 8;
+    long long expect = -1;
+    int repeat = 1;
+    int smp_depth = -1;
+    std::vector<int> cores_list;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--depth") && i + 1 < argc) {
+            depth = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--expect") && i + 1 < argc) {
+            expect = std::atoll(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) {
+            repeat = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--smp-depth") && i + 1 < argc) {
+            smp_depth = std::clamp(std::atoi(argv[++i]), 0, 64);
+        } else if (!std::strcmp(argv[i], "--cores") && i + 1 < argc) {
+            for (const char* c = argv[++i]; *c; c += std::strcspn(c, ",") + (c[std::strcspn(c, ",")] ? 1 : 0))
+                cores_list.push_back(std::clamp(std::atoi(c), 1, 16));
+        } else {
+            std::fprintf(stderr,
+                         "usage: dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] "
+                         "[--expect NODES]\n");
+            return 2;
+        }
     }
-    return 0;
+    if (depth < 1 || depth > 64) depth = 8;
+    if (repeat < 1) repeat = 1;
+    if (cores_list.empty()) cores_list.push_back(1);
+    dravona_initialization();
+    histheur_table_init();
+    redukt_init();
+    variation_manager_init();
+    sheet_system_init();
+    if (!NC_tab) NC_init();
+    if (!TR.pods) RAM_alloc(&RAM_size, RAM);
+    if (smp_depth >= 0) SMP_DEPTH_MIN = smp_depth;
+    GUI_mode = MODE_UCI;
+    Rootupdates = 0;
+    Ponder = 0;
+
+    const bool single = cores_list.size() == 1 && repeat == 1;
+    if (!single) std::printf("load average before: %s; smp depth %d\n", load_average().c_str(), SMP_DEPTH_MIN.load());
+    bool mismatch = false;
+    double first_median = 0;
+    std::vector<std::string> summary;
+    for (int cores : cores_list) {
+        Request.cpus = cores;
+        std::vector<double> times, speeds, used;
+        for (int r = 0; r < repeat; ++r) {
+            const run_figures f = run_positions(depth, single);
+            const double nps = f.seconds > 0 ? static_cast<double>(f.nodes) / f.seconds : 0.0;
+            const double got = f.seconds > 0 ? f.cpu_seconds / f.seconds : 0.0;
+            std::printf("cores %d, depth %d: %llu nodes in %.3f s, %.0f nodes/s, %.2f cores busy\n", cores, depth,
+                        static_cast<unsigned long long>(f.nodes), f.seconds, nps, got);
+            times.push_back(f.seconds);
+            speeds.push_back(nps);
+            used.push_back(got);
+            if (expect >= 0 && cores == 1 && static_cast<u64>(expect) != f.nodes) {
+                std::printf("node total %llu differs from the expected %lld\n", static_cast<unsigned long long>(f.nodes),
+                            expect);
+                mismatch = true;
+            }
+        }
+        const double t = median(times);
+        if (first_median == 0) first_median = t;
+        char line[160];
+        std::snprintf(line, sizeof line, "cores %2d: median %.3f s, %.0f nodes/s, speed-up %.2f, %.2f cores busy", cores,
+                      t, median(speeds), t > 0 ? first_median / t : 0.0, median(used));
+        summary.push_back(line);
+    }
+    if (!single) {
+        std::printf("medians of %d runs at depth %d:\n", repeat, depth);
+        for (const std::string& l : summary) std::printf("%s\n", l.c_str());
+        std::printf("load average after: %s\n", load_average().c_str());
+    }
+    return mismatch ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 #include "interface/text_util.h"
 #include "search/time_control.h"
 #include "tablebases/tb_glue.h"
+#include "tablebases/tb_info.h"
 #include "tablebases/tb_settings.h"
 
 namespace dravona {
@@ -102,10 +103,16 @@ int fopt_initTB(const option_entry*, const char* value) {
 
 int fopt_checkTB(const option_entry*, const char* value) {
     if (value[0]) return 0;
-    // No self test is offered by the prober here: with the tables on the
-    // test counts nothing right.
-    if (TB_on) warn_user("Tablebase Test = **FAILED**", "right: 0, wrong: 0");
-    else warn_user("Tablebase Test = **FAILED**", "Currently Deactivated");
+    if (!TB_on) {
+        warn_user("Tablebase Test = **FAILED**", "Currently Deactivated");
+        return 1;
+    }
+    // The longest mates of every endgame up to five men, read from the tables.
+    int right = 0, wrong = 0;
+    tb_test_longest(5, false, &right, &wrong);
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "right: %d, wrong: %d", right, wrong);
+    warn_user(wrong == 0 ? "Tablebase Test = PASSED" : "Tablebase Test = **FAILED**", counts);
     return 1;
 }
 

@@ -365,7 +365,7 @@ void extend(node& n) {
 // Hands a node without a whole ply left to the quiescence search.
 i32 quiescence_node(node& n) {
     position_record* pos = n.pos;
-    node_clock_uncount();
+    node_clock_untick();
     i32 v = quies_search(pos, n.plies, n.alpha, n.beta, n.line, n.stop, 1, 0);
     if (TR_use && !*n.stop) transref_store(pos, v, 0, bound_of(v, n.alpha, n.beta), 0);
     const u32 rc = current_undo(*pos).rev_count;
@@ -531,7 +531,7 @@ bool futile(node& n, const futility_context& f, u32 move, i32* estimate) {
 // split here; true when it did (the pool is then used up).
 bool try_split(node& n) {
     const i32 dp = n.dd / 64;
-    if (!(CPU_USAGE > 1 || !Sflag_isboss(n.flags))) return false;
+    if (!(CPU_USAGE > 1 || Sflag_isboss(n.flags))) return false;
     if (dp <= SMP_DEPTH_MIN || n.searched <= SMP_WIDTH_MIN + (n.pv ? 2 : 0)) return false;
     const i32 helpers = smp_reserve_xtra_special(dp, n.pv_distance);
     if (helpers < 1) return false;

@@ -25,7 +25,9 @@ struct tried_entry {
     u32 first;
     u32 second;
 };
-struct killer_block {
+// One per search thread; cache-line aligned so that no two threads' blocks
+// share a line.
+struct alignas(64) killer_block {
     killer_entry entry[KILLER_PLIES];
     tried_entry tried[KILLER_PLIES];
 };

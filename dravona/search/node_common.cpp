@@ -31,7 +31,7 @@ i32 mate_frame(i32 x) {
 }
 
 bool node_stop_test(position_record* pos, i32* stop) {
-    const u64 count = Clocktest.count.fetch_add(1, std::memory_order_relaxed) + 1;
+    const bool look = node_clock_tick();
     if (*stop) return true;
     if (split_finished(pos)) {
         *stop = 1;
@@ -39,11 +39,11 @@ bool node_stop_test(position_record* pos, i32* stop) {
     }
     if (TIMER_ALLOW_CHECK.load(std::memory_order_relaxed)) {
         if (TIMER_RANG.load(std::memory_order_relaxed) ||
-            ((count & 255) == 0 && !Ponder_flag.load(std::memory_order_relaxed) && time_is_up(pos))) {
+            (look && !Ponder_flag.load(std::memory_order_relaxed) && time_is_up(pos))) {
             *stop = 1;
             return true;
         }
-    } else if ((count & 255) == 0 && hard_deadline_passed()) {
+    } else if (look && hard_deadline_passed()) {
         *stop = 1;
         return true;
     }
@@ -51,7 +51,6 @@ bool node_stop_test(position_record* pos, i32* stop) {
     return false;
 }
 
-void node_clock_uncount() { Clocktest.count.fetch_sub(1, std::memory_order_relaxed); }
 
 i32 static_eval(position_record* pos, i32 alpha, i32 beta) {
     if (TB_pouncing_state) return evaluation_calc(pos, alpha, beta, 1);

@@ -25,8 +25,6 @@ i32 mate_frame(i32 x);
 // Counts the node on the node clock and decides whether the search must stop
 // (time, a stop request, the node limit); sets or clears *stop.
 bool node_stop_test(position_record* pos, i32* stop);
-// Takes back the node-clock count of a node handed on to another search.
-void node_clock_uncount();
 
 // The static evaluation through the evaluation cache (none in the tablebase
 // pouncing state); alpha and beta are the window given to the full evaluation.

@@ -237,9 +237,10 @@ i32 searchers_init(i32 n) {
     Broadcast_killsearchers = 0;
     Grabbed_tid = 0;
     Reserved_searchers_activ = Reserved_searchers_total = 0;
+    // Each slot position gets a move stack of its own for this search.
     for (split_slot& s : SmpQ) {
-        if (!s.pos.move_stack) position_init(&s.pos, 0);
-        position_clear(&s.pos);
+        if (s.pos.move_stack) position_done(&s.pos);   // left by a search that was not ended
+        position_init(&s.pos, 0);
         slot_reset(s);
     }
     SmpQ[0].in_use = 1;
@@ -251,34 +252,50 @@ i32 searchers_init(i32 n) {
     }
     NSearchers = n;
     running = true;
-    // The reservations count only helpers that run: wait until each took its id.
-    while (Grabbed_tid.load() < started) sched_yield();
+    // No waiting for the helpers to take their ids: the reservations count
+    // only helpers that run, and the first iterations are too shallow to split.
     return started;
 }
 
+i32 searchers_started() { return Grabbed_tid.load(); }
+
 void searchers_done() {
     if (!running) return;
-    if (LOG_ON && stdlog) std::fprintf(stdlog, "\nsearchers_done() --> start\nGreen Lights for n=%d threads\n", NSearchers);
+    const bool logging = LOG_ON && stdlog;
+    if (logging) {
+        std::fprintf(stdlog, "\nsearchers_done() --> start\n");
+        std::fprintf(stdlog, "Game Time: %f\n", game_clock());
+        std::fprintf(stdlog, "Green Lights for n=%d threads\n", NSearchers);
+    }
     {
         queue_guard g;
         for (i32 i = 0; i < SPLIT_SLOTS; ++i) finish_slot_nolock(SmpQ[i]);
     }
     Broadcast_killsearchers = 1;
     for (i32 i = 0; i < NSearchers; ++i) mysem_post(&Greenlight);
+    if (logging) std::fprintf(stdlog, "go to join threads\n");
     for (i32 i = 0; i < NSearchers; ++i) {
         const int joined = iret[i] ? mythread_join(threadid[i]) : 0;
-        if (LOG_ON && stdlog) std::fprintf(stdlog, "join[%d]=%d\n", i, joined);
+        if (logging) std::fprintf(stdlog, "join[%d]=%d\n", i, joined);
     }
     Grabbed_tid = 0;
+    if (logging) std::fprintf(stdlog, "go to destroy mutexes\n");
     mythread_spinx_destroy(&Queue);
     mythread_spinx_destroy(&Reserve_lock);
     mythread_mutex_destroy(&Grab_lock);
+    if (logging) std::fprintf(stdlog, "go to destroy semaphores\n");
     mysem_destroy(&Greenlight);
     for (mysem_t& w : Workerdone) mysem_destroy(&w);
-    for (split_slot& s : SmpQ) slot_reset(s);
+    for (split_slot& s : SmpQ) {
+        position_done(&s.pos);
+        slot_reset(s);
+    }
     NSearchers = 0;
     running = false;
-    if (LOG_ON && stdlog) std::fprintf(stdlog, "searchers_done() --> end\n\n");
+    if (logging) {
+        std::fprintf(stdlog, "Game Time: %f\n", game_clock());
+        std::fprintf(stdlog, "searchers_done() --> end\n\n");
+    }
 }
 
 i32 smp_reserve_xtra_special(i32 depth, i32 pv_distance) {
@@ -322,6 +339,7 @@ i32 parallel_search(position_record* pos, move_pool* pool, i32 alpha, draft d, i
             position_mirror(pos, &s.pos);
             s.pos.thread_id = pos->thread_id;
             s.pos.rootlist = pos->rootlist;
+            current_undo(s.pos).in_check = position_isincheck(pos);
             s.alpha = alpha;
             s.flags = flags | SFLAG_IN_SPLIT;
             s.plies = plies;

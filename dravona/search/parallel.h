@@ -37,8 +37,10 @@ struct split_slot {
     i32 count;
     split_entry moves[SPLIT_MOVES];
     u32 in_use;
-    std::atomic<u32> finished;   // read by the searches below without the lock
-    u32 open;
+    // Read at every node of the searches below, without the lock: on a cache
+    // line of its own, apart from the fields the lock guards.
+    alignas(64) std::atomic<u32> finished;
+    alignas(64) u32 open;
     i32 reserved;
     i32 rejoins;
     i32 children;
@@ -51,6 +53,8 @@ extern split_slot SmpQ[SPLIT_SLOTS];
 
 // Starts n helper threads for one search; the number that started.
 i32 searchers_init(i32 n);
+// The helpers that have begun to run (taken their ids) so far.
+i32 searchers_started();
 void searchers_done();
 // Helpers reserved for a split at this depth in plies (0: no split).
 i32 smp_reserve_xtra_special(i32 depth, i32 pv_distance);

@@ -10,6 +10,7 @@
 #include "eval/material.h"
 #include "search/counters.h"
 #include "search/node_common.h"
+#include "search/time_control.h"
 
 namespace dravona {
 
@@ -83,7 +84,7 @@ i32 quies_search(position_record* pos, i32 plies, i32 alpha, i32 beta, variation
     if (beta <= -32098 && !in_check) return quies_adjust_out(beta, qply);
     if (plies >= PLY_LIMIT) return quies_adjust_out(evaluation(pos, alpha, beta), qply);
     if (in_check) {
-        node_clock_uncount();
+        node_clock_untick();
         const i32 v = quies_check_evasion(pos, plies, alpha, beta, line, stop, qply, recaptures_only);
         return v == SCORE_STOPPED ? v : quies_adjust_out(v, qply);
     }

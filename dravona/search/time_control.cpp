@@ -39,6 +39,12 @@ std::atomic<i64> tick_delay{0};
 i64 pause_start = 0;
 i64 pause_end = 0;
 
+// The calling thread's nodes since its count was reset, and how many of them
+// the node clock does not hold yet (a take-back right after a batch makes
+// that -1 for a moment).
+thread_local i64 own_nodes = 0;
+thread_local i64 own_unadded = 0;
+
 // Replaces the whole limits block with one kind of limit.
 search_param limits_of(const search_param* p, i32 mode) {
     search_param q = {p->post, 0, 0, 0, 0, 0, 0, 0, mode};
@@ -298,6 +304,7 @@ void get_time_limits(const search_param* p, score_sheet* sheet, double* remainin
     Clocktest.first = 0;
     Clocktest.last = 0;
     Clocktest.node_mode = 0;
+    own_nodes = own_unadded = 0;
     i32 m = p->mode;
     i64 nodes = p->max_nodes;
     if (FORCED_SN) {
@@ -383,6 +390,20 @@ bool hard_deadline_passed() {
     if (!Hard_deadline_armed.load(std::memory_order_relaxed) || Limits.infinite) return false;
     if (Clocktest.node_mode) return false;
     return myclock() - tick_delay > Limits.last;
+}
+
+bool node_clock_tick() {
+    own_nodes += 1;
+    own_unadded += 1;
+    if (static_cast<u64>(own_nodes) % NODE_CLOCK_BATCH != 0) return false;
+    Clocktest.count.fetch_add(static_cast<u64>(own_unadded), std::memory_order_relaxed);
+    own_unadded = 0;
+    return true;
+}
+
+void node_clock_untick() {
+    own_nodes -= 1;
+    own_unadded -= 1;
 }
 
 int time_is_up(position_record* pos) {

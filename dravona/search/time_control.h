@@ -43,13 +43,19 @@ struct time_limits {
     std::atomic<i64> start;
 };
 
-// Node clock: every search thread adds its nodes to count.
-struct node_clock {
+// Node clock: every search thread adds its nodes to count. It fills a cache
+// line of its own, so that its writes do not slow the reads of the settings
+// that every node looks at.
+struct alignas(64) node_clock {
     std::atomic<u64> count;
     std::atomic<u64> first;
     std::atomic<u64> last;
     std::atomic<i32> node_mode;
 };
+
+// Nodes a thread counts on its own before adding them to the node clock; the
+// clock is looked at once per batch.
+constexpr u64 NODE_CLOCK_BATCH = 256;
 
 extern i64 COUNTS_PER_SEC;
 extern std::atomic<i64> remaining_time;
@@ -96,6 +102,15 @@ void limits_set_time_nps(time_limits* t, node_clock* n, i64 rate, double target,
 void get_time_limits(const search_param* p, score_sheet* sheet, double* remaining, double* target,
                      i32* max_depth);
 int time_is_up(position_record* pos);
+
+// Counts one node of the calling thread; true when the thread's own count
+// reached a multiple of NODE_CLOCK_BATCH, its nodes were added to the node
+// clock and it is time to look at the clock. Adding in batches keeps the
+// threads from writing the shared count at every node; with one thread the
+// clock reads exactly as if every node were added at once.
+bool node_clock_tick();
+// Takes back the calling thread's last counted node.
+void node_clock_untick();
 
 // While the first iterations run without time checks, a search on a clock
 // still stops at its last limit, so that a nearly spent clock is not overrun.

@@ -112,6 +112,22 @@ bool egtb_get_id(const u8* wp, const u8* bp, i32* id) {
     return true;
 }
 
+void strto_pclist(const char* name, u8* wp, u8* bp) {
+    u8* out = wp;
+    u32 n = 0;
+    for (const char* c = name; *c && n + 1 < TB_LIST; ++c) {
+        if (*c == 'k' && c != name && out == wp) {
+            out[n] = 0;
+            out = bp;
+            n = 0;
+        }
+        const char* at = std::strchr(PIECE_LETTERS, *c);
+        out[n++] = static_cast<u8>(at && *c ? at - PIECE_LETTERS : 0);
+    }
+    out[n] = 0;
+    if (out == wp) bp[0] = 0;
+}
+
 i32 egtb_id_of_name(const char* name) {
     for (i32 i = 0; i < EGKEY_COUNT; ++i)
         if (std::strcmp(name, egkey[i].name) == 0) return i;

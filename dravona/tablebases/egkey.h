@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tablebases/indexing.h"
+#include "tablebases/tb_types.h"
 
 namespace dravona {
 
@@ -33,6 +34,9 @@ extern egkey_entry egkey[EGKEY_COUNT + 1];
 void sortlists(u32* squares, u8* pieces);
 // The endgame of sorted piece lists, White's first.
 bool egtb_get_id(const u8* wp, const u8* bp, i32* id);
+// Piece lists of an endgame's name: White's king and men, then Black's
+// ("kqkr" gives 6 5 and 6 4), each ended by 0.
+void strto_pclist(const char* name, u8* wp, u8* bp);
 // Exact lower-case name lookup; -1 when absent.
 i32 egtb_id_of_name(const char* name);
 

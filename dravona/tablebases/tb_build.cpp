@@ -31,7 +31,9 @@ constexpr u32 MAX_PASSES = 40;
 constexpr u32 MAX_ROUNDS = 400;
 constexpr u32 MAX_WORKERS = 64;
 
-// The endgame being built.
+// The endgame being built. In slice mode the tables hold the current slice
+// only (entry i of the endgame at i - base); finished slices are in the slice
+// files.
 struct build_state {
     i32 id;
     u16* table[2];
@@ -39,26 +41,63 @@ struct build_state {
     tb_pctoindex_fn pctoindex;
     tb_indextopc_fn indextopc;
     u8 wp[TB_LIST], bp[TB_LIST];
+    bool sliced;
+    u32 base, held;   // first index and number of entries the tables hold
 } G;
 
-void pieces_from_name(const char* name, u8* wp, u8* bp) {
-    u8* out = wp;
-    u32 n = 0;
-    for (const char* c = name; *c; ++c) {
-        if (*c == 'k' && c != name) {
-            out[n] = 0;
-            out = bp;
-            n = 0;
+u16& entry_at(u32 side, u32 index) { return G.table[side][index - G.base]; }
+
+// The finished slices of both sides, in index order, while an endgame is built
+// in slice mode. They live in the working directory.
+const char* const SLICE_NAMES[2] = {"tempslices-w.dtb", "tempslices-b.dtb"};
+std::FILE* Slice_files[2] = {nullptr, nullptr};
+
+void fslice_done() {
+    for (std::FILE*& f : Slice_files)
+        if (f) {
+            std::fclose(f);
+            f = nullptr;
         }
-        out[n++] = static_cast<u8>(std::strchr("-pnbrqk", *c) - "-pnbrqk");
-    }
-    out[n] = 0;
 }
+
+bool fslice_init() {
+    for (u32 s = 0; s < 2; ++s) {
+        Slice_files[s] = std::fopen(SLICE_NAMES[s], "wb+");
+        if (!Slice_files[s]) {
+            std::printf("\nERROR opening temporary file: %s\n", SLICE_NAMES[s]);
+            fslice_done();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Appends entries start .. start + n - 1 of both tables to the slice files.
+bool write_packed(std::FILE* f, u32 side, u32 start, u32 n, const char* name);
+bool fslice_append(u32 start, u32 n) {
+    for (u32 s = 0; s < 2; ++s)
+        if (std::fseek(Slice_files[s], 0, SEEK_END) != 0 || !write_packed(Slice_files[s], s, start, n, SLICE_NAMES[s]) ||
+            std::fflush(Slice_files[s]) != 0)
+            return false;
+    return true;
+}
+
+// The value of an entry of a finished slice; unknown when the files do not
+// reach it yet.
+dtm_value fslice_retrieve(u32 side, u32 index) {
+    std::FILE* f = Slice_files[side];
+    if (!f || std::fseek(f, static_cast<long>(index), SEEK_SET) != 0) return TBI_UNKNOWN;
+    int c = std::fgetc(f);
+    return c == EOF ? TBI_UNKNOWN : dtm_unpack(side, static_cast<u8>(c));
+}
+
+
 
 [[noreturn]] void absent_egtb(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp) {
     std::fprintf(stderr, "absent egtb\n");
     output_state(side, ws, bs, wp, bp);
     std::fflush(stdout);
+    fslice_cleanup();
     std::exit(1);
 }
 
@@ -127,11 +166,13 @@ bool examinecaptures(u32 side, const lists& l, dtm_value* out) {
     return any;
 }
 
-// Value of a position of the endgame being built, from its table.
+// Value of a position of the endgame being built after a pawn step: from
+// its table, or in slice mode from the slice files (a step always leads into
+// an earlier slice).
 dtm_value table_value(u32 side, const lists& l) {
     u32 index;
     if (!G.pctoindex(l.ws, l.bs, &index)) return TBI_FORBIDDEN;
-    return G.table[side][index];
+    return G.sliced ? fslice_retrieve(side, index) : G.table[side][index];
 }
 
 bool examineadvances(u32 side, const lists& l, dtm_value* out) {
@@ -197,7 +238,7 @@ void transition_entry(u32 side, u32 index) {
     G.indextopc(index, l.ws, l.bs);
     std::memcpy(l.wp, G.wp, TB_LIST);
     std::memcpy(l.bp, G.bp, TB_LIST);
-    u16& entry = G.table[side][index];
+    u16& entry = entry_at(side, index);
     if (pieceoverlap(l.ws, l.bs) || kings_close(l.ws[0], l.bs[0]) ||
         side_isincheck(side ^ 1, l.ws, l.bs, l.wp, l.bp)) {
         entry = TBI_FORBIDDEN;
@@ -235,7 +276,8 @@ u32 gen_revsucc(u32 side, u32 index, u32* out) {
         for (u32 k = 0; targets[k] != NO_SQ; ++k) {
             sq[i] = targets[k];
             u32 idx;
-            if (G.pctoindex(l.ws, l.bs, &idx) && n < 255) out[n++] = idx;
+            // Pieces never leave the slice; the test only guards the tables.
+            if (G.pctoindex(l.ws, l.bs, &idx) && idx - G.base < G.held && n < 255) out[n++] = idx;
         }
         sq[i] = from;
     }
@@ -246,7 +288,7 @@ u32 bestoflist(u32 sp, const u32* idx, u32 n) {
     bool pending = false, have = false;
     u32 best = TBI_FORBIDDEN;
     for (u32 k = 0; k < n; ++k) {
-        u32 v = G.table[sp][idx[k]];
+        u32 v = entry_at(sp, idx[k]);
         if (v == TBI_FORBIDDEN) continue;
         if (v & PENDING) {
             pending = true;
@@ -264,33 +306,33 @@ bool is_mate_for(u32 side, u32 v) { return (v & 3) == (side == 0 ? TBI_WMATE : T
 
 void process_block(u32 s, u32 start, u32 end, u32 t, u32 T, u32 r, bool* changed, bool* mates) {
     u32 succ[256];
-    u16* table = G.table[s];
     for (u32 idx = start + t; idx < end; idx += T) {
-        u32 v = table[idx];
+        u16& cell = entry_at(s, idx);
+        u32 v = cell;
         if (!(v & PENDING)) continue;
         if ((v & 7) == (s == 0 ? 5u : 6u)) *mates = true;
         if (cannotimprove(s, v, r)) {
-            table[idx] = static_cast<u16>(v & ~PENDING);
+            cell = static_cast<u16>(v & ~PENDING);
             *changed = true;
             continue;
         }
         u32 n = gen_revsucc(s, idx, succ);
         if (n == 0) {
-            table[idx] = static_cast<u16>(v & ~PENDING);
+            cell = static_cast<u16>(v & ~PENDING);
             *changed = true;
             continue;
         }
         u32 best = bestoflist(s ^ 1, succ, n);
         if (best == TBI_FORBIDDEN) {
-            table[idx] = static_cast<u16>(v & ~PENDING);
+            cell = static_cast<u16>(v & ~PENDING);
             *changed = true;
         } else if (is_mate_for(s, best) && cannotimprove(s, best + 8, r)) {
-            table[idx] = static_cast<u16>((best + 8) & ~PENDING);
+            cell = static_cast<u16>((best + 8) & ~PENDING);
             *changed = true;
         } else {
             u32 nv;
             if (worthreplacing(s, best, v, &nv)) {
-                table[idx] = static_cast<u16>(nv);
+                cell = static_cast<u16>(nv);
                 *changed = true;
             }
         }
@@ -318,12 +360,14 @@ void run_round(u32 side, u32 start, u32 end, u32 round, bool* changed, bool* mat
         int error = 0;
         if (!mythread_create(&threads[t], process_block_caller, &args[t], &error)) {
             std::printf("thread %d, fatal error at creating: %s\n", static_cast<int>(t), mythread_create_error(error));
+            fslice_cleanup();
             std::exit(1);
         }
     }
     for (u32 t = 0; t < T; ++t) {
         if (!mythread_join(threads[t])) {
             std::printf("thread %d: fatal problems at joining\n", static_cast<int>(t));
+            fslice_cleanup();
             std::exit(1);
         }
         *changed = *changed || args[t].changed;
@@ -334,15 +378,15 @@ void run_round(u32 side, u32 start, u32 end, u32 round, bool* changed, bool* mat
 bool cleanup_pass(u32 pass, u32 start, u32 end) {
     bool pending = false;
     for (u32 s = 0; s < 2; ++s) {
-        u16* t = G.table[s];
         u32 own = s == 0 ? 5u : 6u, against = s == 0 ? 6u : 5u;
         for (u32 i = start; i < end; ++i) {
-            u32 v = t[i];
+            u16& cell = entry_at(s, i);
+            u32 v = cell;
             if (pass == 0 && v == TBI_UNKNOWN) v = TBI_DRAW;
             if (v == TBI_PENDING) v = TBI_DRAW;
             if (pass >= 1 && (v & 7) == own) v &= ~PENDING;
             if (pass >= 2 && (v & 7) == against) v = TBI_DRAW;
-            t[i] = static_cast<u16>(v);
+            cell = static_cast<u16>(v);
             pending = pending || (v & PENDING);
         }
     }
@@ -369,50 +413,101 @@ void reversible_phase(u32 start, u32 end) {
     }
 }
 
-void transitions_phase(u32 start, u32 end, u32 slice_size) {
+// Gives the time at which the phase ended (timer 1).
+double transitions_phase(u32 start, u32 end, u32 slice_size) {
     std::printf("%8s: phase = transitions\n%8s: ", egkey[G.id].name, "");
     u32 dot = std::max<u32>(1, slice_size / 5);
     for (u32 side = 0; side < 2; ++side)
         for (u32 i = start; i < end; ++i) {
-            if ((i - start) % dot == 0) {
+            if ((i - G.base) % dot == 0) {
                 std::printf(".");
                 std::fflush(stdout);
             }
             transition_entry(side, i);
         }
-    std::printf(" --> done: %.1f s\n%8s: ", timer_get(1), "");
+    const double ended = timer_get(1);
+    std::printf(" --> done: %.1f s\n%8s: ", ended, "");
     std::printf("phase = reversible\n%8s: ", "");
+    return ended;
 }
 
-// Writes through a temporary file beside the final name, renamed on success.
-bool write_tables(const char* final_name) {
+// Packs entries start .. start + n - 1 of one side's table onto the stream.
+bool write_packed(std::FILE* f, u32 side, u32 start, u32 n, const char* name) {
+    u8 buf[1 << 12];
+    for (u32 i = 0; i < n;) {
+        u32 k = std::min<u32>(sizeof buf, n - i);
+        for (u32 j = 0; j < k; ++j)
+            if (!dtm_pack(side, entry_at(side, start + i + j), &buf[j])) {
+                std::printf("--> Error writing file %s at entry: %ld side: %u\n", name,
+                            static_cast<long>(start + i + j), side + 1);
+                return false;
+            }
+        if (std::fwrite(buf, 1, k, f) != k) return false;
+        i += k;
+    }
+    return true;
+}
+
+// Copies both slice files, White's then Black's, onto the stream.
+bool fslice_saveto(std::FILE* out, u32 maxindex) {
+    u8 buf[1 << 12];
+    for (u32 s = 0; s < 2; ++s) {
+        std::FILE* in = std::fopen(SLICE_NAMES[s], "rb");
+        if (!in) {
+            std::printf("\nERROR opening temporary file: %s\n", SLICE_NAMES[s]);
+            return false;
+        }
+        u32 i = 0;
+        while (i < maxindex) {
+            u32 k = std::min<u32>(sizeof buf, maxindex - i);
+            if (std::fread(buf, 1, k, in) != k) break;
+            if (std::fwrite(buf, 1, k, out) != k) break;
+            i += k;
+        }
+        std::fclose(in);
+        if (i < maxindex) {
+            std::printf("\nERROR saveto --> side:%u idx:%lu Max: %lu\n", s, static_cast<unsigned long>(i),
+                        static_cast<unsigned long>(maxindex));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes through a temporary file beside the final name, renamed on success,
+// so that a file of that name is always complete.
+bool write_tables(const char* final_name, bool from_slices) {
     std::string tmp = std::string(final_name) + ".part";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) {
         std::printf("Error opening %s for writing\n", tmp.c_str());
         return false;
     }
-    bool ok = true;
-    static u8 buf[1 << 16];
-    for (u32 side = 0; side < 2 && ok; ++side)
-        for (u32 i = 0; i < G.maxindex && ok;) {
-            u32 n = std::min<u32>(sizeof buf, G.maxindex - i);
-            for (u32 k = 0; k < n && ok; ++k)
-                if (!dtm_pack(side, G.table[side][i + k], &buf[k])) {
-                    std::printf("--> Error writing file %s at entry: %ld side: %u\n", final_name,
-                                static_cast<long>(i + k), side + 1);
-                    ok = false;
-                }
-            ok = ok && std::fwrite(buf, 1, n, f) == n;
-            i += n;
-        }
+    bool ok = from_slices ? fslice_saveto(f, G.maxindex)
+                          : write_packed(f, 0, 0, G.maxindex, final_name) &&
+                                write_packed(f, 1, 0, G.maxindex, final_name);
     ok = (std::fclose(f) == 0) && ok;
     if (ok) ok = std::rename(tmp.c_str(), final_name) == 0;
     if (!ok) {
         std::remove(tmp.c_str());
-        std::printf("--> Error writing file %s\n", final_name);
+        std::printf(from_slices ? "--> Error writing slices to %s\n" : "--> Error writing file %s\n", final_name);
     }
     return ok;
+}
+
+// Memory of the build: whole tables when the endgame has one slice, or when
+// they can be had and the endgame is not of the largest kind; else one slice
+// per side with the slice files.
+constexpr u32 WHOLE_TABLES_MAX = 121110528;
+
+bool reserve_tables(i32 id, u32 slice) {
+    const egkey_entry& e = egkey[id];
+    G.sliced = false;
+    if (e.slices == 1 || (!Force_fslices && e.maxindex <= WHOLE_TABLES_MAX)) {
+        if (egtb_reservemem(id, e.maxindex) || e.slices == 1) return e.table_w != nullptr;
+    }
+    G.sliced = true;
+    return egtb_reservemem(id, slice);
 }
 
 }  // namespace
@@ -464,32 +559,79 @@ bool egtb_present(i32 id) {
     return egkey[id].file != nullptr || fd_openit(id) != nullptr;
 }
 
+namespace {
+
+void release_tables(egkey_entry& e) {
+    std::free(e.table_w);
+    std::free(e.table_b);
+    e.table_w = e.table_b = nullptr;
+}
+
+void fill_unknown(u32 n) {
+    for (u32 s = 0; s < 2; ++s) std::fill(G.table[s], G.table[s] + n, TBI_UNKNOWN);
+}
+
+}  // namespace
+
+bool Force_fslices = false;
+
+void fslice_cleanup() {
+    fslice_done();
+    for (const char* name : SLICE_NAMES) std::remove(name);
+}
+
 bool egtb_build(i32 id) {
     egkey_entry& e = egkey[id];
     timer_reset(1);
-    if (!egtb_reservemem(id, e.maxindex)) {
+    const u32 slice = e.maxindex / e.slices;
+    const u32 last_slice = e.maxindex - (e.slices - 1) * slice;   // the largest, should they differ
+    G = {id, {nullptr, nullptr}, e.maxindex, e.pctoindex, e.indextopc, {}, {}, false, 0, e.maxindex};
+    if (!reserve_tables(id, last_slice)) {
         std::fprintf(stderr, "Gen. of DTB #%d failed by lack of memory\n", id);
         return false;
     }
-    G = {id, {e.table_w, e.table_b}, e.maxindex, e.pctoindex, e.indextopc, {}, {}};
-    pieces_from_name(e.name, G.wp, G.bp);
-    for (u32 s = 0; s < 2; ++s) std::fill(G.table[s], G.table[s] + e.maxindex, TBI_UNKNOWN);
+    G.table[0] = e.table_w;
+    G.table[1] = e.table_b;
+    if (G.sliced) G.held = last_slice;
+    strto_pclist(e.name, G.wp, G.bp);
+    fill_unknown(G.held);
     std::printf("%8s: generating...\n%8s: ", e.name, "");
-    u32 slice = e.maxindex / e.slices;
+    if (G.sliced && !fslice_init()) {
+        release_tables(e);
+        return false;
+    }
+    double phase_end = 0;
     for (u32 k = 0; k < e.slices; ++k) {
         if (e.slices > 1) std::printf("\n%8s: slice %ld/%ld\n", " ", static_cast<long>(k + 1), static_cast<long>(e.slices));
-        u32 start = k * slice, end = k + 1 == e.slices ? e.maxindex : start + slice;
-        transitions_phase(start, end, slice);
+        const u32 start = k * slice, end = k + 1 == e.slices ? e.maxindex : start + slice;
+        if (G.sliced) G.base = start;
+        phase_end = transitions_phase(start, end, slice);
         reversible_phase(start, end);
+        if (G.sliced) {
+            if (!fslice_append(start, end - start)) {
+                std::printf("\nERROR writing temporary files: %s, %s\n", SLICE_NAMES[0], SLICE_NAMES[1]);
+                fslice_cleanup();
+                release_tables(e);
+                return false;
+            }
+            fill_unknown(G.held);
+        }
     }
-    std::printf("\n%8s: --> done: %.1fs  ==> subtotal:  %.1fs\n", "", timer_get(1), timer_get(1));
+    if (G.sliced) {
+        // The slice files hold the endgame now; the prober must not read the
+        // one-slice tables as if they were whole.
+        fslice_done();
+        release_tables(e);
+    }
+    std::printf("\n%8s: --> done: %.1fs  ==> subtotal:  %.1fs\n", "", timer_get(1) - phase_end, timer_get(1));
     e.status.store(EG_BUILT);
     return true;
 }
 
 bool egtb_save(i32 id) {
     egkey_entry& e = egkey[id];
-    if (e.status.load() != EG_BUILT || !e.table_w) return false;
+    const bool from_slices = G.sliced && G.id == id;
+    if (e.status.load() != EG_BUILT || (!e.table_w && !from_slices)) return false;
     const char* main_path = tbpaths_getmain();
     char name[TB_NAME_SIZE];
     if (!main_path || !tb_file_name(name, sizeof name, main_path, e.name, 0)) return false;
@@ -498,19 +640,18 @@ bool egtb_save(i32 id) {
     G.table[0] = e.table_w;
     G.table[1] = e.table_b;
     G.maxindex = e.maxindex;
-    if (!write_tables(name)) return false;
-    std::printf("--> done.\n");
-    return true;
+    G.base = 0;
+    const bool ok = write_tables(name, from_slices);
+    if (from_slices) fslice_cleanup();
+    if (ok) std::printf("--> done.\n");
+    return ok;
 }
 
 bool tb_set_build(int n) {
     if (n < 3 || n > 5) return false;
-    i32 saved = TB_decoding_scheme.load();
-    TB_decoding_scheme.store(0);
-    dtb_glue_restart();
+    uncompressed_run scheme0;
     if (!tbpaths_getmain()) {
         std::printf("No tablebase path is set: set one (egtpath) before building\n");
-        TB_decoding_scheme.store(saved);
         return false;
     }
     timer_reset(0);
@@ -536,8 +677,8 @@ bool tb_set_build(int n) {
             std::printf("%8s: --> building NOT succesful\n", egkey[id].name);
             all = false;
         }
+        fslice_cleanup();
     }
-    TB_decoding_scheme.store(saved);
     std::printf("\nTotal time: %.1f\n", timer_get(0));
     std::fflush(stdout);
     return all;

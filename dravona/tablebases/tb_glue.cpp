@@ -80,6 +80,7 @@ void dtbpath_movetomain() {
 }
 
 const char* dtb_glueinit(int report, i32 scheme) {
+    if (dtb_glueinitialized()) tb_done();   // started by a restart before the tablebases were begun
     dtbpath_movetomain();
     paths_rebuild();
     const char* text = tb_init(report, scheme, Tbpaths);
@@ -126,12 +127,23 @@ bool dtb_glue_buildselect(int n) {
     return tb_set_build(n);
 }
 
+uncompressed_run::uncompressed_run() : saved(TB_decoding_scheme.load()) {
+    TB_decoding_scheme.store(0);
+    dtb_glue_restart();
+}
+uncompressed_run::~uncompressed_run() { TB_decoding_scheme.store(saved); }
+
 bool dtb_glue_confirmselect(int n) { return tb_set_validate(n); }
 
 bool dtb_glue_testselect(int n) { return tb_testselect(n); }
 
 void dtb_end() {
-    if (!DTB_BEGAN) return;
+    if (!DTB_BEGAN) {
+        // A restart (the generator, the validator, the option) can start the
+        // prober before the tablebases were begun.
+        if (dtb_glueinitialized()) dtb_gluedone();
+        return;
+    }
     if (TB_cache_on.load()) dtbcache_gluedone();
     dtb_gluedone();
     DTB_BEGAN = 0;

@@ -43,6 +43,15 @@ void dtb_glueresetstats();
 void dtb_use(bool on);
 extern char INIT_STRING[4096];
 
+// While it lives the prober reads the uncompressed ".dtb" files that the
+// generator writes and the validator reads; the scheme setting comes back at
+// its end (the prober keeps the files until its next restart).
+struct uncompressed_run {
+    i32 saved;
+    uncompressed_run();
+    ~uncompressed_run();
+};
+
 // The console's tablebase tools: build (with the requested cores), validate
 // and self test the endgames of up to n men.
 bool dtb_glue_buildselect(int n);

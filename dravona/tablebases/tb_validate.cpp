@@ -25,20 +25,6 @@ i64 Timer_start[2];
 
 const char* const CODE_NAMES[8] = {" Draw", " Wmate", " Bmate", "Illegal", "~Draw", "~Wmate", "~Bmate", "Unknown"};
 
-// Piece lists of an endgame from its name: k first, then the men in order.
-void pieces_of(const char* name, u8* wp, u8* bp) {
-    u8* out = wp;
-    u32 n = 0;
-    for (const char* c = name; *c; ++c) {
-        if (*c == 'k' && c != name) {
-            out[n] = 0;
-            out = bp;
-            n = 0;
-        }
-        out[n++] = static_cast<u8>(std::strchr("-pnbrqk", *c) - "-pnbrqk");
-    }
-    out[n] = 0;
-}
 
 struct expectation {
     dtm_value value;
@@ -88,16 +74,6 @@ bool load_and_confirm(i32 id) {
     return ok;
 }
 
-// The validator reads ".dtb" files: the prober runs on them meanwhile, and
-// the scheme setting comes back afterwards.
-struct uncompressed_run {
-    i32 saved = TB_decoding_scheme.load();
-    uncompressed_run() {
-        TB_decoding_scheme.store(0);
-        dtb_glue_restart();
-    }
-    ~uncompressed_run() { TB_decoding_scheme.store(saved); }
-};
 
 }  // namespace
 
@@ -187,7 +163,7 @@ bool egtb_confirm(i32 id) {
         return false;
     }
     u8 wp[TB_LIST], bp[TB_LIST];
-    pieces_of(e.name, wp, bp);
+    strto_pclist(e.name, wp, bp);
     std::printf("%8s: %s validating ", " ", e.name);
     std::fflush(stdout);
     timer_reset(1);

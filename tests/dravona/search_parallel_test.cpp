@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "board/makemove.h"
+#include "interface/move_text.h"
 #include "search/iterate.h"
 #include "search/node_common.h"
 #include "search/parallel.h"
@@ -22,8 +23,6 @@ namespace {
 
 using test::load;
 using test::Record;
-
-constexpr u32 W = WHITE_BIT;
 
 struct Parallel : ::testing::Test {
     Record r;
@@ -64,6 +63,7 @@ struct Parallel : ::testing::Test {
 TEST_F(Parallel, ReservationFollowsTheWorkedExample) {
     CPU_USAGE = 4;
     ASSERT_EQ(searchers_init(8), 8);
+    while (searchers_started() < 8) std::this_thread::yield();
     EXPECT_EQ(smp_reserve_xtra_special(SMP_DEPTH_MIN, 1), 0);       // too close to the leaves
     EXPECT_EQ(smp_reserve_xtra_special(SMP_DEPTH_MIN + 1, 0), 0);   // an open window never splits
     EXPECT_EQ(smp_reserve_xtra_special(SMP_DEPTH_MIN + 1, 1), 3);
@@ -101,24 +101,28 @@ TEST_F(Parallel, StoppedAtRandomMomentsWithEveryCoreCount) {
     }
 }
 
+// Positions with one move far better than any other: a mate in one for
+// either side, a won queen, a fork, a promotion that cannot be stopped. The
+// move at a fixed depth must not depend on the number of cores.
 TEST_F(Parallel, ClearlyBestMovesAgreeWithOneCore) {
-    struct Case { const char* fen; u32 best; } cases[] = {
-        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", make_move(D1, D8, MV_NORMAL, W, ROOK)},
-        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
-         make_move(H5, F7, MV_NORMAL, W, QUEEN, 0, PAWN)},
-        {"3qk3/8/8/8/8/8/3R4/3RK3 w - - 0 1", make_move(D2, D8, MV_NORMAL, W, ROOK, 0, QUEEN)},
-        {"r3k2r/ppp2ppp/2n5/3q4/8/2N5/PPP2PPP/R2QK2R w KQkq - 0 1", make_move(C3, D5, MV_NORMAL, W, KNIGHT, 0, QUEEN)},
+    struct Case { const char* fen; const char* best; } cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8"},                                   // back-rank mate
+        {"3r2k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", "d8d1"},                                      // the same for Black
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "h5f7"},     // mate on f7
+        {"3qk3/8/8/8/8/8/3R4/3RK3 w - - 0 1", "d2d8"},                                       // rook takes queen
+        {"r3k2r/ppp2ppp/2n5/3q4/8/2N5/PPP2PPP/R3K2R w KQkq - 0 1", "c3d5"},                  // only the knight takes it
+        {"r3k3/8/8/1N6/8/8/5PPP/6K1 w - - 0 1", "b5c7"},                                     // fork of king and rook
+        {"8/4P1k1/8/8/8/8/6K1/8 w - - 0 1", "e7e8q"},                                        // the king is too far
     };
     for (const Case& c : cases) {
-        set(c.fen);
-        test::search_tables_fresh();
-        Previous_position = 0;
-        EXPECT_EQ(search(1, 6), c.best) << c.fen;
-        for (i32 cores : {3}) {
+        for (i32 cores : {1, 2, 8, 16}) {
             set(c.fen);
             test::search_tables_fresh();
             Previous_position = 0;
-            EXPECT_EQ(search(cores, 6), c.best) << c.fen << " with " << cores << " cores";
+            char text[MOVE_TEXT_SIZE] = "none";
+            const u32 m = search(cores, 8);
+            if (m) move_strcoor(text, m);
+            EXPECT_STREQ(text, c.best) << c.fen << " with " << cores << " cores";
         }
     }
 }

@@ -3,60 +3,84 @@
 #include <string>
 
 #include "tablebases/bettarr.h"
+#include "tablebases/egkey.h"
 #include "tablebases/tb_build.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_info.h"
 #include "tablebases/tb_settings.h"
 #include "tablebases/tb_validate.h"
-#include "tb_probe_check.h"
+#include "tb_build_check.h"
 
 namespace dravona {
 namespace {
 
 using test::SolvedFiles;
 
-struct BuildRun {
-    char saved[TB_PATH_SIZE];
-    i32 saved_cores = static_TB_cpu_usage.load();
-    explicit BuildRun(const std::string& dir) {
-        mystrncpy(saved, tb_path_main, TB_PATH_SIZE);
-        mystrncpy(tb_path_main, dir.c_str(), TB_PATH_SIZE);
-        TB_on.store(1);
-        dtb_begin();
+// "tbgen 3" builds the five endgames in table order, each equal to the
+// solver's; a second run finds them installed. (One and three workers: the
+// heavy tests.)
+TEST(TbBuild, ThreeMenInOrderEqualTheSolver) {
+    const std::string out = test::expect_three_men_as_solved(2, true);
+    EXPECT_NE(out.find("\nBUILDING TABLEBASES\n-------------------\n     kqk: --> not installed\n     kqk: generating"),
+              std::string::npos);
+    std::size_t previous = 0;
+    for (const char* name : test::THREE_MEN) {
+        const std::size_t saved = out.find(std::string("/") + name + ".dtb --> done.\n");
+        ASSERT_NE(saved, std::string::npos) << name;
+        EXPECT_GT(saved, previous) << name << " out of order";
+        previous = saved;
     }
-    ~BuildRun() {
-        dtb_end();
-        TB_on.store(0);
-        static_TB_cpu_usage.store(saved_cores);
-        mystrncpy(tb_path_main, saved, TB_PATH_SIZE);
-    }
-};
+    EXPECT_NE(out.find("     kqk: --> installed already\n     krk: --> installed already\n     kbk: --> installed "
+                       "already\n     knk: --> installed already\n     kpk: --> installed already\n"),
+              std::string::npos);
+}
 
-TEST(TbBuild, ThreeMenEqualTheSolverForAnyWorkerCount) {
+bool exists(const char* name) {
+    std::FILE* f = std::fopen(name, "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+// KPK built slice by slice, the finished slices in the temporary files, gives
+// the file built with whole tables; the temporary files go with the save.
+TEST(TbBuild, SliceModeWritesTheSameFile) {
     SolvedFiles& f = SolvedFiles::get();
     f.add_all_three_men();
-    for (i32 cores : {1, 3}) {
-        test::ScratchDir dir;
-        BuildRun run(dir.path);
-        static_TB_cpu_usage.store(cores);
-        testing::internal::CaptureStdout();
-        EXPECT_TRUE(tb_set_build(3));
-        EXPECT_TRUE(tb_set_build(3));
-        std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("\nBUILDING TABLEBASES\n-------------------\n     kqk: --> not installed\n"),
-                  std::string::npos);
-        EXPECT_NE(out.find("     kpk: --> installed already\n"), std::string::npos);
-        for (const char* name : test::THREE_MEN) {
-            test::bytes built = test::read_file(dir.file(std::string(name) + ".dtb"));
-            const test::bytes& want = f.images[name];
-            ASSERT_EQ(built.size(), want.size()) << name;
-            u64 diff = 0, first = 0;
-            for (u64 i = 0; i < built.size(); ++i)
-                if (built[i] != want[i] && diff++ == 0) first = i;
-            EXPECT_EQ(diff, 0u) << name << " first at " << first << " built " << int(built[first])
-                                << " want " << int(want[first]);
-        }
-    }
+    test::ScratchDir dir;
+    for (const char* name : {"kqk", "krk", "kbk", "knk"})
+        ASSERT_TRUE(test::write_file(dir.file(std::string(name) + ".dtb"), f.images[name]));
+    test::MainPathRun run(dir.path);
+    static_TB_cpu_usage.store(3);
+    Force_fslices = true;
+    const i32 id = egtb_id_of_name("kpk");
+    testing::internal::CaptureStdout();
+    const bool built = egtb_build(id);
+    const bool sliced = egkey[id].table_w == nullptr;   // only the slice files hold it
+    const bool files = exists("tempslices-w.dtb") && exists("tempslices-b.dtb");
+    const bool saved = egtb_save(id);
+    egtb_freemem(id);
+    std::string out = testing::internal::GetCapturedStdout();
+    Force_fslices = false;
+    ASSERT_TRUE(built && saved) << out;
+    EXPECT_TRUE(sliced);
+    EXPECT_TRUE(files);
+    EXPECT_FALSE(exists("tempslices-w.dtb") || exists("tempslices-b.dtb"));
+    EXPECT_NE(out.find("\n        : slice 24/24\n"), std::string::npos);
+    EXPECT_TRUE(test::read_file(dir.file("kpk.dtb")) == f.images["kpk"]);
+}
+
+// A capture into a smaller endgame that cannot be read stops the program
+// rather than build a wrong table: KQKQ without KQK.
+TEST(TbBuildDeathTest, MissingSmallerEndgameStops) {
+    test::ScratchDir dir;
+    test::MainPathRun run(dir.path);
+    const i32 id = egtb_id_of_name("kqkq");
+    EXPECT_EXIT(
+        {
+            if (!std::freopen("/dev/null", "w", stdout)) std::exit(2);   // the progress lines
+            egtb_build(id);
+        },
+        testing::ExitedWithCode(1), "absent egtb");
 }
 
 TEST(TbBuild, ValueRules) {

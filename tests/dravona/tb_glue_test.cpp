@@ -150,10 +150,10 @@ TEST(TbGlue, ExportedListsOfAPosition) {
 }
 
 TEST(TbGlue, ProbeEdgeCases) {
-    SolvedFiles& f = SolvedFiles::get();
-    f.add("kqk");
-    test::ScratchDir empty;
-    Prober p(f.dir.path + ";" + empty.path);
+    // KQK only, whatever other tests put beside it in the shared directory.
+    test::ScratchDir dir, empty;
+    ASSERT_TRUE(test::write_file(dir.file("kqk.dtb"), SolvedFiles::get().add("kqk")));
+    Prober p(dir.path + ";" + empty.path);
     tb_info_code info;
     u32 plies;
     const u8 k[] = {6, 0}, kq[] = {6, 5, 0}, kp[] = {6, 1, 0}, kqqq[] = {6, 5, 5, 5, 0}, kr[] = {6, 4, 0};
@@ -372,7 +372,7 @@ TEST(TbGlue, LongestMateRowsParse) {
         EXPECT_EQ(position_men_count(&r.pos), std::strlen(row->name)) << row->name;
     }
     EXPECT_EQ(rows, 221);
-    EXPECT_EQ(with_fen, 9);
+    EXPECT_EQ(with_fen, 43);   // every 3- and 4-man row, and three of 5 men
 }
 
 // Several threads probing at once with a cache far smaller than the tables:

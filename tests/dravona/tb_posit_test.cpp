@@ -10,6 +10,7 @@
 #include "tablebases/tb_info.h"
 #include "tablebases/tb_settings.h"
 #include "tablebases/tb_validate.h"
+#include "tb_build_check.h"
 #include "tb_probe_check.h"
 #include "test_util.h"
 
@@ -134,26 +135,11 @@ TEST(TbPosit, TablebaseLineMatesInTheStoredDistance) {
     EXPECT_EQ(pv[0], 0u);
 }
 
-struct ValidatorRun {
-    char saved[TB_PATH_SIZE];
-    explicit ValidatorRun(const std::string& dir) {
-        mystrncpy(saved, tb_path_main, TB_PATH_SIZE);
-        mystrncpy(tb_path_main, dir.c_str(), TB_PATH_SIZE);
-        TB_on.store(1);
-        dtb_begin();
-    }
-    ~ValidatorRun() {
-        dtb_end();
-        TB_on.store(0);
-        mystrncpy(tb_path_main, saved, TB_PATH_SIZE);
-    }
-};
-
 TEST(TbValidate, CorrectFilesPassAndAChangedByteStops) {
     SolvedFiles& f = SolvedFiles::get();
     test::ScratchDir dir;
     for (const char* name : {"kqk", "krk"}) test::write_file(dir.file(std::string(name) + ".dtb"), f.add(name));
-    ValidatorRun run(dir.path);
+    test::MainPathRun run(dir.path);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(tb_individual_validate("kqk"));
     EXPECT_FALSE(tb_individual_validate("kqkx"));

@@ -1,5 +1,6 @@
-// Tablebase commands through the engine process: the path command, the
-// position report of "bk", and the statistics.
+// Tablebases through the engine process: the path command, the position
+// report of "bk", a search that finds its mate in the tables, and the
+// generator's files after the process was killed.
 #include <string>
 #include <vector>
 
@@ -19,12 +20,12 @@ protected:
 };
 
 TEST_F(DravonaTablebases, PathCommandThenPositionReport) {
-    SolvedFiles& f = SolvedFiles::get();
-    f.add("kqk");
+    ScratchDir dir;   // KQK only
+    ASSERT_TRUE(write_file(dir.file("kqk.dtb"), SolvedFiles::get().add("kqk")));
     EngineProcess& e = start();
     e.send("xboard");
     answer(e, "protover 2");
-    answer(e, "egtpath dravona " + f.dir.path);
+    answer(e, "egtpath dravona " + dir.path);
     answer(e, "setboard 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1");
     std::vector<std::string> report = answer(e, "bk");
     EXPECT_TRUE(contains(report, " White wins in   10 moves")) << (report.empty() ? "" : report[0]);
@@ -33,6 +34,127 @@ TEST_F(DravonaTablebases, PathCommandThenPositionReport) {
     report = answer(e, "bk");
     EXPECT_TRUE(contains(report, " No information available"));   // krk is not installed
     quit(e);
+}
+
+// Two cores and the smallest cache: the search threads probe at once while
+// blocks are replaced, and the mate of the longest KQK position comes from
+// the tables.
+TEST_F(DravonaTablebases, SearchReportsTableHitsAndTheMate) {
+    SolvedFiles& f = SolvedFiles::get();
+    f.add("kqk");
+    EngineProcess& e = start({"-u"});
+    e.send("uci");
+    e.send("setoption name DravonaTbPath value " + f.dir.path);
+    e.send("setoption name TB Endgame value Dravona");
+    e.send("setoption name Cores value 2");
+    e.send("setoption name DravonaTbCache value 1");
+    e.send("isready");
+    ASSERT_TRUE(e.waitExact("readyok", kWait));
+    e.send("position fen 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1");
+    e.send("go depth 6");
+    std::vector<std::string> lines;
+    const auto best = e.waitPrefix("bestmove", kWait, Stream::Out, &lines);
+    ASSERT_TRUE(best.has_value());
+    bool hits = false, mate10 = false;
+    for (const std::string& l : lines) {
+        hits = hits || (l.rfind("info tbhits ", 0) == 0 && std::stol(l.substr(12)) > 0);
+        mate10 = mate10 || l.find(" score mate 10 ") != std::string::npos;
+    }
+    EXPECT_TRUE(hits);
+    EXPECT_TRUE(mate10);
+    // The move played keeps the mate: Black is then mated in 18 plies.
+    const std::string move = best->size() >= 13 ? best->substr(9, 4) : "";
+    ASSERT_EQ(move.size(), 4u) << *best;
+    int sq[3] = {0, 37, 9};   // White king a1, Black king f5, queen b2
+    const int from = (move[1] - '1') * 8 + (move[0] - 'a'), to = (move[3] - '1') * 8 + (move[2] - 'a');
+    for (int& s : sq)
+        if (s == from) s = to;
+    const auto& table = f.solver.solve(EndgameSolver::material("kqk"));
+    EXPECT_EQ(table[EndgameSolver::state(sq, 3, 1)], -19) << *best;
+    quit(e);
+}
+
+// "tbgen 3" killed while it builds KNK: every file of a table name is whole,
+// a second run builds what is missing, and a fresh process with the default
+// settings finds and passes them.
+TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
+    SolvedFiles& f = SolvedFiles::get();
+    f.add_all_three_men();
+    ScratchDir dir;
+    auto same_as_solver = [&](const char* name) {
+        return test::read_file(dir.file(std::string(name) + ".dtb")) == f.images[name];
+    };
+    for (const char* name : {"kqk", "krk", "kbk", "kpk"})   // the process builds KNK only
+        ASSERT_TRUE(write_file(dir.file(std::string(name) + ".dtb"), f.images[name]));
+    EngineProcess& killed = start();
+    killed.send("xboard");
+    answer(killed, "protover 2");
+    answer(killed, "egtpath dravona " + dir.path);
+    killed.send("tbgen 3");
+    ASSERT_TRUE(killed.waitLine([](const std::string& l) { return l == "     knk: generating..."; }, kWait));
+    killed.kill();
+    for (const char* name : THREE_MEN) {
+        if (std::string(name) == "knk") EXPECT_TRUE(test::read_file(dir.file("knk.dtb")).empty());
+        else EXPECT_TRUE(same_as_solver(name)) << name;
+    }
+
+    EngineProcess& rerun = start();
+    rerun.send("xboard");
+    answer(rerun, "protover 2");
+    answer(rerun, "egtpath dravona " + dir.path);
+    std::vector<std::string> out = answer(rerun, "tbgen 3");
+    EXPECT_TRUE(contains(out, "     knk: --> not installed"));
+    EXPECT_TRUE(contains(out, "     kpk: --> installed already"));
+    quit(rerun);
+    for (const char* name : THREE_MEN) EXPECT_TRUE(same_as_solver(name)) << name;
+
+    EngineProcess& fresh = start();
+    fresh.send("xboard");
+    answer(fresh, "protover 2");
+    answer(fresh, "egtpath dravona " + dir.path);
+    out = answer(fresh, "tbtest 3");
+    EXPECT_TRUE(contains(out, "  3 positions checked, wrong: 0, correct: 3"));
+    EXPECT_TRUE(contains(out, "PASSED"));
+    // The GUI's test button checks up to five men: with three-man tables only,
+    // the three-man mates are right and it fails on the rest.
+    out = answer(fresh, "option TB Test");
+    bool reported = false;
+    for (const std::string& l : out)
+        reported = reported || l.rfind("telluser Tablebase Test = **FAILED**: <right: 3, wrong: ", 0) == 0;
+    EXPECT_TRUE(reported) << (out.empty() ? std::string() : out.back());
+    quit(fresh);
+}
+
+// Bad numbers, paths and names for the tools, and a file of the wrong size:
+// messages only, and no file of a table name left behind.
+TEST_F(DravonaTablebases, BadToolInputGivesMessagesOnly) {
+    ScratchDir dir;
+    EngineProcess& e = start();
+    e.send("xboard");
+    answer(e, "protover 2");
+    EXPECT_TRUE(contains(answer(e, "tbgen 3"), "No tablebase path is set"));
+    for (const char* arg : {"0", "6", "-1", "abc", ""})
+        EXPECT_TRUE(contains(answer(e, std::string("tbgen ") + arg), "Error (Invalid parameter)")) << arg;
+    EXPECT_TRUE(contains(answer(e, "tbvali " + std::string(5000, 'k')), "Tablebase not found in list"));
+    EXPECT_TRUE(contains(answer(e, "tbvali k/../k"), "Tablebase not found in list"));
+
+    ASSERT_TRUE(write_file(dir.file("plain"), bytes{1, 2, 3}));
+    for (const std::string& main : {dir.file("plain"), dir.file("missing")}) {
+        answer(e, "egtpath dravona " + main);
+        std::vector<std::string> out = answer(e, "tbgen 3");
+        EXPECT_TRUE(contains(out, "Error opening " + main + "/kqk.dtb.part for writing")) << main;
+        EXPECT_FALSE(contains(out, "krk")) << main;   // the run stops at the first failure
+    }
+
+    bytes cut = SolvedFiles::get().add("kqk");
+    cut.resize(cut.size() - 1000);
+    ASSERT_TRUE(write_file(dir.file("kqk.dtb"), cut));
+    answer(e, "egtpath dravona " + dir.path);
+    EXPECT_TRUE(contains(answer(e, "tbvali kqk"), "--> error opening it for reading or corrupted file"));
+    answer(e, "setboard 8/8/8/8/8/2k5/8/K5Q1 b - - 0 1");   // its block is cut short
+    EXPECT_TRUE(contains(answer(e, "bk"), " No information available"));
+    quit(e);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 }
 
 }  // namespace

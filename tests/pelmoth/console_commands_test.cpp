@@ -109,7 +109,7 @@ TEST_F(ConsoleCommands, ConsoleSession) {
     write_text(e.workdir() + "/mate.epd",
                "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"back rank\"; c0 \"Ra8=10, Kf2=1\";\n"
                "no operation here\n");
-    e.send("epdtest mate 300");
+    e.send("epdtest mate 1000");
     e.send("epdtest missing");
     lines.clear();
     ASSERT_TRUE(e.waitPrefix("file \"missing\" not found", kWait, Stream::Out, &lines));

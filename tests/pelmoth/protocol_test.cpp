@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -204,6 +205,14 @@ TEST_F(Protocol, SearchesThatWaitForTheGui) {
     e.send("position startpos");
     e.send("go infinite");
     EXPECT_FALSE(e.waitPrefix("bestmove", 700ms));
+    // "wait 300" gives up after 300 ms from the command, the search still running.
+    const auto waitSent = std::chrono::steady_clock::now();
+    e.send("wait 300");
+    std::vector<std::string> waited;
+    e.send("isready");
+    ASSERT_TRUE(e.waitExact("readyok", kWait, Stream::Out, &waited));
+    EXPECT_GE(std::chrono::steady_clock::now() - waitSent, 290ms);
+    EXPECT_FALSE(std::any_of(waited.begin(), waited.end(), [](const std::string& l) { return l.rfind("bestmove", 0) == 0; }));
     e.send("stop");
     Answer a = wait_answer(e);
     ASSERT_TRUE(a.arrived);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "board/sysport.h"
@@ -11,14 +12,27 @@
 #include "tablebases/tb_settings.h"
 #include "tablebases/tb_validate.h"
 #include "test_util.h"
+#include "tb_build_check.h"
 #include "tb_test_util.h"
 
 namespace dravona {
 namespace {
 
-// Builds the 3-man endgames and KQKR, then checks the longest KQKR mate, the
-// validator's verdict and a few probes of the new table.
-TEST(TbBuildHeavy, QueenAgainstRook) {
+TEST(TbBuildHeavy, ThreeMenWithOneAndThreeWorkers) {
+    test::expect_three_men_as_solved(1);
+    test::expect_three_men_as_solved(3);
+}
+
+// The self-test row of an endgame.
+const longest_mate_row& row_of(const char* name) {
+    const longest_mate_row* row = longest_mate_tests;
+    while (row->name && std::strcmp(row->name, name) != 0) ++row;
+    return *row;
+}
+
+// Builds the 3-man endgames, then KQKR, KRKN and KBNK: the validator passes
+// KQKR, and the longest mate of each comes out at its row's length.
+TEST(TbBuildHeavy, FourMenFromTheThreeMenTables) {
     test::ScratchDir dir;
     mystrncpy(tb_path_main, dir.path.c_str(), TB_PATH_SIZE);
     TB_on.store(1);
@@ -26,24 +40,29 @@ TEST(TbBuildHeavy, QueenAgainstRook) {
     static_TB_cpu_usage.store(2);
     testing::internal::CaptureStdout();
     ASSERT_TRUE(tb_set_build(3));
-    i32 id = egtb_id_of_name("kqkr");
-    ASSERT_TRUE(egtb_build(id));
-    ASSERT_TRUE(egtb_save(id));
-    egtb_freemem(id);
+    for (const char* name : {"kqkr", "krkn", "kbnk"}) {
+        i32 id = egtb_id_of_name(name);
+        ASSERT_TRUE(egtb_build(id)) << name;
+        ASSERT_TRUE(egtb_save(id)) << name;
+        egtb_freemem(id);
+    }
     dtb_begin();
     bool valid = tb_individual_validate("kqkr");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(valid) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
 
-    test::Record r;
-    ASSERT_TRUE(test::load(&r.pos, "8/8/8/8/2r5/8/2k5/K6Q w - - 0 1"));
-    tb_piece_lists l;
-    position_export_list(&r.pos, &l);
-    tb_info_code info;
-    u32 plies;
-    ASSERT_TRUE(tb_probe_hard(l.side, l.ep, l.castling, l.ws, l.bs, l.wp, l.bp, &info, &plies));
-    EXPECT_EQ(info, TBI_WMATE);
-    EXPECT_EQ(plies, 2u * 35 - 1);
+    for (const char* name : {"KQKR", "KRKN", "KBNK"}) {
+        const longest_mate_row& row = row_of(name);
+        test::Record r;
+        ASSERT_TRUE(test::load(&r.pos, row.fen)) << name;
+        tb_piece_lists l;
+        position_export_list(&r.pos, &l);
+        tb_info_code info;
+        u32 plies;
+        ASSERT_TRUE(tb_probe_hard(l.side, l.ep, l.castling, l.ws, l.bs, l.wp, l.bp, &info, &plies)) << name;
+        EXPECT_EQ(info, TBI_WMATE) << name;
+        EXPECT_EQ(plies, 2u * static_cast<u32>(row.moves) - 1) << name;
+    }
     dtb_end();
     TB_on.store(0);
     tb_path_main[0] = '\0';
