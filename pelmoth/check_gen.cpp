@@ -128,7 +128,7 @@ MoveEntry* extras(const Position& pos, MoveEntry* list, int margin) {
     using D = Dir<Us>;
     const Bitboard occ = occupied(pos), empty = pos.pieces[15];
     auto consider = [&](Move m) {
-        const int v = history.gain[m & 0xFFFF];
+        const int v = load_shared(history.gain[m & 0xFFFF]);
         if (margin <= v) {
             list->move = m;
             list->score = static_cast<u32>(v);

@@ -12,6 +12,7 @@
 #include "search_signals.h"
 #include "tablebase.h"
 #include "time_allotment.h"
+#include "thread_pool.h"
 #include "tt.h"
 
 namespace pelmoth {
@@ -44,7 +45,7 @@ void search_thread_main() {
 void clear_statistics(RootContext& ctx) {
     ctx.stats = SearchStats{};
     clear_thread_stats();  // the evaluators' counters are cleared as the root is set up
-    engine.splitCount = 0;
+    split_count = 0;
 }
 
 double percent(u64 part, u64 whole) { return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0; }
@@ -66,7 +67,7 @@ void print_console_result(RootContext& ctx) {
                 static_cast<long long>(evals - cacheHits));
     std::printf("phash: %2.2f%% evalcache: %2.2f%% lazy: %2.2f%% eg_recog: %lld\n", percent(pawnHits, pawnProbes),
                 percent(cacheHits, evals), percent(lazy, evals - cacheHits), static_cast<long long>(endgame));
-    if (engine.splitCount) std::printf("splits: %lld\n", static_cast<long long>(engine.splitCount.load()));
+    if (const u64 splits = split_count.load()) std::printf("splits: %lld\n", static_cast<long long>(splits));
 }
 
 void print_result(RootContext& ctx) {
@@ -106,6 +107,7 @@ void think() {
 void start_engine() {
     threads_in_use = 0;
     option_ponder = false;
+    init_thread_pool(engine.idle);  // every helper sleeps: no thread is in use yet
     tb_settings.usage = tablebases_present() ? TB_USAGE_ROOT : TB_USAGE_DISABLE;
     set_threads(cpu_count());
     engine.evaluator = &evaluators[0];
@@ -175,6 +177,7 @@ void shutdown_threads() {
     engine.start.set();
     engine.thread.join();
     thread_started = false;
+    release_thread_pool();  // helpers are joined before the exit handler frees their tables
     engine.idle = true;
 }
 

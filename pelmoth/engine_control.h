@@ -18,10 +18,7 @@ struct EngineState {
     std::atomic<bool> newGame{true};  // the next "go" sets the history up again
     std::atomic<bool> idle{true};     // no search runs
     bool searchMoves = false;         // "go searchmoves" built the root list
-    std::mutex splitLock;
     Evaluator* evaluator = nullptr;
-    std::atomic<u64> splitCount{0};
-    std::atomic<bool> quit{false};
 
     // Front-end settings each search copies when it starts.
     std::atomic<bool> uciMode{false};

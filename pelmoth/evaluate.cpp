@@ -37,8 +37,9 @@ void update_gain(const PositionState& st) {
     const Move m = st.move;
     if (!m || move_captured(m) || move_promotion(m) || move_is_ep(m) || prev.lazyCount != 0) return;
     const int sign = piece_colour(move_piece(m)) == WHITE ? 1 : -1;
-    i32& g = history.gain[m & 0xFFFF];
-    g += ((st.positional - prev.positional) * sign + 8 - g) >> 4;
+    i32& w = history.gain[m & 0xFFFF];
+    const i32 g = load_shared(w);
+    store_shared(w, g + (((st.positional - prev.positional) * sign + 8 - g) >> 4));
 }
 
 int finish(PositionState& st, int v) {

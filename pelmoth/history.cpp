@@ -28,13 +28,15 @@ void init_history(HistoryTable& table, int phase) {
 }
 
 void history_reward(HistoryTable& table, Move m, int k) {
-    u16& e = table.score[move_piece(m)][move_to(m)];
-    e = static_cast<u16>(e + (((65280 - static_cast<i32>(e)) * k) >> 8));
+    u16& w = table.score[move_piece(m)][move_to(m)];
+    const u16 e = load_shared(w);
+    store_shared(w, static_cast<u16>(e + (((65280 - static_cast<i32>(e)) * k) >> 8)));
 }
 
 void history_penalize(HistoryTable& table, Move m, int k) {
-    u16& e = table.score[move_piece(m)][move_to(m)];
-    e = static_cast<u16>(e - ((static_cast<i32>(e) * k) >> 8));
+    u16& w = table.score[move_piece(m)][move_to(m)];
+    const u16 e = load_shared(w);
+    store_shared(w, static_cast<u16>(e - ((static_cast<i32>(e) * k) >> 8)));
 }
 
 }  // namespace pelmoth

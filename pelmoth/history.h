@@ -2,6 +2,7 @@
 // expected positional gain of a move by piece, origin and target.
 #pragma once
 
+#include "shared_words.h"
 #include "types.h"
 
 namespace pelmoth {
@@ -17,6 +18,6 @@ void init_history(HistoryTable& table, int phase);
 void history_reward(HistoryTable& table, Move m, int k);
 void history_penalize(HistoryTable& table, Move m, int k);
 
-inline u32 history_score(const HistoryTable& table, Move m) { return table.score[move_piece(m)][move_to(m)]; }
+inline u32 history_score(const HistoryTable& table, Move m) { return load_shared(table.score[move_piece(m)][move_to(m)]); }
 
 }  // namespace pelmoth

@@ -11,7 +11,7 @@
 #include "search_control.h"
 #include "search_node.h"
 #include "search_tables.h"
-#include "split.h"
+#include "thread_pool.h"
 #include "tt.h"
 
 namespace pelmoth {

@@ -39,7 +39,7 @@ Bitboard piece_attacks(u32 type, int sq, Bitboard occ) {
     }
 }
 
-inline u32 history_of(u32 piece, int to) { return history.score[piece][to]; }
+inline u32 history_of(u32 piece, int to) { return load_shared(history.score[piece][to]); }
 
 // A pawn reaching the last rank: four moves, queen first.
 MoveEntry* emit_promotions(MoveEntry* list, int from, int to, u32 pawn, u32 captured, bool scored) {

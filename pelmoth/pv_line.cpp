@@ -24,8 +24,7 @@ void extract_pv(Position& pos, Move* out, Move first, bool tablebases) {
         }
         out[n++] = m;
         seen[n] = pos.state->key;
-        const PvEntry* e = pv_probe(pos.state->key);
-        m = e ? e->move : 0;
+        m = pv_probe_move(pos.state->key);
     }
     out[n] = 0;
     while (n > 0) undo_move(pos, out[--n]);

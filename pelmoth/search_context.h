@@ -16,6 +16,7 @@ namespace pelmoth {
 constexpr int MAX_PV = 128;  // moves handed to a progress printer
 
 struct SplitPoint;  // the thread pool's
+struct RootContext;
 
 // Per-thread counters; read by the progress printers while helpers run.
 struct ThreadStats {
@@ -83,6 +84,7 @@ struct SearchContext {
     Position position;
     PositionState root_state{};  // the state the copied root position starts from
     Evaluator* evaluator = nullptr;
+    RootContext* root = nullptr;  // thread 0's root data, which its clock polls need; null in helpers
     SearchStackEntry stack[SEARCH_STACK_SIZE];
 
     SearchStackEntry* root_entry() { return stack + ROOT_STACK_INDEX; }
@@ -90,6 +92,9 @@ struct SearchContext {
 
 // Thread 0's context carries the root data of the search as well.
 struct RootContext : SearchContext {
+    RootContext() { root = this; }
+    RootContext(const RootContext&) = delete;  // a copy's `root` would name the original
+    RootContext& operator=(const RootContext&) = delete;
     bool uci_mode = false;
     i32 multipv = 1;
     Move best_move = 0;

@@ -75,8 +75,8 @@ bool count_node_and_poll(SearchContext& ctx) {
     std::atomic<u64>& nodes = ctx.record->stats.counters[0];
     const u64 n = nodes.load(std::memory_order_relaxed) + 1;
     nodes.store(n, std::memory_order_relaxed);  // only the owning thread writes its counter
-    if (ctx.index != 0) return false;
-    RootContext& root = static_cast<RootContext&>(ctx);
+    if (ctx.index != 0 || !ctx.root) return false;
+    RootContext& root = *ctx.root;
     return (n & root.poll_mask) == 0 && check_time(root);
 }
 

@@ -26,6 +26,12 @@ inline bool reverses(Move m, Move earlier) {
            move_to(m) == move_from(earlier);
 }
 
+// `m` walks the piece straight back to where it stood two plies ago; with a
+// bound above the draw score the move is not worth a search.
+inline bool walks_back(const Position& pos, const SearchStackEntry* ss, Move m, int bound) {
+    return bound > draw_value[pos.otherSide] && pos.state->rule50 >= 2 && is_quiet(m) && reverses(m, ss[-2].move);
+}
+
 // The position's result is known without search (draw by rule, endgame result).
 inline bool decided(const PositionState& st) { return (st.flags & (FLAG_DRAW | FLAG_DECIDED)) != 0; }
 
@@ -42,7 +48,7 @@ inline u32 key_high(u64 key) { return static_cast<u32>(key >> 32); }
 
 inline int msb(u32 x) { return 31 - __builtin_clz(x); }
 
-inline int gain_of(Move m) { return history.gain[m & 0xFFFF]; }
+inline int gain_of(Move m) { return load_shared(history.gain[m & 0xFFFF]); }
 
 // The side to move may make a null move (material permits it).
 inline bool null_move_material(const Position& pos) { return (pos.state->flags & (pos.sideToMove + 1)) != 0; }
@@ -60,7 +66,7 @@ inline const i32* margin_row(const PositionState& st) {
 }
 
 // A copy of a table entry: concurrent writers may tear the shared one.
-inline TtEntry read_entry(const TtEntry* e) { return *e; }
+inline TtEntry read_entry(const TtEntry* e) { return load_record(e); }
 
 // Whether the heading into the horizon calls for one more ply: the king of the
 // side to move came under new danger, the node's evaluation is good enough and

@@ -38,7 +38,7 @@ bool probe(const Position& pos, u32 keyLow, u32 keyHigh, int d, int alpha, int b
             h.depth = e.lowerDepth;
         }
         if ((e.flags & TT_EXACT) && e.lowerDepth >= d) {
-            bucket[i].generation = tt_generation;
+            tt_refresh(bucket + i);
             if (e.lowerDepth == 128) {
                 const int s = tt_score_from_table(e.lower, ply);
                 if (s == 0 || s > MATE_BOUND || s < -MATE_BOUND || s >= beta || s < alpha) {
@@ -104,6 +104,44 @@ int singular_extension(SearchContext& ctx, SearchStackEntry* ss, int d, int alph
 
 bool tb_probe_node(SearchContext&, int&, int, int) { return false; }
 
+namespace {
+
+// Makes `m`, the count-th move picked at `stage`, searches it within
+// (alpha, beta) and takes it back: a reduced and a null-window try before the
+// full window, except for the hash move. `ext` is the node's own extension.
+int pv_move(SearchContext& ctx, SearchStackEntry* ss, int d, int alpha, int beta, int ext, Move hashMove, Move m,
+            int count, int stage) {
+    Position& pos = ctx.position;
+    ss->move = m;
+    PositionState cs;
+    int s;
+    if (make_and_evaluate(ctx, m, cs, alpha - 768, beta + 768)) {
+        s = -cs.eval;
+    } else {
+        const int e = std::max(search_extension(pos, *ss, m), ext);
+        const int nd = d + e - 2;
+        if (nd > 1 && m != hashMove) {
+            s = alpha + 1;
+            if (nd != 2 && count >= 9 && e == 0 && stage == PICK_QUIETS) {
+                const int reduced = std::max(nd - msb(static_cast<u32>(count - 5)), 2);
+                ss->reduction = nd - reduced;
+                s = -search_cut_node(ctx, ss + 1, reduced, -alpha, true);
+                ss->reduction = 0;
+            }
+            if (s > alpha && !stopping(ctx)) {
+                s = -search_cut_node(ctx, ss + 1, nd, -alpha, true);
+                if (s > alpha && !stopping(ctx)) s = -search_pv(ctx, ss + 1, nd, -beta, -alpha);
+            }
+        } else {
+            s = -search_pv(ctx, ss + 1, nd, -beta, -alpha);
+        }
+    }
+    undo_move(pos, m);
+    return s;
+}
+
+}  // namespace
+
 int search_pv(SearchContext& ctx, SearchStackEntry* ss, int d, int alpha, int beta) {
     Position& pos = ctx.position;
     PositionState& st = *pos.state;
@@ -155,36 +193,13 @@ int search_pv(SearchContext& ctx, SearchStackEntry* ss, int d, int alpha, int be
     while (Move m = picker_next(mp)) {
         ++count;
         ss->move = m;
-        if (alpha > draw_value[them] && st.rule50 >= 2 && is_quiet(m) && reverses(m, ss[-2].move)) {
+        if (walks_back(pos, ss, m, alpha)) {
             // Walking back is worth a draw at least: never leave a mate score
             // behind for a position that has a move.
             best = std::max(best, static_cast<int>(draw_value[them]));
             continue;
         }
-        PositionState cs;
-        int s;
-        if (make_and_evaluate(ctx, m, cs, alpha - 768, beta + 768)) {
-            s = -cs.eval;
-        } else {
-            const int e = std::max(search_extension(pos, *ss, m), ext);
-            const int nd = d + e - 2;
-            if (nd > 1 && m != h.move) {
-                s = alpha + 1;
-                if (nd != 2 && count >= 9 && e == 0 && mp.stage == PICK_QUIETS) {
-                    const int reduced = std::max(nd - msb(static_cast<u32>(count - 5)), 2);
-                    ss->reduction = nd - reduced;
-                    s = -search_cut_node(ctx, ss + 1, reduced, -alpha, true);
-                    ss->reduction = 0;
-                }
-                if (s > alpha && !stopping(ctx)) {
-                    s = -search_cut_node(ctx, ss + 1, nd, -alpha, true);
-                    if (s > alpha && !stopping(ctx)) s = -search_pv(ctx, ss + 1, nd, -beta, -alpha);
-                }
-            } else {
-                s = -search_pv(ctx, ss + 1, nd, -beta, -alpha);
-            }
-        }
-        undo_move(pos, m);
+        const int s = pv_move(ctx, ss, d, alpha, beta, ext, h.move, m, count, mp.stage);
         if (stopping(ctx)) return 0;
         if (s <= alpha && alpha0 < st.eval + 128 && is_quiet(m)) history_penalize(history, m, d);
         if (s > best) {
@@ -198,8 +213,10 @@ int search_pv(SearchContext& ctx, SearchStackEntry* ss, int d, int alpha, int be
             }
         }
         if (split_allowed(ctx, d, NODE_PV) &&
-            split(ctx, ss, d, alpha, beta, best, bestMove, count, mp, 0, NODE_PV))
+            split(ctx, ss, d, alpha, beta, best, bestMove, count, mp, 0, NODE_PV)) {
+            if (thread_should_stop(ctx)) return 0;
             break;
+        }
     }
 
     ss->move = bestMove;
@@ -217,6 +234,36 @@ int search_pv(SearchContext& ctx, SearchStackEntry* ss, int d, int alpha, int be
         tt_store_upper(keyLow, keyHigh, d, best, ply);
     }
     return best;
+}
+
+void search_split_pv(SearchContext& ctx, SplitPoint& sp) {
+    Position& pos = ctx.position;
+    const PositionState& st = *pos.state;
+    SearchStackEntry* ss = ctx.root_entry();
+    const int d = sp.depth, beta = sp.beta, ply = pos.searchPly;
+    const u32 keyLow = key_low(st.key), keyHigh = key_high(st.key);
+    const bool penalise = sp.alpha.load(std::memory_order_relaxed) < st.eval + 128;
+    int count = 0, stage = 0;
+    while (!thread_should_stop(ctx)) {
+        const Move m = take_split_move(sp, count, stage);
+        if (!m) break;
+        const int alpha = sp.alpha.load(std::memory_order_relaxed);
+        ss->move = m;
+        if (walks_back(pos, ss, m, alpha)) {
+            raise_split_best(sp, draw_value[pos.otherSide]);
+            continue;
+        }
+        const int s = pv_move(ctx, ss, d, alpha, beta, 0, ss->hash_move, m, count, stage);
+        if (thread_should_stop(ctx)) break;
+        if (s <= alpha && penalise && is_quiet(m)) history_penalize(history, m, d);
+        const Offer o = offer_score(sp, ctx, s, m, true);
+        if (o == Offer::cutoff) break;
+        if (o == Offer::raised) {
+            if (is_quiet(m)) history_reward(history, m, d);
+            tt_store_lower(keyLow, keyHigh, d, s, ply, m);
+        }
+    }
+    leave_split_point(sp, ctx.index);
 }
 
 }  // namespace pelmoth

@@ -78,7 +78,7 @@ ProbeResult probe(SearchStackEntry* ss, u32 keyLow, u32 keyHigh, int d, int beta
         if (e.lowerDepth && d <= e.lowerDepth && (!Cut || !(e.flags & TT_LOWER_ALL))) {
             const int lower = tt_score_from_table(e.lower, ply);
             if (lower >= beta && (e.move || n)) {
-                bucket[i].generation = tt_generation;
+                tt_refresh(bucket + i);
                 if (e.move) ss->move = e.move;
                 return ProbeResult{true, lower, 0};
             }
@@ -88,13 +88,83 @@ ProbeResult probe(SearchStackEntry* ss, u32 keyLow, u32 keyHigh, int d, int beta
             if (upper < beta) {
                 n = false;
                 if (d <= e.upperDepth && (Cut || !(e.flags & TT_UPPER_CUT))) {
-                    bucket[i].generation = tt_generation;
+                    tt_refresh(bucket + i);
                     return ProbeResult{true, upper, 0};
                 }
             }
         }
     }
     return r;
+}
+
+// What every move of a zero-window node is searched with: the node's own
+// loop and, once the node is shared, every thread working at it.
+struct ZwFrame {
+    int d = 0, beta = 0;
+    bool prune = false;  // the pruning rules apply (not in check, below 17 half plies)
+    int m5 = 0, fut = 0;  // their margins
+    Move threat = 0;
+};
+
+ZwFrame zw_frame(const PositionState& st, int d, int beta, bool inCheck, Move threat, bool cut) {
+    ZwFrame f;
+    f.d = d;
+    f.beta = beta;
+    f.threat = threat;
+    f.prune = !inCheck && d < 17;
+    // The margins exist only where pruning runs, so the shifts stay small.
+    if (f.prune) {
+        const int shift = d > 6 ? d - 6 : 0;
+        f.m5 = 5 << shift;
+        f.fut = st.eval + ((cut ? 3 : 13) << shift);
+    }
+    return f;
+}
+
+// Searches `m`, the count-th move, picked at `stage`, with the extra
+// extension `se`; false when a pruning rule dropped it.
+template <bool Cut>
+bool zw_move(SearchContext& ctx, SearchStackEntry* ss, const ZwFrame& f, Move m, int count, int stage, int se, int& s) {
+    Position& pos = ctx.position;
+    const PositionState& st = *pos.state;
+    const u32 them = pos.otherSide;
+    const bool inCheck = st.checkers != 0;
+    const int d = f.d, beta = f.beta;
+    ss->move = m;
+    if (f.prune && stage == PICK_QUIETS && !move_gives_check(pos, m)) {
+        if (count >= 7 && is_quiet(m) && f.fut + gain_of(m) < beta + 100 + 5 * count &&
+            move_ignores_threat(pos, m, f.threat))
+            return false;
+        if (!Cut && beta >= f.m5 + st.eval - 319 && !is_king_move(m) && !see(pos, m)) return false;
+    }
+    PositionState cs;
+    if (make_and_evaluate(ctx, m, cs, beta - 768, beta + 768)) {
+        s = -cs.eval;
+    } else {
+        const bool childInCheck = cs.checkers != 0;
+        if (f.prune && count >= (Cut ? 4 : 7) && is_quiet(m) && !childInCheck &&
+            f.m5 - cs.eval < beta + 3 * count - 42 && cs.evalAlert[them] <= ss->king_danger[them]) {
+            undo_move(pos, m);
+            return false;
+        }
+        int ext;
+        if constexpr (Cut)
+            ext = std::max(search_extension_nonpv(pos, *ss, m), se);
+        else
+            ext = all_node_extension(pos, *ss, m);
+        const int r = reduction<Cut>(inCheck, count, d, ext, stage, childInCheck);
+        bool full = true;
+        s = 0;
+        if (r > 0) {
+            ss->reduction = r;
+            s = -child_search<Cut>(ctx, ss + 1, d + ext - 2 - r, 1 - beta, true);
+            ss->reduction = 0;
+            full = s >= beta;
+        }
+        if (full && !stopping(ctx)) s = -child_search<Cut>(ctx, ss + 1, d + ext - 2, 1 - beta, true);
+    }
+    undo_move(pos, m);
+    return true;
 }
 
 enum class NullResult { none, cutoff, fail_low, stopped };
@@ -187,13 +257,12 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
     ss->hash_move = hashMove;
     ss->in_check = inCheck;
     MovePicker mp;
-    bool prune = false, penalise = false;
+    bool penalise = false;
     int count = 0;
     if (inCheck) {
         picker_init(mp, pos, *ss, PICK_EVASIONS);
     } else {
         picker_init(mp, pos, *ss, PICK_NORMAL);
-        prune = d < 17;
         penalise = beta < st.eval + 128;
         const int m = Cut ? 640 : 512;
         if (d < 20 && beta > st.eval + 128 * d - m && !(st.flags & MATERIAL_NO_LAZY)) {
@@ -206,14 +275,7 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
         }
     }
 
-    // Margins of the pruning rules; they exist only where pruning runs (below
-    // 17 half plies), so the shifts stay small.
-    int m5 = 0, fut = 0;
-    if (prune) {
-        const int shift = d > 6 ? d - 6 : 0;
-        m5 = 5 << shift;
-        fut = st.eval + ((Cut ? 3 : 13) << shift);
-    }
+    const ZwFrame f = zw_frame(st, d, beta, inCheck, threat, Cut);
     const int b1 = beta - d / 2 - 2 * d, b2 = beta - 5 * d;
     int se = 0;
     bool singularDone = false;
@@ -223,7 +285,7 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
     while (Move m = picker_next(mp)) {
         if (!Cut && m == excluded) continue;
         ++count;
-        if (beta > draw_value[them] && st.rule50 >= 2 && is_quiet(m) && reverses(m, ss[-2].move)) {
+        if (walks_back(pos, ss, m, beta)) {
             if (inCheck) best = std::max(best, static_cast<int>(draw_value[them]));
             continue;
         }
@@ -242,41 +304,8 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
                 ss->hash_move = m;
             }
         }
-        ss->move = m;
-        if (prune && mp.stage == PICK_QUIETS && !move_gives_check(pos, m)) {
-            if (count >= 7 && is_quiet(m) && fut + gain_of(m) < beta + 100 + 5 * count &&
-                move_ignores_threat(pos, m, threat))
-                continue;
-            if (!Cut && beta >= m5 + st.eval - 319 && !is_king_move(m) && !see(pos, m)) continue;
-        }
-        PositionState cs;
         int s;
-        if (make_and_evaluate(ctx, m, cs, beta - 768, beta + 768)) {
-            s = -cs.eval;
-        } else {
-            const bool childInCheck = cs.checkers != 0;
-            if (prune && count >= (Cut ? 4 : 7) && is_quiet(m) && !childInCheck &&
-                m5 - cs.eval < beta + 3 * count - 42 && cs.evalAlert[them] <= ss->king_danger[them]) {
-                undo_move(pos, m);
-                continue;
-            }
-            int ext;
-            if constexpr (Cut)
-                ext = std::max(search_extension_nonpv(pos, *ss, m), se);
-            else
-                ext = all_node_extension(pos, *ss, m);
-            const int r = reduction<Cut>(inCheck, count, d, ext, mp.stage, childInCheck);
-            bool full = true;
-            s = 0;
-            if (r > 0) {
-                ss->reduction = r;
-                s = -child_search<Cut>(ctx, ss + 1, d + ext - 2 - r, 1 - beta, true);
-                ss->reduction = 0;
-                full = s >= beta;
-            }
-            if (full && !stopping(ctx)) s = -child_search<Cut>(ctx, ss + 1, d + ext - 2, 1 - beta, true);
-        }
-        undo_move(pos, m);
+        if (!zw_move<Cut>(ctx, ss, f, m, count, mp.stage, se, s)) continue;
         if (stopping(ctx)) return 0;
         if (s > best) {
             best = s;
@@ -287,8 +316,10 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
         }
         if (penalise && is_quiet(m)) history_penalize(history, m, d);
         if ((Cut || !excluded) && split_allowed(ctx, d, Cut ? NODE_CUT : NODE_ALL) &&
-            split(ctx, ss, d, 0, beta, best, bestMove, count, mp, threat, Cut ? NODE_CUT : NODE_ALL))
+            split(ctx, ss, d, 0, beta, best, bestMove, count, mp, threat, Cut ? NODE_CUT : NODE_ALL)) {
+            if (thread_should_stop(ctx)) return 0;
             break;
+        }
     }
 
     ss->move = bestMove;
@@ -314,7 +345,36 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
     return best;
 }
 
+// One thread's loop at a shared zero-window node.
+template <bool Cut>
+void zw_split_worker(SearchContext& ctx, SplitPoint& sp) {
+    Position& pos = ctx.position;
+    const PositionState& st = *pos.state;
+    SearchStackEntry* ss = ctx.root_entry();
+    const bool inCheck = st.checkers != 0;
+    const ZwFrame f = zw_frame(st, sp.depth, sp.beta, inCheck, sp.threat, Cut);
+    const bool penalise = !inCheck && f.beta < st.eval + 128;
+    int count = 0, stage = 0;
+    while (!thread_should_stop(ctx)) {
+        const Move m = take_split_move(sp, count, stage);
+        if (!m) break;
+        if (walks_back(pos, ss, m, f.beta)) {
+            if (inCheck) raise_split_best(sp, draw_value[pos.otherSide]);
+            continue;
+        }
+        int s;
+        if (!zw_move<Cut>(ctx, ss, f, m, count, stage, 0, s)) continue;
+        if (thread_should_stop(ctx)) break;
+        if (penalise && is_quiet(m) && s < f.beta) history_penalize(history, m, f.d);
+        if (offer_score(sp, ctx, s, m, false) == Offer::cutoff) break;
+    }
+    leave_split_point(sp, ctx.index);
+}
+
 }  // namespace
+
+void search_split_cut(SearchContext& ctx, SplitPoint& sp) { zw_split_worker<true>(ctx, sp); }
+void search_split_all(SearchContext& ctx, SplitPoint& sp) { zw_split_worker<false>(ctx, sp); }
 
 int search_cut_node(SearchContext& ctx, SearchStackEntry* ss, int depth, int beta, bool null_allowed) {
     return zw_search<true>(ctx, ss, depth, beta, null_allowed, 0);

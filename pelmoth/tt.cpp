@@ -23,42 +23,55 @@ int replacement_value(u8 generation, int depth) {
 
 int entry_depth(const TtEntry& e) { return e.lowerDepth > e.upperDepth ? e.lowerDepth : e.upperDepth; }
 
-TtEntry& victim(TtEntry* bucket) {
-    TtEntry* best = bucket;
-    int bestValue = replacement_value(bucket->generation, entry_depth(*bucket));
+// The bucket as one reading of its four entries.
+struct Bucket {
+    TtEntry e[4];
+};
+
+Bucket load_bucket(const TtEntry* bucket) {
+    Bucket b;
+    for (int i = 0; i < 4; ++i) b.e[i] = load_record(bucket + i);
+    return b;
+}
+
+int victim(const Bucket& b) {
+    int best = 0;
+    int bestValue = replacement_value(b.e[0].generation, entry_depth(b.e[0]));
     for (int i = 1; i < 4; ++i) {
-        const int v = replacement_value(bucket[i].generation, entry_depth(bucket[i]));
+        const int v = replacement_value(b.e[i].generation, entry_depth(b.e[i]));
         if (v > bestValue) {
-            best = bucket + i;
+            best = i;
             bestValue = v;
         }
     }
-    return *best;
+    return best;
 }
 
 std::int16_t stored(int score, int ply) { return static_cast<std::int16_t>(tt_score_to_table(score, ply)); }
 
 void store_upper(u32 keyLow, u32 keyHigh, int depth, int score, int ply, bool cut) {
     TtEntry* bucket = tt_bucket(keyLow);
+    const Bucket b = load_bucket(bucket);
     for (int i = 0; i < 4; ++i) {
-        TtEntry& e = bucket[i];
+        TtEntry e = b.e[i];
         if (e.check != keyHigh || e.upperDepth > depth) continue;
         if (cut ? !(e.upperDepth == 0 || (e.flags & TT_UPPER_CUT)) : (e.flags & TT_EXACT) != 0) continue;
         e.upperDepth = static_cast<u8>(depth);
         e.generation = tt_generation;
         e.upper = stored(score, ply);
         e.flags = cut ? static_cast<u8>(e.flags | TT_UPPER | TT_UPPER_CUT) : static_cast<u8>((e.flags | TT_UPPER) & ~TT_UPPER_CUT);
+        store_record(bucket + i, e);
         return;
     }
-    TtEntry& v = victim(bucket);
-    v = TtEntry{keyHigh, 0, 0, stored(score, ply), 0, static_cast<u8>(depth), tt_generation,
-                static_cast<u8>(cut ? TT_UPPER | TT_UPPER_CUT : TT_UPPER)};
+    store_record(bucket + victim(b), TtEntry{keyHigh, 0, 0, stored(score, ply), 0, static_cast<u8>(depth), tt_generation,
+                                            static_cast<u8>(cut ? TT_UPPER | TT_UPPER_CUT : TT_UPPER)});
 }
 
 void store_lower(u32 keyLow, u32 keyHigh, int depth, int score, int ply, Move move, bool all) {
     TtEntry* bucket = tt_bucket(keyLow);
+    const Bucket b = load_bucket(bucket);
     for (int i = 0; i < 4; ++i) {
-        TtEntry& e = bucket[i];
+        TtEntry e = b.e[i];
         if (e.check != keyHigh || e.lowerDepth > depth) continue;
         if (all ? !(e.lowerDepth == 0 || (e.flags & TT_LOWER_ALL)) : (e.flags & TT_EXACT) != 0) continue;
         e.lowerDepth = static_cast<u8>(depth);
@@ -66,11 +79,11 @@ void store_lower(u32 keyLow, u32 keyHigh, int depth, int score, int ply, Move mo
         e.move = move;
         e.generation = tt_generation;
         e.flags = all ? static_cast<u8>(e.flags | TT_LOWER | TT_LOWER_ALL) : static_cast<u8>((e.flags | TT_LOWER) & ~TT_LOWER_ALL);
+        store_record(bucket + i, e);
         return;
     }
-    TtEntry& v = victim(bucket);
-    v = TtEntry{keyHigh, move, stored(score, ply), 0, static_cast<u8>(depth), 0, tt_generation,
-                static_cast<u8>(all ? TT_LOWER | TT_LOWER_ALL : TT_LOWER)};
+    store_record(bucket + victim(b), TtEntry{keyHigh, move, stored(score, ply), 0, static_cast<u8>(depth), 0, tt_generation,
+                                            static_cast<u8>(all ? TT_LOWER | TT_LOWER_ALL : TT_LOWER)});
 }
 
 }  // namespace
@@ -131,7 +144,7 @@ int tt_hashfull() {
     int n = 0;
     for (int i = 0; i < 1000; ++i) {
         const u32 sample = static_cast<u32>(zobrist_psq[i / 64][i % 64]);
-        if (tt_table[sample & tt_entry_mask].generation == tt_generation) ++n;
+        if (load_record(tt_table + (sample & tt_entry_mask)).generation == tt_generation) ++n;
     }
     return n;
 }
@@ -160,45 +173,51 @@ void tt_store_lower_all(u32 keyLow, u32 keyHigh, int depth, int score, int ply, 
 void store_pv_entry(u32 keyLow, u32 keyHigh, int depth, int score, int ply, Move move) {
     const std::int16_t s = stored(score, ply);
     PvEntry* group = pv_table + (keyLow & 0xFFF8);
-    PvEntry* target = nullptr;
-    for (int i = 0; i < 8 && !target; ++i)
-        if (group[i].keyLow == keyLow && group[i].keyHigh == keyHigh) target = group + i;
-    if (!target) {
-        target = group;
-        int best = replacement_value(group->generation, group->depth);
+    PvEntry seen[8];
+    for (int i = 0; i < 8; ++i) seen[i] = load_record(group + i);
+    int target = -1;
+    for (int i = 0; i < 8 && target < 0; ++i)
+        if (seen[i].keyLow == keyLow && seen[i].keyHigh == keyHigh) target = i;
+    if (target < 0) {
+        target = 0;
+        int best = replacement_value(seen[0].generation, seen[0].depth);
         for (int i = 1; i < 8; ++i) {
-            const int v = replacement_value(group[i].generation, group[i].depth);
+            const int v = replacement_value(seen[i].generation, seen[i].depth);
             if (v > best) {
                 best = v;
-                target = group + i;
+                target = i;
             }
         }
     }
-    *target = PvEntry{keyLow, keyHigh, move, s, static_cast<u8>(depth), tt_generation};
+    store_record(group + target, PvEntry{keyLow, keyHigh, move, s, static_cast<u8>(depth), tt_generation});
     if (!tt_table) return;
     const TtEntry exact{keyHigh, move, s, s, static_cast<u8>(depth), static_cast<u8>(depth), tt_generation, TT_EXACT};
     TtEntry* bucket = tt_bucket(keyLow);
+    const Bucket b = load_bucket(bucket);
     bool written = false;
     for (int i = 0; i < 4; ++i) {
-        TtEntry& e = bucket[i];
+        const TtEntry& e = b.e[i];
         if (e.check != keyHigh || entry_depth(e) > depth) continue;
         if (!written) {
-            e = exact;
+            store_record(bucket + i, exact);
             written = true;
         } else {
-            e = TtEntry{};
-            e.generation = static_cast<u8>(tt_generation - 128);
+            TtEntry cleared{};
+            cleared.generation = static_cast<u8>(tt_generation - 128);
+            store_record(bucket + i, cleared);
         }
     }
-    if (!written) victim(bucket) = exact;
+    if (!written) store_record(bucket + victim(b), exact);
 }
 
-const PvEntry* pv_probe(u64 key) {
+Move pv_probe_move(u64 key) {
     const u32 low = static_cast<u32>(key), high = static_cast<u32>(key >> 32);
     const PvEntry* group = pv_table + (low & 0xFFF8);
-    for (int i = 0; i < 8; ++i)
-        if (group[i].keyLow == low && group[i].keyHigh == high) return group + i;
-    return nullptr;
+    for (int i = 0; i < 8; ++i) {
+        const PvEntry e = load_record(group + i);
+        if (e.keyLow == low && e.keyHigh == high) return e.move;
+    }
+    return 0;
 }
 
 }  // namespace pelmoth

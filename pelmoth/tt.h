@@ -3,11 +3,12 @@
 // threads and sized by the "Hash" option.
 #pragma once
 
+#include "shared_words.h"
 #include "types.h"
 
 namespace pelmoth {
 
-struct TtEntry {
+struct alignas(8) TtEntry {
     u32 check;
     Move move;
     std::int16_t lower;
@@ -21,7 +22,7 @@ static_assert(sizeof(TtEntry) == 16, "16-byte entries");
 
 constexpr u8 TT_LOWER = 1, TT_UPPER = 2, TT_EXACT = 4, TT_LOWER_ALL = 8, TT_UPPER_CUT = 16;
 
-struct PvEntry {
+struct alignas(8) PvEntry {
     u32 keyLow;
     u32 keyHigh;
     Move move;
@@ -54,6 +55,14 @@ inline void tt_prefetch(u64 key) {
     if (tt_table) __builtin_prefetch(tt_bucket(static_cast<u32>(key)));
 }
 
+// Marks an entry as used by the current search. A store by another thread in
+// between may be lost, as with any two unlocked writers of one entry.
+inline void tt_refresh(TtEntry* e) {
+    TtEntry copy = load_record(e);
+    copy.generation = tt_generation;
+    store_record(e, copy);
+}
+
 // Mate scores are kept relative to the storing node.
 int tt_score_to_table(int score, int ply);
 int tt_score_from_table(int stored, int ply);
@@ -63,6 +72,7 @@ void tt_store_upper_cut(u32 keyLow, u32 keyHigh, int depth, int score, int ply);
 void tt_store_lower(u32 keyLow, u32 keyHigh, int depth, int score, int ply, Move move);
 void tt_store_lower_all(u32 keyLow, u32 keyHigh, int depth, int score, int ply, Move move);
 void store_pv_entry(u32 keyLow, u32 keyHigh, int depth, int score, int ply, Move move);
-const PvEntry* pv_probe(u64 key);
+// The move of the exact result stored for the position, 0 without one.
+Move pv_probe_move(u64 key);
 
 }  // namespace pelmoth

@@ -66,8 +66,7 @@ TEST(Tt, ReplacementAndExactEntries) {
     tt_store_lower(8, 100, 9, 70, 0, 0x55);
     EXPECT_EQ(b[0].flags, TT_EXACT);
     EXPECT_EQ(b[0].lower, 50);
-    EXPECT_NE(pv_probe(u64{100} << 32 | 8), nullptr);
-    EXPECT_EQ(pv_probe(u64{100} << 32 | 8)->move, 0x1234u);
+    EXPECT_EQ(pv_probe_move(u64{100} << 32 | 8), 0x1234u);
     // Cut-node upper bounds update entries marked by the cut search only.
     tt_store_upper_cut(8, 200, 6, 5, 0);
     EXPECT_EQ(b[1].flags, TT_UPPER | TT_UPPER_CUT);

@@ -1,0 +1,197 @@
+// The helper threads: their sleep between searches, their wake-up, the
+// booking rules a master applies, the split thresholds, and the shutdown
+// that joins every helper.
+#include "thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "search_signals.h"
+
+namespace pelmoth_test {
+namespace {
+
+using namespace pelmoth;
+
+// Waits (bounded) until thread t reports state s.
+bool reaches(int t, i32 s) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (thread_records[t].state.load() != s) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Hand-set thread states and open shared nodes, for the booking rules; the
+// pool's own threads are not running meanwhile.
+class Booking : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(thread_pool_running());
+        saved_threads_ = threads_in_use.load();
+        for (int t = 0; t < MAX_THREADS; ++t) {
+            thread_records[t].state.store(0);
+            thread_records[t].active_splits.store(0);
+            for (SplitPoint& sp : split_points[t])
+                for (auto& w : sp.workers) w.store(0);
+        }
+    }
+    void TearDown() override {
+        SetUp();
+        threads_in_use.store(saved_threads_);
+    }
+    // Thread t waits at its own open node `level`, where `worker` helps.
+    static void open_split(int t, int level, int worker) {
+        thread_records[t].active_splits.store(level + 1);
+        split_points[t][level].workers[worker].store(1);
+    }
+    int saved_threads_ = 1;
+};
+
+TEST_F(Booking, OneThreadNeverShares) {
+    threads_in_use.store(1);
+    for (int t = 0; t < MAX_THREADS; ++t) thread_records[t].state.store(1);
+    EXPECT_FALSE(any_helper_available(0));
+    SearchContext ctx;
+    ctx.record = &thread_records[0];
+    for (int depth : {8, 12, 40, 200}) {
+        EXPECT_FALSE(split_allowed(ctx, depth, NODE_PV)) << depth;
+        EXPECT_FALSE(split_allowed(ctx, depth, NODE_CUT)) << depth;
+    }
+}
+
+TEST_F(Booking, OnlyAnIdleOtherThreadMayHelp) {
+    threads_in_use.store(4);
+    // Every state but idle (1) refuses: asleep, booked, has work, working, gone.
+    for (i32 s : {0, 2, 3, 4, 5}) {
+        thread_records[2].state.store(s);
+        EXPECT_FALSE(helper_is_available(2, 0)) << s;
+    }
+    thread_records[2].state.store(1);
+    EXPECT_TRUE(helper_is_available(2, 0));
+    thread_records[0].state.store(1);
+    EXPECT_FALSE(helper_is_available(0, 0)) << "a master never books itself";
+}
+
+TEST_F(Booking, TwoThreadsBookTheOtherEvenAtItsOwnSplit) {
+    threads_in_use.store(2);
+    thread_records[1].state.store(1);
+    open_split(1, 0, 1);  // thread 1 waits at its own node, thread 0 not among its workers
+    EXPECT_TRUE(helper_is_available(1, 0));
+    EXPECT_TRUE(any_helper_available(0));
+    thread_records[0].state.store(1);
+    open_split(0, 2, 0);
+    EXPECT_TRUE(any_helper_available(1));
+}
+
+TEST_F(Booking, AWaitingMasterHelpsOnlyItsOwnHelpers) {
+    threads_in_use.store(4);
+    thread_records[3].state.store(1);
+    EXPECT_TRUE(helper_is_available(3, 0)) << "no open node of its own";
+    open_split(3, 0, 2);
+    EXPECT_FALSE(helper_is_available(3, 0));
+    EXPECT_TRUE(helper_is_available(3, 2));
+    // Only the innermost open node counts.
+    open_split(3, 1, 1);
+    EXPECT_FALSE(helper_is_available(3, 2));
+    EXPECT_TRUE(helper_is_available(3, 1));
+    open_split(3, MAX_SPLITS - 1, 0);
+    EXPECT_TRUE(helper_is_available(3, 0));
+    EXPECT_FALSE(helper_is_available(3, 1));
+}
+
+TEST_F(Booking, OnlyThreadsInUseAreOffered) {
+    threads_in_use.store(4);
+    thread_records[4].state.store(1);
+    thread_records[15].state.store(1);
+    EXPECT_FALSE(any_helper_available(0));
+    thread_records[3].state.store(1);
+    EXPECT_TRUE(any_helper_available(0));
+    EXPECT_FALSE(any_helper_available(3)) << "the only idle thread is the master";
+}
+
+TEST_F(Booking, SplitDepthThresholds) {
+    struct Case {
+        int minimum, kind, depth;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {4, NODE_CUT, 7, false}, {4, NODE_CUT, 8, true},  {4, NODE_ALL, 8, true},   {4, NODE_PV, 5, false},
+        {4, NODE_PV, 6, true},   {6, NODE_ALL, 11, false}, {6, NODE_ALL, 12, true}, {6, NODE_PV, 9, false},
+        {6, NODE_PV, 10, true},  {10, NODE_CUT, 19, false}, {10, NODE_CUT, 20, true}, {10, NODE_PV, 18, true},
+    };
+    threads_in_use.store(2);
+    thread_records[1].state.store(1);
+    SearchContext ctx;
+    ctx.record = &thread_records[0];
+    const i32 saved = min_split_depth.load();
+    for (const Case& c : cases) {
+        min_split_depth.store(c.minimum);
+        EXPECT_EQ(split_allowed(ctx, c.depth, c.kind), c.allowed) << c.minimum << " " << c.kind << " " << c.depth;
+    }
+    // A stopping thread offers nothing.
+    thread_records[0].stop.store(true);
+    EXPECT_FALSE(split_allowed(ctx, 40, NODE_PV));
+    thread_records[0].stop.store(false);
+    min_split_depth.store(saved);
+}
+
+TEST_F(Booking, EightOpenNodesAreTheLimit) {
+    threads_in_use.store(4);
+    thread_records[1].state.store(1);
+    thread_records[0].active_splits.store(MAX_SPLITS);
+    SearchContext ctx;
+    ctx.record = &thread_records[0];
+    ctx.index = 0;
+    MovePicker picker{};
+    int best = 0, count = 3;
+    Move bestMove = 0;
+    const u64 before = split_count.load();
+    EXPECT_FALSE(split(ctx, ctx.root_entry(), 20, 0, 1, best, bestMove, count, picker, 0, NODE_CUT));
+    EXPECT_EQ(split_count.load(), before);
+    EXPECT_EQ(thread_records[0].active_splits.load(), MAX_SPLITS);
+    EXPECT_EQ(thread_records[1].state.load(), 1) << "nobody was booked";
+}
+
+// The real pool: helpers sleep while the engine is idle and beyond the
+// threads in use, poll while a search runs, and all end and are joined.
+TEST(ThreadPool, SleepsWakesAndEndsEveryHelper) {
+    ASSERT_FALSE(thread_pool_running());
+    const i32 savedThreads = threads_in_use.load();
+    std::atomic<bool> idle{true};
+    threads_in_use.store(0);
+    init_thread_pool(idle);
+    ASSERT_TRUE(thread_pool_running());
+    EXPECT_EQ(thread_records[0].state.load(), 4);
+    for (int t = 1; t < MAX_THREADS; ++t) EXPECT_EQ(thread_records[t].state.load(), 0) << t;
+
+    for (int round = 0; round < 3; ++round) {
+        threads_in_use.store(4 + 4 * round);
+        idle.store(false);
+        for (ThreadRecord& r : thread_records) r.stop.store(true);
+        wake_helpers();
+        for (ThreadRecord& r : thread_records) EXPECT_FALSE(r.stop.load());
+        const int n = threads_in_use.load();
+        for (int t = 1; t < n; ++t) EXPECT_TRUE(reaches(t, 1)) << t;
+        for (int t = n; t < MAX_THREADS; ++t) EXPECT_TRUE(reaches(t, 0)) << t;
+        EXPECT_TRUE(any_helper_available(0));
+        idle.store(true);  // the search ended: everyone goes back to sleep
+        for (int t = 1; t < MAX_THREADS; ++t) EXPECT_TRUE(reaches(t, 0)) << t;
+    }
+
+    // Shutdown while some helpers poll and the others sleep.
+    idle.store(false);
+    threads_in_use.store(6);
+    wake_helpers();
+    for (int t = 1; t < 6; ++t) EXPECT_TRUE(reaches(t, 1)) << t;
+    release_thread_pool();
+    EXPECT_FALSE(thread_pool_running());
+    for (int t = 1; t < MAX_THREADS; ++t) EXPECT_EQ(thread_records[t].state.load(), 5) << t;
+    threads_in_use.store(savedThreads);
+}
+
+}  // namespace
+}  // namespace pelmoth_test
