@@ -321,39 +321,49 @@ void bkout(std::FILE* f, position_record* pos, const book_choice* list, const do
 
 }  // namespace
 
-u32 bookdochoose(book_handle* b, position_record* pos, char* text, std::size_t size) {
-    if (text && size) text[0] = 0;
+namespace {
+
+// The book's moves for a position, sorted, with their weights and chances.
+struct ranked_choices {
     book_choice list[BOOK_LIST_MAX];
-    const u32 n = bookchoices(pos, b, BOOK_LIST_MAX, list);
-    if (n == 0) return 0;
     u32 w[BOOK_LIST_MAX];
     double prob[BOOK_LIST_MAX];
-    booklist_sort(list, w, n);
-    bookprob_norm(w, n, prob);
+    u32 n = 0;
+
+    ranked_choices(position_record* pos, book_handle* b) {
+        n = bookchoices(pos, b, BOOK_LIST_MAX, list);
+        if (n == 0) return;
+        booklist_sort(list, w, n);
+        bookprob_norm(w, n, prob);
+    }
+};
+
+}  // namespace
+
+u32 bookdochoose(book_handle* b, position_record* pos, char* text, std::size_t size) {
+    if (text && size) text[0] = 0;
+    ranked_choices c(pos, b);
+    if (c.n == 0) return 0;
     if (LOG_ON && log_initialized) {
         std::fprintf(stdlog, "\nBook info\n");
-        bkout(stdlog, pos, list, prob, n);
+        bkout(stdlog, pos, c.list, c.prob, c.n);
         std::fflush(stdlog);
     }
     if (Book_learn)
-        for (u32 i = 0; i < n; ++i)
-            if (list[i].info & BOOK_LEARNED) bookpoke(b, book_entry{list[i].key, list[i].info & ~u64{BOOK_LEARNED}});
+        for (u32 i = 0; i < c.n; ++i)
+            if (c.list[i].info & BOOK_LEARNED)
+                bookpoke(b, book_entry{c.list[i].key, c.list[i].info & ~u64{BOOK_LEARNED}});
     u32 pick;
-    if (!random_select(w, n, &pick)) return 0;
-    if (text && size) bookstring(pos, list, n, text, size);
-    return list[pick].move;
+    if (!random_select(c.w, c.n, &pick)) return 0;
+    if (text && size) bookstring(pos, c.list, c.n, text, size);
+    return c.list[pick].move;
 }
 
 int bookdisplay(std::FILE* f, book_handle* b, position_record* pos) {
     if (!BOOK_ON || !b->f) return 0;
-    book_choice list[BOOK_LIST_MAX];
-    const u32 n = bookchoices(pos, b, BOOK_LIST_MAX, list);
-    if (n == 0) return 0;
-    u32 w[BOOK_LIST_MAX];
-    double prob[BOOK_LIST_MAX];
-    booklist_sort(list, w, n);
-    bookprob_norm(w, n, prob);
-    bkout(f, pos, list, prob, n);
+    const ranked_choices c(pos, b);
+    if (c.n == 0) return 0;
+    bkout(f, pos, c.list, c.prob, c.n);
     return 1;
 }
 

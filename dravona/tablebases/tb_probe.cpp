@@ -122,22 +122,36 @@ bool castling_or_bad_side(u32 side, u32 castling) { return castling != 0 || side
 
 }  // namespace
 
-bool egtb_get_dtm(i32 id, u32 side, const u32* ws, const u32* bs, bool hard, dtm_value* value) {
-    egkey_entry& e = egkey[id];
-    i32 st = e.status.load(std::memory_order_relaxed);
-    u32 index;
+namespace {
+
+// The steps both probes share before the file cache: a table in memory
+// answers at once; an endgame not on disk, or a position without an index,
+// answers "forbidden". Only NEED_FILE leaves the answer to the caller.
+enum class table_step { ANSWERED, NOT_AVAILABLE, NEED_FILE };
+
+table_step probe_memory_or_index(egkey_entry& e, u32 side, const u32* ws, const u32* bs, u32 mask, u32* result,
+                                 u32* index) {
+    const i32 st = e.status.load(std::memory_order_relaxed);
     if (st == EG_IN_MEMORY || st == EG_BUILT) {
         const u16* t = side == 0 ? e.table_w : e.table_b;
-        *value = (t && e.pctoindex(ws, bs, &index)) ? t[index] : TBI_FORBIDDEN;
-        return true;
+        *result = (t && e.pctoindex(ws, bs, index)) ? t[*index] & mask : TBI_FORBIDDEN;
+        return table_step::ANSWERED;
     }
-    if (st != EG_ON_DISK || !TB_INITIALIZED.load(std::memory_order_relaxed)) {
-        *value = TBI_FORBIDDEN;
-        return false;
-    }
-    if (!e.pctoindex(ws, bs, &index)) {
-        *value = TBI_FORBIDDEN;
-        return true;
+    *result = TBI_FORBIDDEN;
+    if (st != EG_ON_DISK || !TB_INITIALIZED.load(std::memory_order_relaxed)) return table_step::NOT_AVAILABLE;
+    if (!e.pctoindex(ws, bs, index)) return table_step::ANSWERED;
+    return table_step::NEED_FILE;
+}
+
+}  // namespace
+
+bool egtb_get_dtm(i32 id, u32 side, const u32* ws, const u32* bs, bool hard, dtm_value* value) {
+    egkey_entry& e = egkey[id];
+    u32 index, found;
+    const table_step step = probe_memory_or_index(e, side, ws, bs, 0xFFFFu, &found, &index);
+    if (step != table_step::NEED_FILE) {
+        *value = static_cast<dtm_value>(found);
+        return step == table_step::ANSWERED;
     }
     std::lock_guard<std::mutex> hold(Egtb_lock);
     bool ok = false;
@@ -154,21 +168,9 @@ bool egtb_get_dtm(i32 id, u32 side, const u32* ws, const u32* bs, bool hard, dtm
 
 bool egtb_get_wdl(i32 id, u32 side, const u32* ws, const u32* bs, bool hard, u32* code) {
     egkey_entry& e = egkey[id];
-    i32 st = e.status.load(std::memory_order_relaxed);
     u32 index;
-    if (st == EG_IN_MEMORY || st == EG_BUILT) {
-        const u16* t = side == 0 ? e.table_w : e.table_b;
-        *code = (t && e.pctoindex(ws, bs, &index)) ? t[index] & 3u : TBI_FORBIDDEN;
-        return true;
-    }
-    if (st != EG_ON_DISK || !TB_INITIALIZED.load(std::memory_order_relaxed)) {
-        *code = TBI_FORBIDDEN;
-        return false;
-    }
-    if (!e.pctoindex(ws, bs, &index)) {
-        *code = TBI_FORBIDDEN;
-        return true;
-    }
+    const table_step step = probe_memory_or_index(e, side, ws, bs, 3u, code, &index);
+    if (step != table_step::NEED_FILE) return step == table_step::ANSWERED;
     std::lock_guard<std::mutex> hold(Egtb_lock);
     bool ok = get_WDL(id, side, index, hard, code);
     if (!ok && hard && Uncompressed) {
