@@ -3,9 +3,11 @@
 // keep the old files, a rebuilt loaded book is read again, learning writes
 // the second book, and "enddups" splits a file.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/makemove.h"
@@ -180,7 +182,13 @@ TEST_F(DravonaProcess, BookpgnWhilePonderingStopsThePonderingFirst) {
     e.send("level 40 0:10 0");
     e.send("go");
     ASSERT_TRUE(e.waitPrefix("move ", kWait));
-    ASSERT_TRUE(has(answer(e, "fen"), "Cannot execute command when engine is not idle"));   // pondering
+    // The ponder search starts just after the move is sent: ask until it runs.
+    bool pondering = false;
+    for (int i = 0; i < 100 && !pondering; ++i) {
+        pondering = has(answer(e, "fen"), "Cannot execute command when engine is not idle");
+        if (!pondering) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(pondering);
     ASSERT_TRUE(has(answer(e, "bookpgn 10 games.pgn book.bin"), "done."));
     EXPECT_FALSE(has(answer(e, "fen"), "Cannot execute command when engine is not idle"));
     expect_plain_records(dir / "book.bin", 6);
