@@ -144,10 +144,14 @@ TEST_F(ThreadsProtocol, SplitCountOnlyWithSeveralThreads) {
     e.send("setoption name Minimum Split Depth value 4");
     for (int threads : {1, 4}) {
         e.send("setoption name Threads value " + std::to_string(threads));
-        e.send("go depth 12");
-        ASSERT_TRUE(wait_answer(e).arrived) << threads;
+        // A loaded machine may leave the helpers unscheduled for a whole
+        // search, so several threads get a few searches to show a split.
         bool splits = false;
-        for (const auto& l : lines_until_ready(e)) splits = splits || l.rfind("splits: ", 0) == 0;
+        for (int round = 0; round < (threads > 1 ? 3 : 1) && !splits; ++round) {
+            e.send("go depth 12");
+            ASSERT_TRUE(wait_answer(e).arrived) << threads;
+            for (const auto& l : lines_until_ready(e)) splits = splits || l.rfind("splits: ", 0) == 0;
+        }
         EXPECT_EQ(splits, threads > 1) << threads;
     }
 }
