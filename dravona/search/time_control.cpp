@@ -124,6 +124,11 @@ void setparam_infinite(search_param* p) {
 }
 
 i64 setparam_level(search_param* p, i32 moves, i64 base_seconds, i64 increment_seconds) {
+    // A billion seconds is longer than any game; beyond it the centisecond
+    // figures below would overflow.
+    constexpr i64 LONGEST_SECONDS = 1'000'000'000;
+    base_seconds = std::clamp(base_seconds, -LONGEST_SECONDS, LONGEST_SECONDS);
+    increment_seconds = std::clamp(increment_seconds, -LONGEST_SECONDS, LONGEST_SECONDS);
     *p = limits_of(p, TC_MODE_LEVEL);
     p->moves_to_go = moves;
     p->base_time = base_seconds * 100;
