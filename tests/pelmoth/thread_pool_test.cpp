@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "search_signals.h"
 
@@ -35,8 +38,11 @@ protected:
         for (int t = 0; t < MAX_THREADS; ++t) {
             thread_records[t].state.store(0);
             thread_records[t].active_splits.store(0);
-            for (SplitPoint& sp : split_points[t])
+            thread_records[t].split_point.store(nullptr);
+            for (SplitPoint& sp : split_points[t]) {
+                sp.working.store(0);
                 for (auto& w : sp.workers) w.store(0);
+            }
         }
     }
     void TearDown() override {
@@ -154,6 +160,61 @@ TEST_F(Booking, EightOpenNodesAreTheLimit) {
     EXPECT_EQ(split_count.load(), before);
     EXPECT_EQ(thread_records[0].active_splits.load(), MAX_SPLITS);
     EXPECT_EQ(thread_records[1].state.load(), 1) << "nobody was booked";
+}
+
+// The booking step of a split, with hand-set idle threads: never more than
+// five helpers, the lowest idle numbers first, each handed the node's stack
+// entries; threads not booked are left as they were.
+TEST_F(Booking, AtMostFiveHelpersJoinOneNode) {
+    struct Case {
+        int threads, master;
+        std::vector<int> idle, booked;
+    };
+    const std::vector<int> everyone = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const Case cases[] = {
+        {16, 0, everyone, {1, 2, 3, 4, 5}},
+        {16, 7, everyone, {0, 1, 2, 3, 4}},  // a waiting thread 0 may help too
+        {16, 0, {15, 3, 9}, {3, 9, 15}},
+        {16, 0, {2, 4, 6, 8, 10, 12, 14}, {2, 4, 6, 8, 10}},
+        {16, 0, {11, 12, 13, 14, 15}, {11, 12, 13, 14, 15}},
+        {6, 0, everyone, {1, 2, 3, 4, 5}},
+        {4, 0, everyone, {1, 2, 3}},  // only threads in use
+        {16, 0, {}, {}},
+    };
+    SearchStackEntry stack[6]{};
+    for (int i = 0; i < 6; ++i) stack[i].move = 0x100 + i, stack[i].killers[0] = 0x200 + i;
+    const SearchStackEntry* ss = stack + 2;
+    for (const Case& c : cases) {
+        SetUp();
+        threads_in_use.store(c.threads);
+        for (int t : c.idle) thread_records[t].state.store(1);
+        thread_records[c.master].state.store(3);  // the master's own split already set it
+        SplitPoint& sp = split_points[c.master][0];
+        sp.working.store(1);
+        std::memset(sp.entries, 0, sizeof sp.entries);
+        int booked[MAX_SPLIT_HELPERS] = {};
+        int n;
+        {
+            std::lock_guard<std::mutex> hold(split_lock);
+            n = book_helpers(sp, c.master, ss, booked);
+        }
+        EXPECT_EQ(std::vector<int>(booked, booked + n), c.booked) << c.threads << " " << c.master;
+        EXPECT_EQ(sp.working.load(), 1 + n);
+        for (int t = 0; t < MAX_THREADS; ++t) {
+            if (t == c.master) continue;
+            const bool in = std::find(c.booked.begin(), c.booked.end(), t) != c.booked.end();
+            const bool wasIdle = std::find(c.idle.begin(), c.idle.end(), t) != c.idle.end();
+            EXPECT_EQ(thread_records[t].state.load(), in ? 2 : wasIdle ? 1 : 0) << t;
+            EXPECT_EQ(sp.workers[t].load(), in ? 1 : 0) << t;
+            EXPECT_EQ(thread_records[t].split_point.load(), in ? &sp : nullptr) << t;
+            // Two plies above the node, the node's own entry and its child's.
+            for (int i = 0; i < SPLIT_ENTRIES; ++i) {
+                EXPECT_EQ(sp.entries[t][i].move, in ? 0x100u + i : 0u) << t << " " << i;
+                EXPECT_EQ(sp.entries[t][i].killers[0], in ? 0x200u + i : 0u) << t << " " << i;
+            }
+        }
+        EXPECT_EQ(sp.workers[c.master].load(), 0) << "the master counts itself";
+    }
 }
 
 // The real pool: helpers sleep while the engine is idle and beyond the
