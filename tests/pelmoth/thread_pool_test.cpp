@@ -319,8 +319,8 @@ struct HangingQueen {
 };
 
 const HangingQueen kHangingQueens[] = {
-    {"6k1/5ppp/8/3q4/8/8/5PPP/3R2K1 w - - 0 1", "g1h1", "d1d5"},                   // the rook takes it
-    {"r3k3/ppp2ppp/8/3q4/8/2N5/PPP2PPP/R3K2R w KQq - 0 1", "a2a3", "c3d5"},        // the knight takes it
+    {"6k1/5ppp/8/3q4/8/8/5PPP/3R2K1 w - - 0 1", "g1h1", "d1d5"},               // the rook takes it
+    {"r3k3/ppp2ppp/8/3q4/8/2N5/PPP2PPP/R3K2R w KQq - 0 1", "a2a3", "c3d5"},  // the knight takes it
 };
 
 // A zero-window node with a queen hanging and beta some two pawns above its
@@ -335,7 +335,8 @@ TEST_F(PoolAtWork, ACutOffAtASharedNodeAnswersTheRefutation) {
         use_threads(threads);
         for (const HangingQueen& c : kHangingQueens) {
             for (int kind : {NODE_CUT, NODE_ALL}) {
-                const std::string what = std::to_string(threads) + " threads, kind " + std::to_string(kind) + ": " + c.fen;
+                const std::string what =
+                    std::to_string(threads) + " threads, kind " + std::to_string(kind) + ": " + c.fen;
                 auto ctx = root_with_decoy(c.fen, c.decoy);
                 SearchStackEntry* ss = ctx->root_entry();
                 const int beta = ctx->position.state->eval + 500;
