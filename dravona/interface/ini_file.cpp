@@ -19,7 +19,7 @@ namespace dravona {
 namespace {
 
 constexpr std::size_t VALUE_SIZE = 256;   // readers look at 255 characters
-constexpr std::size_t LINE_SIZE = 1024;   // 1023 characters a line
+constexpr std::size_t LINE_CHARS = 1023;  // characters kept of a line
 
 std::FILE* Inifile = nullptr;
 
@@ -206,18 +206,6 @@ int inifile_process(ini_entry* table) {
 
 namespace {
 
-// Reads one line of at most size - 1 characters; the rest of a longer line
-// is passed over, so that it never counts as a line of its own.
-bool read_line(std::FILE* f, char* line, std::size_t size) {
-    if (!std::fgets(line, static_cast<int>(size), f)) return false;
-    const std::size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] != '\n') {
-        int c;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {}
-    }
-    return true;
-}
-
 ini_entry* find_key(ini_entry* table, const char* word) {
     for (ini_entry* e = table; e->key; ++e)
         if (std::strcmp(e->key, word) == 0) return e;
@@ -229,9 +217,12 @@ ini_entry* find_key(ini_entry* table, const char* word) {
 int finifile_process(std::FILE* f, ini_entry* table, std::FILE* const* echo) {
     for (ini_entry* e = table; e->key; ++e) e->flag = 0;
     bool all_ok = true;
-    char line[LINE_SIZE];
-    while (read_line(f, line, sizeof line)) {
-        char word[LINE_SIZE];
+    // The rest of an over-long line is passed over, so that it never counts
+    // as a line of its own.
+    char line[LINE_CHARS + 2];
+    bool cut = false;
+    while (read_bounded_line(f, line, LINE_CHARS, &cut)) {
+        char word[LINE_CHARS + 1];
         parsetoken(line, word, sizeof word);
         if (!word[0] || word[0] == ';') continue;
         const char* value = nullptr;

@@ -377,18 +377,6 @@ const option_entry* find_saved(const char* name) {
     return nullptr;
 }
 
-// Reads one line of at most size - 1 characters, passing over the rest of a
-// longer one.
-bool read_saved_line(std::FILE* f, char* line, std::size_t size) {
-    if (!std::fgets(line, static_cast<int>(size), f)) return false;
-    const std::size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] != '\n') {
-        int c;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {}
-    }
-    return true;
-}
-
 }  // namespace
 
 int option_restorethem() {
@@ -400,8 +388,12 @@ int option_restorethem() {
         return 0;
     }
     bool all_known = true;
-    char line[1024];
-    while (read_saved_line(f, line, sizeof line)) {
+    // A line keeps its first 1023 characters; the rest of a longer one is
+    // passed over.
+    constexpr std::size_t LINE_CHARS = 1023;
+    char line[LINE_CHARS + 2];
+    bool cut = false;
+    while (read_bounded_line(f, line, LINE_CHARS, &cut)) {
         line[std::strcspn(line, "\r\n")] = 0;
         char* s = skipblanks(line);
         if (!*s) continue;
