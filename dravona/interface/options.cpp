@@ -1,7 +1,6 @@
 #include "interface/options.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <climits>
 #include <cstdio>
@@ -51,15 +50,7 @@ void var_set_text(const opt_variable& v, const char* text) {
 }
 
 // " %d": a leading integer within the int range.
-bool scan_int(const char* text, int* out) {
-    const char* s = skipblanks(text);
-    char* end;
-    errno = 0;
-    const long long v = std::strtoll(s, &end, 10);
-    if (end == s || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    *out = static_cast<int>(v);
-    return true;
-}
+bool scan_int(const char* text, int* out) { return leading_int(text, INT_MIN, INT_MAX, out); }
 
 int fopt_str(const option_entry* row, const char* value) {
     var_set_text(row->variable, value);

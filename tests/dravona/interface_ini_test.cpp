@@ -1,11 +1,13 @@
 // The ini reader's line handling: what counts as a line and what a key sees.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "interface/ini_file.h"
+#include "interface/text_util.h"
 
 namespace dravona {
 namespace {
@@ -62,6 +64,34 @@ TEST(DravonaIniLines, EmptyFileAndUnknownKey) {
     // An over-long line's tail is not a line of its own, but its head is.
     EXPECT_EQ(process("zz" + std::string(1030, ' ') + "a = 1\n", got), 0);
     EXPECT_EQ(got[0], -1);
+}
+
+TEST(DravonaIniLines, LeadingIntegerWithinItsRange) {
+    struct Case {
+        const char* text;
+        int lo, hi;
+        bool ok;
+        int value;
+    };
+    const Case cases[] = {
+        {" \t42 and more", -5, 50, true, 42},
+        {"-5", -5, 50, true, -5},
+        {"50", -5, 50, true, 50},
+        {"51", -5, 50, false, 0},
+        {"-6", -5, 50, false, 0},
+        {"2147483647", INT_MIN, INT_MAX, true, INT_MAX},
+        {"-2147483648", INT_MIN, INT_MAX, true, INT_MIN},
+        {"2147483648", INT_MIN, INT_MAX, false, 0},
+        {"99999999999999999999999", INT_MIN, INT_MAX, false, 0},
+        {"", INT_MIN, INT_MAX, false, 0},
+        {"   ", INT_MIN, INT_MAX, false, 0},
+        {"x1", INT_MIN, INT_MAX, false, 0},
+    };
+    for (const Case& c : cases) {
+        int v = 7;
+        EXPECT_EQ(leading_int(c.text, c.lo, c.hi, &v), c.ok) << c.text;
+        EXPECT_EQ(v, c.ok ? c.value : 7) << c.text;   // untouched when refused
+    }
 }
 
 }  // namespace
