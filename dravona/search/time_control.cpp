@@ -21,7 +21,7 @@ std::atomic<i64> opponent_time{0};
 double TC_time = 0;
 double Remaining_time_at_start = 0;
 std::atomic<double> TC_hitstart{0};
-i32 TC_waslast = 1;
+std::atomic<i32> TC_waslast{1};
 std::atomic<i32> TC_pondermiss_signal{0};
 std::atomic<i64> chessclock_start{0};
 time_limits Limits = {{64}, {0}, {0}, {0}, {0}};
@@ -32,7 +32,8 @@ std::atomic<i32> TIMER_RANG{0};
 
 namespace {
 
-i64 game_clock_start = 0;
+// "ucinewgame" may reset the game clock while a search reads it.
+std::atomic<i64> game_clock_start{0};
 std::atomic<i64> game_delay{0};
 std::atomic<i64> iter_delay{0};
 std::atomic<i64> tick_delay{0};
@@ -217,7 +218,7 @@ void adjust_internal_clock(score_sheet* sheet, const search_param* p) {
     }
     log_printf("  Remaining_time_at_start (upd): %.3f\n", Remaining_time_at_start);
     log_printf("  TC_time: %.3f\n", TC_time);
-    log_printf("  TC_waslast: %d\n\n", TC_waslast);
+    log_printf("  TC_waslast: %d\n\n", TC_waslast.load());
 }
 
 void correct_stolen_time() { TC_time = static_cast<double>(remaining_time) / 100; }

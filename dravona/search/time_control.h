@@ -63,7 +63,7 @@ extern std::atomic<i64> opponent_time;
 extern double TC_time;
 extern double Remaining_time_at_start;
 extern std::atomic<double> TC_hitstart;   // set by the main thread at a ponder hit
-extern i32 TC_waslast;
+extern std::atomic<i32> TC_waslast;
 extern std::atomic<i32> TC_pondermiss_signal;
 extern std::atomic<i64> chessclock_start;
 extern time_limits Limits;
