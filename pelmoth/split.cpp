@@ -18,8 +18,8 @@ void copy_entries(SplitPoint& sp, int thread, const SearchStackEntry* ss) {
     for (int i = 0; i < SPLIT_ENTRIES; ++i) sp.entries[thread][i] = ss[i - 2];
 }
 
-// Books up to five idle helpers under the split lock; returns how many,
-// their numbers in `booked`.
+}  // namespace
+
 int book_helpers(SplitPoint& sp, int master, const SearchStackEntry* ss, int booked[MAX_SPLIT_HELPERS]) {
     int n = 0;
     const int threads = threads_in_use.load(std::memory_order_relaxed);
@@ -34,8 +34,6 @@ int book_helpers(SplitPoint& sp, int master, const SearchStackEntry* ss, int boo
     }
     return n;
 }
-
-}  // namespace
 
 bool split(SearchContext& ctx, SearchStackEntry* ss, int depth, int alpha, int beta, int& best, Move& best_move,
            int& count, MovePicker& picker, Move threat, int node_type) {

@@ -49,6 +49,12 @@ struct SplitPoint {
 bool split(SearchContext& ctx, SearchStackEntry* ss, int depth, int alpha, int beta, int& best, Move& best_move,
            int& count, MovePicker& picker, Move threat, int node_type);
 
+// The booking step of `split`, made under the split lock once `sp` is filled:
+// up to MAX_SPLIT_HELPERS idle threads, lowest numbers first, each given the
+// node's stack entries (from `ss`) and the state "booked"; returns how many,
+// their numbers in `booked`.
+int book_helpers(SplitPoint& sp, int master, const SearchStackEntry* ss, int booked[MAX_SPLIT_HELPERS]);
+
 // Whether a node of this kind at this depth may be offered.
 bool split_allowed(const SearchContext& ctx, int depth, int node_type);
 

@@ -95,8 +95,10 @@ int game_load_FEN(const char* text, position_record* pos, int* error) {
 }
 
 void counter_from_full_move(position_record* pos) {
-    const i32 full = static_cast<i32>(pos->ply) < 1 ? 1 : static_cast<i32>(pos->ply);
-    pos->ply = static_cast<u32>(2 * (full - 1) + (pos->white_to_move ? 0 : 1));
+    // Unsigned: the largest full-move number a FEN may carry (2^31 - 1) still
+    // fits twice over in the 32-bit counter.
+    const u32 full = static_cast<i32>(pos->ply) < 1 ? 1u : pos->ply;
+    pos->ply = 2u * (full - 1u) + (pos->white_to_move ? 0u : 1u);
 }
 
 void minipos_fshow(std::FILE* f, const minipos* mini) {

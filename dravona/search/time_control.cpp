@@ -84,9 +84,17 @@ i32 plies_out_of_book(const score_sheet* sheet) {
     return n - std::max(b, e);
 }
 
+// A billion seconds is longer than any game; beyond it the centisecond
+// figures would overflow.
+i64 held_seconds(i64 seconds) {
+    constexpr i64 LONGEST_SECONDS = 1'000'000'000;
+    return std::clamp(seconds, -LONGEST_SECONDS, LONGEST_SECONDS);
+}
+
 }  // namespace
 
 void setparam_st(search_param* p, i64 seconds) {
+    seconds = held_seconds(seconds);
     *p = limits_of(p, TC_MODE_TIME);
     p->max_time = seconds * 100;
     remaining_time = seconds * 300;
@@ -124,6 +132,8 @@ void setparam_infinite(search_param* p) {
 }
 
 i64 setparam_level(search_param* p, i32 moves, i64 base_seconds, i64 increment_seconds) {
+    base_seconds = held_seconds(base_seconds);
+    increment_seconds = held_seconds(increment_seconds);
     *p = limits_of(p, TC_MODE_LEVEL);
     p->moves_to_go = moves;
     p->base_time = base_seconds * 100;

@@ -276,6 +276,10 @@ TEST(PositionText, EpdFenAndMoveNumbers) {
     EXPECT_STREQ(position_export_FEN(&r.pos, buf), late);
     ASSERT_TRUE(makemove_verify(&r.pos, findmove_fromstr(&r.pos, "e6d5")));
     EXPECT_STREQ(position_export_FEN(&r.pos, buf), "8/8/8/3k4/8/4K3/8/8 w - - 13 41");
+    // The largest full-move number a FEN can carry survives the round trip.
+    const char* last = "8/8/4k3/8/8/4K3/8/8 b - - 0 2147483647";
+    ASSERT_EQ(game_load_FEN(last, &r.pos, nullptr), 1);
+    EXPECT_STREQ(position_export_FEN(&r.pos, buf), last);
 
     // En passant square, no castling rights, partial rights.
     ASSERT_EQ(game_load_FEN("4k3/8/8/3pP3/8/8/8/4K2R w K d6 0 1", &r.pos, nullptr), 1);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -313,6 +314,22 @@ TEST_F(Clock, FixedLimits) {
     setparam_infinite(&p);
     EXPECT_EQ(p.infinite, 1);
     EXPECT_EQ(p.max_time, 1000000000);
+}
+
+// "level" and "st" figures beyond any game are held at a billion seconds instead of
+// overflowing when turned into centiseconds.
+TEST_F(Clock, HugeLevelAndMoveTimeFiguresAreHeld) {
+    const i64 huge = std::numeric_limits<i64>::max();
+    EXPECT_EQ(setparam_level(&p, 0, huge, huge), 100'000'000'000);
+    EXPECT_EQ(p.base_time, 100'000'000'000);
+    EXPECT_EQ(remaining_time.load(), 100'000'000'000);
+    setparam_level(&p, 0, 2'147'483'647LL * 61, 0);   // the largest "mm:ss" text
+    EXPECT_EQ(p.base_time, 100'000'000'000);
+    EXPECT_EQ(setparam_level(&p, 40, 300, 2), 200);  // ordinary figures are untouched
+    EXPECT_EQ(p.base_time, 30000);
+    setparam_st(&p, huge);
+    EXPECT_EQ(p.max_time, 100'000'000'000);
+    EXPECT_EQ(remaining_time.load(), 300'000'000'000);
 }
 
 // With 10 ms to 100 ms on the clock, whatever the increment and moves to go,

@@ -107,4 +107,16 @@ TEST_F(SelfPlay, GamesEndWithoutIllegalMoveCrashHangOrLostClock) {
     }
 }
 
+// The same two-second game with four search threads each, shallow shared
+// nodes allowed so that short searches share work too: on a machine with
+// fewer cores the helpers compete with the search thread and each other.
+TEST_F(SelfPlay, FourThreadsKeepTheClockToo) {
+    EngineProcess* engines[2] = {&start_uci(), &start_uci()};
+    for (EngineProcess* e : engines) {
+        e->send("setoption name Threads value 4");
+        e->send("setoption name Minimum Split Depth value 4");
+    }
+    play_game(engines, kControls[0]);
+}
+
 }  // namespace
