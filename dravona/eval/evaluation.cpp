@@ -102,9 +102,12 @@ ev_score evaluation_unclamped(position_record* pos, ev_score alpha, ev_score bet
 ev_score evaluation_calc(position_record* pos, ev_score alpha, ev_score beta, i32 flags) {
     counter_inc(pos->thread_id, CNT_EVALS);
     counter_inc(pos->thread_id, pos->threat_valid ? CNT_EVAL_BB_CACHED : CNT_EVAL_BB_MISSED);
-    // Extreme parameters can give scores beyond a mate; the caches keep 16
-    // bits of a score and the search reads scores past the mate band as mates.
-    return std::clamp(evaluation_unclamped(pos, alpha, beta, flags), -EV_MATE, EV_MATE);
+    // Extreme parameters can give scores in or beyond the mate band, which
+    // the search would take for mates (and the caches keep 16 bits of a
+    // score): they are held below it. A bare king that is mated keeps its
+    // mate score.
+    const ev_score s = evaluation_unclamped(pos, alpha, beta, flags);
+    return s == -EV_MATE ? s : std::clamp(s, -EV_STATIC_MAX, EV_STATIC_MAX);
 }
 
 ev_score evaluation(position_record* pos, ev_score alpha, ev_score beta) {

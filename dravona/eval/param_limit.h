@@ -10,7 +10,7 @@
 // product within one, the largest intermediate of the evaluation is the phase
 // blend of the pawn-structure score: at most 136 limit-sized values times 64,
 // about 8,700 limits or 8.7e8, well below 2^31. The whole evaluation stays
-// below about 900 limits before it is clamped to the mate score.
+// below about 900 limits before it is held below the mate band.
 #pragma once
 
 #include <algorithm>

@@ -406,14 +406,16 @@ TEST_F(Fitting, FitEndsOnTheLimit) {
 }
 
 // The search on top of an evaluation with every parameter at a limit, or at a
-// mix of both: it scores positions to depth 4 like any other.
+// mix of both: it scores positions to depth 4 like any other (promotions
+// included; a board full of queens is left to the evaluation's own test, as
+// its captures make the search slow under the sanitizers).
 TEST_F(Fitting, SearchHoldsWithParametersAtTheLimits) {
     ScratchDir dir;
     test::search_tables_setup();
     CPU_USAGE = 1;
     Request.cpus = 1;
     write_file("in.epd", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - c0 0.5;\n"
-                         "rnbqqqqk/rnbqqqqq/8/8/8/8/RNBQQQQQ/RNBQQQQK w - - c0 0.5;\n"
+                         "7k/PPPP4/8/8/8/8/4pppp/K7 w - - c0 0.5;\n"
                          "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - c0 0.5;\n"
                          "6k1/8/1PP5/8/8/8/8/K6r w - - c0 0.5;\n");
     for (int setting = 0; setting < 3; ++setting) {

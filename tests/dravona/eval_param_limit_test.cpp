@@ -75,6 +75,29 @@ TEST_F(ParamLimit, VectorIsClampedToTheLimit) {
     EXPECT_EQ(EV_side_bonus, -5);
 }
 
+// Scores that extreme parameters push into the mate band are held below it;
+// the mate of a bare king keeps its mate score.
+TEST_F(ParamLimit, ScoresStayBelowTheMateBand) {
+    test::Record r;
+    struct Case {
+        const char* fen;
+        i32 side_bonus;
+        ev_score score;
+    };
+    const Case cases[] = {
+        {test::START_FEN, 100000, 31700},
+        {test::START_FEN, -100000, -31700},
+        {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 27, -32100},
+        {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 100000, -32100},
+    };
+    for (const Case& c : cases) {
+        EV_side_bonus = c.side_bonus;
+        post_loading_init();
+        ASSERT_TRUE(test::load(&r.pos, c.fen));
+        EXPECT_EQ(evaluation_calc(&r.pos, -EV_INFINITY, EV_INFINITY, 0), c.score) << c.fen << " " << c.side_bonus;
+    }
+}
+
 // Positions for every branch of the evaluation: full boards, castling and
 // king attacks, passers and tandems on the seventh rank, opposite bishops, a
 // lone rook against passers, many queens on both sides, few-men endings and
@@ -134,7 +157,7 @@ void check_current_parameters(const std::string& setting) {
         test::mirror_into(r.pos, &m.pos);
         const ev_score a = evaluation_calc(&r.pos, -EV_INFINITY, EV_INFINITY, 0);
         const ev_score b = evaluation_calc(&m.pos, -EV_INFINITY, EV_INFINITY, 0);
-        ASSERT_LE(std::abs(a), EV_MATE) << fen << " " << setting;
+        ASSERT_TRUE(std::abs(a) <= EV_STATIC_MAX || a == -EV_MATE) << a << " " << fen << " " << setting;
         ASSERT_EQ(a, b) << fen << " " << setting;
     }
 }
