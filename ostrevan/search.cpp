@@ -81,11 +81,14 @@ bool zw_node_decided(position& p, i32 beta, int depth, pv_line& pv, i32& value, 
     return false;
 }
 
-// The node's picker with this ply's killers and static evaluation.
-void start_moves(picker& pk, int list, packed_move hash_move, i32 bound, const position& p, int depth, u64 pinned,
-                 u64 cands) {
+// The node's picker with this ply's killers, pins and static evaluation;
+// returns the discovered-check candidates it was given.
+u64 start_moves(picker& pk, int list, packed_move hash_move, i32 bound, const position& p, int depth) {
+    const u64 pinned = pinned_pieces(p, p.side);
+    const u64 cands = discovered_check_candidates(p.side, p);
     picker_start(pk, list, hash_move, killer1_at[p.ply], killer2_at[p.ply], bound, p.ply, depth, p.side, pinned, cands,
                  static_eval_at[p.ply]);
+    return cands;
 }
 
 void store(u64 key, packed_move move, int depth, i32 result, i32 alpha, i32 beta) {
@@ -115,10 +118,8 @@ i32 search_pv_main(position& p, i32 alpha, i32 beta, int depth, bool in_check, p
 
 i32 search_zw_exclude(position& p, i32 beta, int depth, bool in_check, packed_move excluded, packed_move hash_move,
                       packed_move& best) {
-    const u64 pinned = pinned_pieces(p, p.side);
-    const u64 cands = discovered_check_candidates(p.side, p);
     picker pk;
-    start_moves(pk, in_check ? LIST_EVASIONS : LIST_SEARCH, hash_move, beta, p, depth, pinned, cands);
+    const u64 cands = start_moves(pk, in_check ? LIST_EVASIONS : LIST_SEARCH, hash_move, beta, p, depth);
     int n = 0;
     pv_line child;
     while (const packed_move m = next_move(pk, p)) {
@@ -169,6 +170,52 @@ bool internal_iterative_deepening(int depth, packed_move& hash_move, position& p
     const i32 e = eval;
     packed_move ignored = 0;
     return search_zw_exclude(p, e - 20, h, in_check, hash_move, hash_move, ignored) < e - 20;
+}
+
+// What a node's move loop starts from: the picker, the discovered-check
+// candidates and whether the hash move is singular.
+struct node_start {
+    picker pk;
+    u64 cands = 0;
+    bool singular = false;
+};
+
+// Internal deepening with the singular test below `iid_bound` where `deepen`
+// allows it, then the picker over `list` against `bound`. False when the
+// search was stopped meanwhile.
+bool start_node(position& p, probe_result& pr, int depth, int list, i32 bound, i32 iid_bound, bool deepen,
+                bool in_check, node_start& ns) {
+    if (depth > 7 && deepen)
+        ns.singular = internal_iterative_deepening(depth, pr.move, p, pr.move_depth, iid_bound, in_check);
+    if (aborted()) return false;
+    ns.cands = start_moves(ns.pk, list, pr.move, bound, p, depth);
+    return true;
+}
+
+// A zero-window node keeps the best score with its line; true at a cutoff,
+// the move then being the node's.
+bool zw_take(i32 score, packed_move m, i32 beta, const pv_line& child, pv_line& pv, i32& best,
+             packed_move& best_move) {
+    if (score <= best) return false;
+    best = score;
+    pv_update(child, m, pv);
+    if (score < beta) return false;
+    best_move = m;
+    return true;
+}
+
+// A full-window node keeps the best score with its line, and a score above
+// alpha raises it with the move as the node's; true when alpha was raised.
+bool window_take(i32 score, packed_move m, const pv_line& child, pv_line& pv, i32& best, i32& alpha,
+                 packed_move& node_move) {
+    if (score > best) {
+        best = score;
+        pv_update(child, m, pv);
+    }
+    if (score <= alpha) return false;
+    node_move = m;
+    alpha = score;
+    return true;
 }
 
 bool null_move_repeats(const position& p) {
@@ -243,29 +290,23 @@ i32 search_zw_main(position& p, i32 beta, int depth, pv_line& pv, bool no_null) 
         i32 value;
         if (prune_before_moves(p, beta, depth, no_null, pr, value, threat)) return value;
     }
-    const u64 pinned = pinned_pieces(p, p.side);
-    const u64 cands = discovered_check_candidates(p.side, p);
-    bool singular = false;
-    if (depth > 7 && pruning)
-        singular = internal_iterative_deepening(depth, pr.move, p, pr.move_depth, beta - 1, false);
-    if (aborted()) return 0;
-    picker pk;
-    start_moves(pk, LIST_SEARCH, pr.move, beta, p, depth, pinned, cands);
+    node_start ns;
+    if (!start_node(p, pr, depth, LIST_SEARCH, beta, beta - 1, pruning, false, ns)) return 0;
     const bool node_pruning = pruning && piece_count(p, p.side) >= 2;
     const i32 eval = static_eval_at[p.ply];
     i32 best = -INF;
     packed_move best_move = 0;
     int n = 0;
     pv_line child;
-    while (const packed_move m = next_move(pk, p)) {
+    while (const packed_move m = next_move(ns.pk, p)) {
         ++n;
         i32 score;
         if (move_is_draw(m, p)) {
             score = draw_score[p.side];
         } else {
-            const bool check = move_gives_check(p, m, cands);
-            int d = (n == 1 && singular) ? depth : depth - 1;
-            const int stage = picker_stage(pk);
+            const bool check = move_gives_check(p, m, ns.cands);
+            int d = (n == 1 && ns.singular) ? depth : depth - 1;
+            const int stage = picker_stage(ns.pk);
             const bool quiet_candidate = d < depth && !check && stage == STAGE_QUIETS;
             const bool bad_candidate = d < depth && !check && stage == STAGE_BAD_CAPTURES && !move_is_promo(m);
             const int r = lmr_nonpv[std::min(depth, 63)][std::min(n, 63)];
@@ -292,14 +333,7 @@ i32 search_zw_main(position& p, i32 beta, int depth, pv_line& pv, bool no_null) 
             unmake_move(p, u);
         }
         if (aborted()) return 0;
-        if (score > best) {
-            best = score;
-            pv_update(child, m, pv);
-            if (score >= beta) {
-                best_move = m;
-                break;
-            }
-        }
+        if (zw_take(score, m, beta, child, pv, best, best_move)) break;
     }
     if (n == 0 || best == -INF) best = n == 0 ? draw_score[p.side] : best;
     if (best_move) reward_quiet_cut(p, best_move, depth);
@@ -311,39 +345,26 @@ i32 search_zw_check(position& p, i32 beta, int depth, pv_line& pv) {
     probe_result pr;
     i32 decided;
     if (zw_node_decided(p, beta, depth, pv, decided, pr)) return decided;
-    const u64 pinned = pinned_pieces(p, p.side);
-    const u64 cands = discovered_check_candidates(p.side, p);
-    bool singular = false;
-    if (depth > 7 && std::abs(beta) < 32000)
-        singular = internal_iterative_deepening(depth, pr.move, p, pr.move_depth, beta - 1, true);
-    if (aborted()) return 0;
-    picker pk;
-    start_moves(pk, LIST_EVASIONS, pr.move, beta, p, depth, pinned, cands);
+    node_start ns;
+    if (!start_node(p, pr, depth, LIST_EVASIONS, beta, beta - 1, std::abs(beta) < 32000, true, ns)) return 0;
     i32 best = -INF;
     packed_move best_move = 0;
     int n = 0;
     pv_line child;
-    while (const packed_move m = next_move(pk, p)) {
+    while (const packed_move m = next_move(ns.pk, p)) {
         ++n;
         i32 score;
         if (move_is_draw(m, p)) {
             score = draw_score[p.side];
         } else {
-            const bool check = move_gives_check(p, m, cands);
+            const bool check = move_gives_check(p, m, ns.cands);
             undo_record u;
             make_move(p, u, m);
-            score = -search_zw(p, 1 - beta, (n == 1 && singular) ? depth : depth - 1, check, child, n == 1);
+            score = -search_zw(p, 1 - beta, (n == 1 && ns.singular) ? depth : depth - 1, check, child, n == 1);
             unmake_move(p, u);
         }
         if (aborted()) return 0;
-        if (score > best) {
-            best = score;
-            pv_update(child, m, pv);
-            if (score >= beta) {
-                best_move = m;
-                break;
-            }
-        }
+        if (zw_take(score, m, beta, child, pv, best, best_move)) break;
     }
     if (n == 0) best = p.ply - INF;
     store(p.key, best_move, depth, best, beta - 1, beta);
@@ -362,30 +383,26 @@ i32 search_pv_main(position& p, i32 alpha, i32 beta, int depth, bool in_check, p
     if (p.ply >= LAST_PLY) return evaluate(p);
     probe_result pr = probe_node(p);
     gain_update(p);
-    const u64 pinned = pinned_pieces(p, p.side);
-    const u64 cands = discovered_check_candidates(p.side, p);
-    bool singular = false;
-    if (depth > 7 && std::abs(alpha) <= 31999)
-        singular = internal_iterative_deepening(depth, pr.move, p, pr.move_depth, alpha, in_check);
-    if (aborted()) return 0;
-    picker pk;
-    start_moves(pk, in_check ? LIST_EVASIONS : LIST_SEARCH, pr.move, alpha, p, depth, pinned, cands);
+    node_start ns;
+    if (!start_node(p, pr, depth, in_check ? LIST_EVASIONS : LIST_SEARCH, alpha, alpha, std::abs(alpha) <= 31999,
+                    in_check, ns))
+        return 0;
     const i32 alpha_in = alpha;
     i32 best = -INF;
     packed_move node_move = 0;
     bool cut_by_quiet = false;
     int n = 0;
     pv_line child;
-    while (const packed_move m = next_move(pk, p)) {
+    while (const packed_move m = next_move(ns.pk, p)) {
         ++n;
         i32 score;
         if (move_is_draw(m, p)) {
             score = draw_score[p.side];
             child.length = 0;
         } else {
-            const bool check = move_gives_check(p, m, cands);
-            const int d = (n == 1 && singular) ? depth : depth - 1;
-            const bool candidate = !check && d < depth && picker_stage(pk) == STAGE_QUIETS;
+            const bool check = move_gives_check(p, m, ns.cands);
+            const int d = (n == 1 && ns.singular) ? depth : depth - 1;
+            const bool candidate = !check && d < depth && picker_stage(ns.pk) == STAGE_QUIETS;
             undo_record u;
             make_move(p, u, m);
             if (n == 1) {
@@ -401,17 +418,9 @@ i32 search_pv_main(position& p, i32 alpha, i32 beta, int depth, bool in_check, p
             unmake_move(p, u);
         }
         if (aborted()) return 0;
-        if (score > best) {
-            best = score;
-            pv_update(child, m, pv);
-        }
-        if (score > alpha) {
-            node_move = m;
-            alpha = score;
-            if (score >= beta) {
-                cut_by_quiet = !move_is_tactical(m);
-                break;
-            }
+        if (window_take(score, m, child, pv, best, alpha, node_move) && score >= beta) {
+            cut_by_quiet = !move_is_tactical(m);
+            break;
         }
     }
     if (n == 0) best = in_check ? p.ply - INF : draw_score[p.side];
@@ -449,14 +458,7 @@ void quiescence_moves(position& p, picker& pk, i32& alpha, i32 beta, int depth, 
             unmake_move(p, u);
         }
         if (aborted()) return;
-        if (score > best) {
-            best = score;
-            pv_update(child, m, pv);
-        }
-        if (score > alpha) {
-            node_move = m;
-            alpha = score;
-        }
+        window_take(score, m, child, pv, best, alpha, node_move);
         if (score >= beta) return;
     }
 }
@@ -494,11 +496,9 @@ i32 qsearch(position& p, i32 alpha, i32 beta, int depth, pv_line& pv, bool pv_no
         if (eval >= beta) return eval;
         alpha = eval;
     }
-    const u64 pinned = pinned_pieces(p, p.side);
-    const u64 cands = discovered_check_candidates(p.side, p);
     const int list = pv_node ? (depth < -1 ? LIST_QS_PV_DEEP : LIST_QS_PV) : (depth < 0 ? LIST_QS_DEEP : LIST_QS_ZERO);
     picker pk;
-    start_moves(pk, list, hash_move, alpha, p, depth, pinned, cands);
+    const u64 cands = start_moves(pk, list, hash_move, alpha, p, depth);
     i32 best = eval;
     packed_move node_move = 0;
     int count = 0;
@@ -519,10 +519,8 @@ i32 qsearch_check(position& p, i32 alpha, i32 beta, int depth, pv_line& pv, bool
     if (p.ply >= LAST_PLY) return evaluate(p);
     static_eval_at[p.ply] = -INF;
     const i32 alpha_in = alpha;
-    const u64 pinned = pinned_pieces(p, p.side);
-    const u64 cands = discovered_check_candidates(p.side, p);
     picker pk;
-    start_moves(pk, LIST_EVASIONS, hash_move, alpha, p, depth, pinned, cands);
+    const u64 cands = start_moves(pk, LIST_EVASIONS, hash_move, alpha, p, depth);
     i32 best = -INF;
     packed_move node_move = 0;
     int count = 0;

@@ -294,10 +294,18 @@ void update_killers(move (&table)[KILLER_PLIES][2], int ply, move m) {
     }
 }
 
-void record_gain(quiet_entry& q, int eval, const position& child) {
-    if (child.static_eval == NO_EVAL) return;
-    q.gain = -(eval + child.static_eval);
-    q.measured = 1;
+void reward_cut_killers(bool in_check, const move_class& c, int ply, move m) {
+    if (!in_check && c.quiet) update_killers(killers, ply, m);
+    if (in_check && !c.capture_mark) update_killers(check_killers, ply, m);
+}
+
+bool child_searched(quiet_entry* quiets, int qi, int eval, const position& child) {
+    // The gain is known only when the child was evaluated.
+    if (qi >= 0 && child.static_eval != NO_EVAL) {
+        quiets[qi].gain = -(eval + child.static_eval);
+        quiets[qi].measured = 1;
+    }
+    return !search_control.abort_flag;
 }
 
 void update_history(int side, const quiet_entry* list, int best_index, int depth) {
@@ -491,14 +499,12 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
             if (settings.lmr_enabled && !no_reduce && dd >= 6 && best_score > -31901 && legal > 1 && reduction > 1 &&
                 !tactical && !is_killer && (dd > 9 || last_move_threat(child) == 0)) {
                 v = -search_zw(child, 1 - beta, reduced_depth(dd, reduction), ply + 1, tmp, 0, 0);
-                if (qi >= 0) record_gain(quiets[qi], eval, child);
-                if (search_control.abort_flag) return 0;
+                if (!child_searched(quiets, qi, eval, child)) return 0;
                 done = v < beta;
             }
             if (!done) {
                 v = -search_zw(child, 1 - beta, dd - 2, ply + 1, tmp, 0, 0);
-                if (qi >= 0) record_gain(quiets[qi], eval, child);
-                if (search_control.abort_flag) return 0;
+                if (!child_searched(quiets, qi, eval, child)) return 0;
             }
         }
 
@@ -506,11 +512,8 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
             best_score = v;
             if (v >= beta) {
                 best[0] = m;
-                if (!in_check && quiet) {
-                    fail_high_quiet = qi;
-                    update_killers(killers, ply, m);
-                }
-                if (in_check && !c.capture_mark) update_killers(check_killers, ply, m);
+                if (!in_check && quiet) fail_high_quiet = qi;
+                reward_cut_killers(in_check, c, ply, m);
                 store_flag = 1;
                 break;
             }

@@ -97,8 +97,13 @@ int late_move_reduction(const u8 (&table)[25][128], int phase_index, int late_mo
 int count_legal_replies(const position& pos);
 // The move becomes killer 1, the old killer 1 killer 2 (nothing beyond the table).
 void update_killers(move (&table)[KILLER_PLIES][2], int ply, move m);
-// Measures the gain of the quiet move whose child was just searched.
-void record_gain(quiet_entry& q, int eval, const position& child);
+// A move that cut its node off becomes a killer: a quiet one in the plain
+// table, one made in check that takes nothing in the table of check nodes.
+void reward_cut_killers(bool in_check, const move_class& c, int ply, move m);
+// After the search of a child: measures the gain of its quiet move (the one at
+// `qi` in the node's list, if it has a place there). False when the search
+// was stopped meanwhile.
+bool child_searched(quiet_entry* quiets, int qi, int eval, const position& child);
 // History and gain updates after the quiet move list[best_index] proved best:
 // the quiet moves searched before it were not.
 void update_history(int side, const quiet_entry* list, int best_index, int depth);

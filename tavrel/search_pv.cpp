@@ -98,7 +98,7 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
         child_pv[0] = 0;
         const entered_move em = look_at_move(pos, child, m, quiets, quiet_count);
         const move_class& c = em.c;
-        const bool takes = c.takes, quiet = c.quiet, tactical = c.tactical;
+        const bool takes = c.takes, tactical = c.tactical;
         const int from = move_from(m), to = move_to(m), mk = move_kind(m);
         const int qi = em.quiet_index;
         int v;
@@ -135,25 +135,21 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
 
             if (searched == 1) {
                 v = -search_pv(child, -beta, -alpha, dd - 2, ply + 1, child_pv);
-                if (qi >= 0) record_gain(quiets[qi], eval, child);
-                if (search_control.abort_flag) return 0;
+                if (!child_searched(quiets, qi, eval, child)) return 0;
             } else {
                 bool done = false;
                 if (settings.lmr_enabled && !no_reduce && dd >= 6 && reduction > 1 && best_score > -31901 &&
                     !tactical && (dd > 9 || last_move_threat(child) == 0)) {
                     v = -search_zw(child, -alpha, reduced_depth(dd, reduction), ply + 1, tmp, 0, 0);
-                    if (qi >= 0) record_gain(quiets[qi], eval, child);
-                    if (search_control.abort_flag) return 0;
+                    if (!child_searched(quiets, qi, eval, child)) return 0;
                     done = v <= alpha;
                 }
                 if (!done) {
                     v = -search_zw(child, -alpha, dd - 2, ply + 1, tmp, 0, 0);
-                    if (qi >= 0) record_gain(quiets[qi], eval, child);
-                    if (search_control.abort_flag) return 0;
+                    if (!child_searched(quiets, qi, eval, child)) return 0;
                     if (v > alpha) {
                         v = -search_pv(child, -beta, -alpha, dd - 2, ply + 1, child_pv);
-                        if (qi >= 0) record_gain(quiets[qi], eval, child);
-                        if (search_control.abort_flag) return 0;
+                        if (!child_searched(quiets, qi, eval, child)) return 0;
                     }
                 }
             }
@@ -168,8 +164,7 @@ int search_pv(position& pos, int alpha, int beta, int depth, int ply, move pv[PV
                 alpha = v;
                 join_pv(pv, m, child_pv);
                 if (v >= beta) {
-                    if (!in_check && quiet) update_killers(killers, ply, m);
-                    if (in_check && !c.capture_mark) update_killers(check_killers, ply, m);
+                    reward_cut_killers(in_check, c, ply, m);
                     break;
                 }
             }

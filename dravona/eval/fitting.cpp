@@ -10,6 +10,7 @@
 
 #include <sys/mman.h>
 
+#include "board/staged_file.h"
 #include "board/sysport.h"
 #include "eval/evaluation.h"
 #include "eval/param_limit.h"
@@ -131,13 +132,12 @@ i64 load_references(const char* file, reference_set* set) {
 void save_references(const reference_set* set, const char* file) {
     const auto t0 = std::chrono::steady_clock::now();
     std::printf("Saving %ld references\n", static_cast<long>(set->count));
-    char temp[4096];
-    std::snprintf(temp, sizeof temp, "%s.tmp", file);
-    std::FILE* f = std::fopen(temp, "w");
-    if (!f) {
+    staged_file out;
+    if (!out.open(file)) {
         std::fprintf(stderr, "Could not open %s for writing.\n", file);
         return;
     }
+    std::FILE* f = out.stream();
     char epd[FEN_TEXT_SIZE];
     for (i64 i = 0; i < set->count; ++i) {
         if (minipos_mencount(&set->positions[i]) >= MIN_MEN)
@@ -147,11 +147,7 @@ void save_references(const reference_set* set, const char* file) {
             std::fflush(stdout);
         }
     }
-    const bool ok = std::fclose(f) == 0 && std::rename(temp, file) == 0;
-    if (!ok) {
-        std::remove(temp);
-        std::fprintf(stderr, "Could not open %s for writing.\n", file);
-    }
+    if (!out.commit()) std::fprintf(stderr, "Could not open %s for writing.\n", file);
     std::printf("\nTime elapsed on saving: %.2f seconds\n", seconds_since(t0));
 }
 

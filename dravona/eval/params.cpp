@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/staged_file.h"
 #include "eval/derived_tables.h"
 #include "eval/param_file.h"
 #include "eval/param_limit.h"
@@ -90,18 +91,16 @@ int set_parameter_value(const char* name, const char* value) {
 // Written to a temporary beside the file and renamed over it, so that a
 // reader never sees half a file.
 void saveevp_var(const char* path) {
-    char temp[4096];
-    std::snprintf(temp, sizeof temp, "%s.tmp", path);
-    std::FILE* f = std::fopen(temp, "w");
-    if (!f) {
+    staged_file out;
+    if (!out.open(path)) {
         std::printf("Error in handling file %s\n", path);
         return;
     }
+    std::FILE* f = out.stream();
     int n = 0;
     for (const param_row* r = paramlist; r->name; ++r, ++n)
         std::fprintf(f, "%s %s %d\n", r->name, r->flag ? "~" : "=", *r->variable);
-    if (std::fclose(f) != 0 || std::rename(temp, path) != 0) {
-        std::remove(temp);
+    if (!out.commit()) {
         std::printf("Error in handling file %s\n", path);
         return;
     }

@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "board/staged_file.h"
 #include "interface/pgn_reader.h"
-#include "interface/staged_file.h"
 #include "search/table_memory.h"
 #include "search/time_control.h"
 

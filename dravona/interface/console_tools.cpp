@@ -1,6 +1,5 @@
 #include "interface/console_tools.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -139,14 +138,12 @@ int cmd_parload(command_args a) { return file_tool(a, load_parameters); }
 int cmd_pardev(command_args a) { return file_tool(a, pardev_command); }
 
 int cmd_damping(command_args a) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(a.rest, &end, 10);
-    if (end == a.rest || errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+    int v;
+    if (!leading_int(a.rest, INT_MIN, INT_MAX, &v)) {
         command_error(a.error_text);
         return 0;
     }
-    damping_command(static_cast<i32>(v));
+    damping_command(v);
     std::fflush(stdout);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "board/position.h"
+#include "board/staged_file.h"
 #include "eval/evaluation.h"
 #include "interface/log.h"
 #include "interface/move_text.h"
@@ -17,7 +18,6 @@
 #include "interface/position_text.h"
 #include "interface/protocols.h"
 #include "interface/settings.h"
-#include "interface/staged_file.h"
 #include "interface/testlog.h"
 #include "interface/text_util.h"
 #include "interface/thinking.h"

@@ -19,31 +19,21 @@ namespace dravona {
 namespace {
 
 constexpr std::size_t VALUE_SIZE = 256;   // readers look at 255 characters
-constexpr std::size_t LINE_SIZE = 1024;   // 1023 characters a line
+constexpr std::size_t LINE_CHARS = 1023;  // characters kept of a line
 
 std::FILE* Inifile = nullptr;
 
 // The value text cut to what a reader looks at.
 void value_copy(char* out, const char* value) { std::snprintf(out, VALUE_SIZE, "%s", value); }
 
-// A leading decimal integer within the range; what follows it is not read.
-bool read_int(const char* text, long long lo, long long hi, long long* out) {
-    const char* s = skipblanks(text);
-    char* end;
-    errno = 0;
-    const long long v = std::strtoll(s, &end, 10);
-    if (end == s || errno == ERANGE || v < lo || v > hi) return false;
-    *out = v;
-    return true;
-}
-
-template <class T>
+// A leading integer within the range; what follows it is not read.
+template <class T, int LO = INT_MIN, int HI = INT_MAX>
 int ini_int(const char* value, void* var) {
     char v[VALUE_SIZE];
     value_copy(v, value);
-    long long n;
-    if (!read_int(v, INT_MIN, INT_MAX, &n)) return 0;
-    *static_cast<T*>(var) = static_cast<int>(n);
+    int n;
+    if (!leading_int(v, LO, HI, &n)) return 0;
+    *static_cast<T*>(var) = n;
     return 1;
 }
 
@@ -68,16 +58,6 @@ int ini_mem(const char* value, void* var) {
     default: break;
     }
     *static_cast<T*>(var) = static_cast<u64>(n) * scale;
-    return 1;
-}
-
-template <class T>
-int ini_cpus(const char* value, void* var) {
-    char v[VALUE_SIZE];
-    value_copy(v, value);
-    long long n;
-    if (!read_int(v, 1, 16, &n)) return 0;
-    *static_cast<T*>(var) = static_cast<int>(n);
     return 1;
 }
 
@@ -157,7 +137,7 @@ const ini_entry cmdlist[INI_KEYS + 1] = {
     {"tb_path_3", tb_path_C, ini_cstr<TB_PATH_SIZE>, "Error in tb_path_3 at initialization", 0},
     {"tb_path_4", tb_path_D, ini_cstr<TB_PATH_SIZE>, "Error in tb_path_4 at initialization", 0},
     {"tb_pouncing_mode", &TB_pouncing_mode, ini_onoff<AI>, "Error in pouncing mode", 0},
-    {"cores", &CPU_USAGE, ini_cpus<A32>, "Wrong number of cores or out of range", 0},
+    {"cores", &CPU_USAGE, ini_int<A32, 1, 16>, "Wrong number of cores or out of range", 0},
     {"bt_threshold", &BT_threshold, ini_int<int>, "Error bt_threshold", 0},
     {"bt_length", &BT_length, ini_int<int>, "Error bt_bt_length", 0},
     {"forced_sn", &FORCED_SN, ini_int<AI>, "Error forced_sn", 0},
@@ -206,18 +186,6 @@ int inifile_process(ini_entry* table) {
 
 namespace {
 
-// Reads one line of at most size - 1 characters; the rest of a longer line
-// is passed over, so that it never counts as a line of its own.
-bool read_line(std::FILE* f, char* line, std::size_t size) {
-    if (!std::fgets(line, static_cast<int>(size), f)) return false;
-    const std::size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] != '\n') {
-        int c;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {}
-    }
-    return true;
-}
-
 ini_entry* find_key(ini_entry* table, const char* word) {
     for (ini_entry* e = table; e->key; ++e)
         if (std::strcmp(e->key, word) == 0) return e;
@@ -229,9 +197,12 @@ ini_entry* find_key(ini_entry* table, const char* word) {
 int finifile_process(std::FILE* f, ini_entry* table, std::FILE* const* echo) {
     for (ini_entry* e = table; e->key; ++e) e->flag = 0;
     bool all_ok = true;
-    char line[LINE_SIZE];
-    while (read_line(f, line, sizeof line)) {
-        char word[LINE_SIZE];
+    // The rest of an over-long line is passed over, so that it never counts
+    // as a line of its own.
+    char line[LINE_CHARS + 2];
+    bool cut = false;
+    while (read_bounded_line(f, line, LINE_CHARS, &cut)) {
+        char word[LINE_CHARS + 1];
         parsetoken(line, word, sizeof word);
         if (!word[0] || word[0] == ';') continue;
         const char* value = nullptr;

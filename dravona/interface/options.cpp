@@ -1,7 +1,6 @@
 #include "interface/options.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <climits>
 #include <cstdio>
@@ -51,15 +50,7 @@ void var_set_text(const opt_variable& v, const char* text) {
 }
 
 // " %d": a leading integer within the int range.
-bool scan_int(const char* text, int* out) {
-    const char* s = skipblanks(text);
-    char* end;
-    errno = 0;
-    const long long v = std::strtoll(s, &end, 10);
-    if (end == s || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    *out = static_cast<int>(v);
-    return true;
-}
+bool scan_int(const char* text, int* out) { return leading_int(text, INT_MIN, INT_MAX, out); }
 
 int fopt_str(const option_entry* row, const char* value) {
     var_set_text(row->variable, value);
@@ -377,18 +368,6 @@ const option_entry* find_saved(const char* name) {
     return nullptr;
 }
 
-// Reads one line of at most size - 1 characters, passing over the rest of a
-// longer one.
-bool read_saved_line(std::FILE* f, char* line, std::size_t size) {
-    if (!std::fgets(line, static_cast<int>(size), f)) return false;
-    const std::size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] != '\n') {
-        int c;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {}
-    }
-    return true;
-}
-
 }  // namespace
 
 int option_restorethem() {
@@ -400,8 +379,12 @@ int option_restorethem() {
         return 0;
     }
     bool all_known = true;
-    char line[1024];
-    while (read_saved_line(f, line, sizeof line)) {
+    // A line keeps its first 1023 characters; the rest of a longer one is
+    // passed over.
+    constexpr std::size_t LINE_CHARS = 1023;
+    char line[LINE_CHARS + 2];
+    bool cut = false;
+    while (read_bounded_line(f, line, LINE_CHARS, &cut)) {
         line[std::strcspn(line, "\r\n")] = 0;
         char* s = skipblanks(line);
         if (!*s) continue;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/staged_file.h"
 #include "interface/pgn_reader.h"
-#include "interface/staged_file.h"
 #include "search/score_sheet.h"
 
 namespace dravona {

@@ -1,7 +1,9 @@
 #include "interface/text_util.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace dravona {
@@ -75,6 +77,16 @@ int strcmp_ci(const char* a, const char* b) {
         const int cb = std::tolower(static_cast<unsigned char>(*b));
         if (ca != cb || ca == 0) return ca - cb;
     }
+}
+
+bool leading_int(const char* text, int lo, int hi, int* out) {
+    const char* s = skipblanks(text);
+    char* end;
+    errno = 0;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end == s || errno == ERANGE || v < lo || v > hi) return false;
+    *out = static_cast<int>(v);
+    return true;
 }
 
 bool read_bounded_line(std::FILE* f, char* buf, std::size_t max, bool* cut) {

@@ -29,6 +29,10 @@ constexpr std::size_t PARSE_SIZE = 1024;
 // the text after the separator, or the end when there is none.
 const char* parse(const char* s, char sep, char* out, std::size_t size = PARSE_SIZE);
 
+// A leading decimal integer (after white space) within lo..hi; what follows
+// it is not read. False, with *out untouched, when there is none in range.
+bool leading_int(const char* text, int lo, int hi, int* out);
+
 // Reads one line of at most max characters into buf (max + 2 bytes), with
 // its newline; a longer line is read to its end, the rest dropped and *cut
 // set. False at the end of the file with nothing read.

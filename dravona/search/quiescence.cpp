@@ -46,13 +46,60 @@ bool passed_over(position_record* pos, u32 move, i32 margin, i32 gap, bool recap
     return false;
 }
 
-void hand_line(node_lines& lines, u32 best_move, variation* line) {
-    if (best_move && line) {
-        variation_append(lines.best, best_move);
-        variation_copy(line, lines.best);
+// The move loop of a quiescence node, shared by the quiet and the in-check
+// node: the window, the best move so far with its line, and the moves searched.
+struct move_loop {
+    enum step { SKIPPED, SEARCHED, RAISED, STOPPED };
+
+    position_record* pos;
+    i32 plies, qply, recaptures_only, a, beta;
+    i32* stop;
+    variation* line;
+    move_pool pool;
+    node_lines lines;
+    u32 best_move = 0;
+    i32 searched = 0;
+
+    move_loop(position_record* p, i32 pick_mode, i32 pl, i32 q, i32 recaptures, i32 alpha, i32 b, i32* st,
+              variation* ln)
+        : pos(p), plies(pl), qply(q), recaptures_only(recaptures), a(alpha), beta(b), stop(st), line(ln) {
+        pool_init(&pool, pos, pick_mode, 0, plies);
+        if (line) lines.take(pos);
     }
-    lines.release();
-}
+
+    bool next(u32* move) { return pool_pick(move, &pool, pos, plies) != 0; }
+
+    // Makes the move, searches it a ply deeper and takes it back. A score
+    // above the lower bound raises it and makes the move the best.
+    step search(u32 move) {
+        if (!makemovepseudo_verify(pos, move)) return SKIPPED;
+        ++searched;
+        count_node(pos);
+        const i32 v = -quies_search(pos, plies + 1, -beta, -a, lines.child, stop, qply + 1, recaptures_only);
+        lazy_unmakemove(pos, move);
+        if (*stop) return STOPPED;
+        if (v <= a) return SEARCHED;
+        a = v;
+        best_move = move;
+        if (line) lines.swap();
+        return RAISED;
+    }
+
+    // Ends the loop at a cutoff, counted with the moves it took.
+    void cut() { count_cut(pos, searched); }
+
+    // Frees the pool and hands the best line up; whether the pool overflowed.
+    bool finish() {
+        const bool overflow = pool.overflow != 0;
+        pool_done(&pool, pos);
+        if (best_move && line) {
+            variation_append(lines.best, best_move);
+            variation_copy(line, lines.best);
+        }
+        lines.release();
+        return overflow;
+    }
+};
 
 }  // namespace
 
@@ -93,36 +140,22 @@ i32 quies_search(position_record* pos, i32 plies, i32 alpha, i32 beta, variation
     if (a >= beta) return quies_adjust_out(beta, qply);
     const i32 gap = a - e;
 
-    move_pool pool;
-    pool_init(&pool, pos, quies_pick_mode(gap, M, qply), 0, plies);
-    node_lines lines;
-    if (line) lines.take(pos);
     if (qply >= 7) recaptures_only = 1;
-    u32 best_move = 0, move = 0;
-    i32 searched = 0;
-    while (pool_pick(&move, &pool, pos, plies)) {
+    move_loop loop(pos, quies_pick_mode(gap, M, qply), plies, qply, recaptures_only, a, beta, stop, line);
+    u32 move = 0;
+    while (loop.next(&move)) {
         if (passed_over(pos, move, M, gap, recaptures_only)) continue;
-        if (!makemovepseudo_verify(pos, move)) continue;
-        ++searched;
-        count_node(pos);
-        const i32 v = -quies_search(pos, plies + 1, -beta, -a, lines.child, stop, qply + 1, recaptures_only);
-        lazy_unmakemove(pos, move);
-        if (*stop) break;
-        if (v > a) {
-            a = v;
-            best_move = move;
-            if (line) lines.swap();
-            if (a >= beta) {
-                count_cut(pos, searched);
-                break;
-            }
+        const move_loop::step s = loop.search(move);
+        if (s == move_loop::STOPPED) break;
+        if (s == move_loop::RAISED && loop.a >= beta) {
+            loop.cut();
+            break;
         }
     }
-    const bool overflow = pool.overflow != 0;
-    pool_done(&pool, pos);
-    hand_line(lines, best_move, line);
+    const bool overflow = loop.finish();
     if (*stop) return SCORE_STOPPED;
-    if (searched == 0 && a < 0 && !overflow && !legal_avail_fast(pos)) return 0;
+    a = loop.a;
+    if (loop.searched == 0 && a < 0 && !overflow && !legal_avail_fast(pos)) return 0;
     return quies_adjust_out(std::min(a, beta), qply);
 }
 
@@ -131,36 +164,22 @@ i32 quies_check_evasion(position_record* pos, i32 plies, i32 alpha, i32 beta, va
     if (line) line->n = 0;
     if (node_stop_test(pos, stop)) return SCORE_STOPPED;
     if (plies >= PLY_LIMIT) return evaluation(pos, alpha, beta);
-    move_pool pool;
-    pool_init(&pool, pos, PICK_REGULAR, 0, plies);
-    node_lines lines;
-    if (line) lines.take(pos);
-    i32 best = -SCORE_INF, a = alpha, searched = 0;
-    u32 best_move = 0, move = 0;
-    while (pool_pick(&move, &pool, pos, plies)) {
-        if (!makemovepseudo_verify(pos, move)) continue;
-        ++searched;
-        count_node(pos);
-        const i32 v = -quies_search(pos, plies + 1, -beta, -a, lines.child, stop, qply + 1, recaptures_only);
-        lazy_unmakemove(pos, move);
-        if (*stop) break;
-        best = std::max(best, v);
-        if (best > a) {
-            a = best;
-            best_move = move;
-            if (line) lines.swap();
-        }
-        if (a >= beta) {
-            count_cut(pos, searched);
+    move_loop loop(pos, PICK_REGULAR, plies, qply, recaptures_only, alpha, beta, stop, line);
+    u32 move = 0;
+    while (loop.next(&move)) {
+        const move_loop::step s = loop.search(move);
+        if (s == move_loop::STOPPED) break;
+        if (s != move_loop::SKIPPED && loop.a >= beta) {
+            loop.cut();
             break;
         }
     }
-    const bool overflow = pool.overflow != 0;
-    pool_done(&pool, pos);
-    hand_line(lines, best_move, line);
+    const bool overflow = loop.finish();
     if (*stop) return SCORE_STOPPED;
-    if (searched == 0) best = overflow ? evaluation(pos, alpha, beta) : eval_dead(pos);
-    return std::min(std::max(best, a), beta);
+    // With moves searched the lower bound already holds the best score.
+    if (loop.searched > 0) return std::min(loop.a, beta);
+    const i32 best = overflow ? evaluation(pos, alpha, beta) : eval_dead(pos);
+    return std::min(std::max(best, alpha), beta);
 }
 
 }  // namespace dravona

@@ -62,6 +62,11 @@ bool prepare(u32 side, u32 ep, const u32* ws, const u32* bs, const u8* wp, const
 
 bool lone_kings(const u8* wp, const u8* bp) { return wp[0] && !wp[1] && bp[0] && !bp[1]; }
 
+// Two bare kings: a draw where they stand apart on the board, else no position.
+tb_info_code lone_kings_value(const u32* ws, const u32* bs) {
+    return (ws[0] < 64 && bs[0] < 64 && !kings_close(ws[0], bs[0])) ? TBI_DRAW : TBI_FORBIDDEN;
+}
+
 // Removes entry k of a side's lists, closing the gap.
 void remove_man(u32* sq, u8* pc, u32 k) {
     for (; pc[k]; ++k) {
@@ -105,8 +110,7 @@ bool fold_ep_captures(probe_lists& p, bool hard, dtm_value* best) {
 bool tb_probe_lists(u32 side, u32 ep, const u32* ws, const u32* bs, const u8* wp, const u8* bp,
                     bool hard, dtm_value* result) {
     if (lone_kings(wp, bp)) {
-        *result = (ws[0] < 64 && bs[0] < 64 && !kings_close(ws[0], bs[0])) ? TBI_DRAW
-                                                                                   : TBI_FORBIDDEN;
+        *result = lone_kings_value(ws, bs);
         return true;
     }
     probe_lists p;
@@ -202,8 +206,7 @@ bool tb_probe_wdl(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8
     *info = TBI_FORBIDDEN;
     if (side > 1) return false;
     if (lone_kings(wp, bp)) {
-        *info = (ws[0] < 64 && bs[0] < 64 && !kings_close(ws[0], bs[0])) ? TBI_DRAW
-                                                                                 : TBI_FORBIDDEN;
+        *info = lone_kings_value(ws, bs);
         return true;
     }
     probe_lists p;

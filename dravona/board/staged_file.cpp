@@ -1,4 +1,4 @@
-#include "interface/staged_file.h"
+#include "board/staged_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
