@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "eval/material.h"
+#include "eval/param_limit.h"
 #include "eval/params.h"
 
 namespace dravona {
@@ -30,10 +31,6 @@ i32 Distance_passer_score[11], Distance_weaker_score[11];
 i32 center_tropic[64];
 i32 h1a8_tropic[64];
 
-namespace {
-inline i32 trunc_i(double x) { return static_cast<i32>(std::trunc(x)); }
-}  // namespace
-
 void synergy_init() {
     std::memset(synergy, 0, sizeof synergy);
     synergy[KNIGHT][KNIGHT] = KNIGHT_PAIR_VALUE;
@@ -55,22 +52,22 @@ void synergy_init() {
     B_Q_syn = EV_B_Q_syn;
     R_Q_syn = EV_R_Q_syn;
     const double drop = EV_PTRADE_MAXDROP, c = EV_PTRADE_CURVATURE / 1000.0;
-    for (int n = 0; n <= 8; ++n) pawn_trade_factor[n] = trunc_i(std::pow(n / 8.0, c) * drop + 1000.5 - drop);
+    for (int n = 0; n <= 8; ++n) pawn_trade_factor[n] = held_trunc(std::pow(n / 8.0, c) * drop + 1000.5 - drop);
 }
 
 // The saturating curve drop * m^n / (m^n + K) - drop; exactly -drop at m = 0.
 static void saturating_curve(i32* table, int count, i32 n_param, i32 k_param, i32 drop) {
     const double n = n_param / 1000.0, K = std::pow(k_param / 1000.0, n), D = drop;
-    table[0] = trunc_i(-D);
+    table[0] = held_trunc(-D);
     for (int m = 1; m < count; ++m) {
         const double mn = std::pow(static_cast<double>(m), n);
-        table[m] = trunc_i(D * mn / (mn + K) - D);
+        table[m] = held_trunc(D * mn / (mn + K) - D);
     }
 }
 
 static void queen_curve(i32* table, i32 drop, i32 curvature) {
     const double D = drop, c = curvature / 1000.0;
-    for (int m = 0; m < 28; ++m) table[m] = trunc_i(std::pow(m / 27.0, c) * D + 150 - D);
+    for (int m = 0; m < 28; ++m) table[m] = held_trunc(std::pow(m / 27.0, c) * D + 150 - D);
 }
 
 void byte_popcount_init() {
@@ -83,7 +80,7 @@ void mobility_init() {
     std::copy(nkeys, nkeys + 8, N_location_key);
     std::copy(bkeys, bkeys + 8, B_location_key);
     const double bd = EV_B_MOB_DROP, bc = EV_B_MOB_CURVATURE / 1000.0;
-    for (int m = 0; m < 14; ++m) B_mobility_score[m] = trunc_i((1 - std::pow(1 - m / 13.0, bc)) * bd - bd);
+    for (int m = 0; m < 14; ++m) B_mobility_score[m] = held_trunc((1 - std::pow(1 - m / 13.0, bc)) * bd - bd);
     saturating_curve(R_mobility_score, 15, EV_RM_N, EV_RM_K, EV_RM_drop);
     saturating_curve(N_mobility_score, 9, EV_NM_N, EV_NM_K, EV_NM_drop);
     queen_curve(Q_mobility_score_oppside_ope, EV_Q_MOB_DROP_opp_ope, EV_Q_MOB_CURVATURE_opp_ope);
@@ -152,8 +149,8 @@ void knight_filltable() {
         const double c = k / 2.0;
         for (int sq = 0; sq < 64; ++sq) {
             const double r = sq / 8, f = sq % 8;
-            const i32 v = trunc_i(((r - 3.5) * (r - 3.5) + (f - c) * (f - c)) * (-A / 100) + H / 100) * EV_N_psq_factor;
-            Knight_PST[k][sq] = v / 100;
+            const i32 dome = held_trunc(((r - 3.5) * (r - 3.5) + (f - c) * (f - c)) * (-A / 100) + H / 100);
+            Knight_PST[k][sq] = scaled(dome, EV_N_psq_factor, 100);
         }
     }
 }
@@ -163,10 +160,10 @@ void fill_pst(const i32 rank_values[8], const i32 file_values[4], i32 table[64])
         for (int f = 0; f < 8; ++f) table[8 * r + f] = rank_values[r] + file_values[f < 4 ? f : 7 - f];
 }
 
-static void passer_like_table(i32 base, i32 threat, const i32 file_values[4], i32 table[64]) {
+static void passer_like_table(i64 base, i32 threat, const i32 file_values[4], i32 table[64]) {
     const double c = EV_PASSED_BONUS_CURVATURE / 1000.0, X = base / std::pow(5.0, c);
     i32 ranks[8] = {0, 0, 0, 0, 0, 0, 0, threat};
-    for (int k = 1; k <= 5; ++k) ranks[k + 1] = trunc_i(X * std::pow(static_cast<double>(k), c) + 0.5);
+    for (int k = 1; k <= 5; ++k) ranks[k + 1] = held_trunc(X * std::pow(static_cast<double>(k), c) + 0.5);
     fill_pst(ranks, file_values, table);
 }
 
@@ -175,11 +172,11 @@ void pawn_structurevalues_init() {
     const i32 fe[4] = {EV_RP_e, EV_NP_e, EV_BP_e, EV_QP_e};
     const i32 to = EV_PASSED_PROMOTE_THREAT_O, te = EV_PASSED_PROMOTE_THREAT_E;
     passer_like_table(EV_PASSED_BONUS_ROW, te, fe, Passed_pst_e);
-    passer_like_table(EV_PASSED_BONUS_ROW * EV_PASSED_BONUS_ROW_OPENING / 100, to, fo, Passed_pst_o);
+    passer_like_table(i64{EV_PASSED_BONUS_ROW} * EV_PASSED_BONUS_ROW_OPENING / 100, to, fo, Passed_pst_o);
     passer_like_table(EV_CANDIDATE_BONUS_ROW, te, fe, Candid_pst_e);
-    passer_like_table(EV_CANDIDATE_BONUS_ROW * EV_CANDIDATE_BONUS_ROW_OPENING / 100, to, fo, Candid_pst_o);
+    passer_like_table(i64{EV_CANDIDATE_BONUS_ROW} * EV_CANDIDATE_BONUS_ROW_OPENING / 100, to, fo, Candid_pst_o);
     passer_like_table(EV_HELPER_BONUS_ROW, te, fe, Helper_pst_e);
-    passer_like_table(EV_HELPER_BONUS_ROW * EV_HELPER_BONUS_ROW_OPENING / 100, to, fo, Helper_pst_o);
+    passer_like_table(i64{EV_HELPER_BONUS_ROW} * EV_HELPER_BONUS_ROW_OPENING / 100, to, fo, Helper_pst_o);
 }
 
 void kend_square_score_build(i32 height, i32 radius, i32 base, i32 verticality) {
@@ -193,12 +190,12 @@ void kend_square_score_build(i32 height, i32 radius, i32 base, i32 verticality) 
         for (int f = 0; f < 8; ++f)
             if (b >> f & 1) sum += f, ++n;
         const double m = static_cast<double>(sum) / n;
-        weighted_center[b] = static_cast<u8>(m >= 3.5 ? trunc_i(2 * m + 0.5) : 14 - trunc_i(2 * (7 - m) + 0.5));
+        weighted_center[b] = static_cast<u8>(m >= 3.5 ? held_trunc(2 * m + 0.5) : 14 - held_trunc(2 * (7 - m) + 0.5));
     }
     const double H = height, R2 = (radius / 100.0) * (radius / 100.0), v = verticality * 3.5 / 100, bse = base;
     for (int d = 0; d < 8; ++d)
         for (int r = 0; r < 8; ++r)
-            K_centertropism[d][r] = trunc_i(H * R2 / ((d + 0.5) * (d + 0.5) + R2 + (r - v) * (r - v)) + bse + 0.5);
+            K_centertropism[d][r] = held_trunc(H * R2 / ((d + 0.5) * (d + 0.5) + R2 + (r - v) * (r - v)) + bse + 0.5);
 }
 
 static void distance_table(i32 p, i32* table) {

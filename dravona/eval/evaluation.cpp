@@ -1,5 +1,7 @@
 #include "eval/evaluation.h"
 
+#include <algorithm>
+
 #include "board/attacks.h"
 #include "eval/endgame.h"
 #include "eval/eval_counters.h"
@@ -84,9 +86,8 @@ ev_score eval_regular(position_record* pos, u32 c, ev_score, ev_score) {
     return cannot_win_scaling(pos, c, (c ? -w : w) + EV_side_bonus);
 }
 
-ev_score evaluation_calc(position_record* pos, ev_score alpha, ev_score beta, i32 flags) {
-    counter_inc(pos->thread_id, CNT_EVALS);
-    counter_inc(pos->thread_id, pos->threat_valid ? CNT_EVAL_BB_CACHED : CNT_EVAL_BB_MISSED);
+namespace {
+ev_score evaluation_unclamped(position_record* pos, ev_score alpha, ev_score beta, i32 flags) {
     const u32 side = side_to_move(*pos);
     if (!side_couldwin(pos, 0) && !side_couldwin(pos, 1)) return 0;
     i32 s;
@@ -95,6 +96,18 @@ ev_score evaluation_calc(position_record* pos, ev_score alpha, ev_score beta, i3
     if (bare_king_score(pos, side, &s)) return s;
     if (is_pawn_endgame(pos)) return eval_pawn_endgame(pos, side, *position_pawn_entry(pos));
     return eval_regular(pos, side, alpha, beta);
+}
+}  // namespace
+
+ev_score evaluation_calc(position_record* pos, ev_score alpha, ev_score beta, i32 flags) {
+    counter_inc(pos->thread_id, CNT_EVALS);
+    counter_inc(pos->thread_id, pos->threat_valid ? CNT_EVAL_BB_CACHED : CNT_EVAL_BB_MISSED);
+    // Extreme parameters can give scores in or beyond the mate band, which
+    // the search would take for mates (and the caches keep 16 bits of a
+    // score): they are held below it. A bare king that is mated keeps its
+    // mate score.
+    const ev_score s = evaluation_unclamped(pos, alpha, beta, flags);
+    return s == -EV_MATE ? s : std::clamp(s, -EV_STATIC_MAX, EV_STATIC_MAX);
 }
 
 ev_score evaluation(position_record* pos, ev_score alpha, ev_score beta) {

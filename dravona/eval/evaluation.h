@@ -11,6 +11,7 @@ namespace dravona {
 using ev_score = i32;
 constexpr ev_score EV_INFINITY = 32161;   // -EV_INFINITY stands for no score
 constexpr ev_score EV_MATE = 32100;
+constexpr ev_score EV_STATIC_MAX = 31700;   // above it scores are mates
 
 // Static evaluation for the side to move, through the evaluation cache.
 ev_score evaluation(position_record* pos, ev_score alpha, ev_score beta);

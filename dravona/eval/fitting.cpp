@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 #include <sys/mman.h>
@@ -14,6 +13,7 @@
 #include "board/staged_file.h"
 #include "board/sysport.h"
 #include "eval/evaluation.h"
+#include "eval/param_limit.h"
 #include "eval/params.h"
 #include "interface/notation.h"
 #include "interface/text_util.h"
@@ -241,18 +241,16 @@ void out_header(int iteration, u32 damping) {
 }
 
 namespace {
-bool in_i32(i64 v) { return v >= std::numeric_limits<i32>::min() && v <= std::numeric_limits<i32>::max(); }
-
 // Deviation with the parameters set from the vector.
 double deviation_of_vector(reference_set* set) {
     evp_vector2var();
     return fitness_deviation(set);
 }
 
-// Deviation with one parameter at a probe value; a probe beyond the 32-bit
-// range counts as no better than the start.
+// Deviation with one parameter at a probe value; a probe beyond the
+// parameter limit counts as no better than the start.
 double probe(reference_set* set, int i, i64 value, double y0) {
-    if (!in_i32(value)) return y0;
+    if (!param_in_range(value)) return y0;
     const i32 keep = Evp[i];
     Evp[i] = static_cast<i32>(value);
     const double y = deviation_of_vector(set);
@@ -302,7 +300,7 @@ void dofit(reference_set* set) {
         for (int moves = 1;; ++moves) {
             std::copy(Evp, Evp + n, remembered);
             bool fits = true;
-            for (int i = 0; i < n; ++i) fits = fits && in_i32(static_cast<i64>(Evp[i]) + step[i] * direction[i]);
+            for (int i = 0; i < n; ++i) fits = fits && param_in_range(Evp[i] + step[i] * direction[i]);
             if (!fits) break;
             for (int i = 0; i < n; ++i) Evp[i] = static_cast<i32>(Evp[i] + step[i] * direction[i]);
             const double y2 = deviation_of_vector(set);

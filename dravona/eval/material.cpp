@@ -4,6 +4,7 @@
 #include "eval/derived_tables.h"
 #include "eval/endgame.h"
 #include "eval/eval_counters.h"
+#include "eval/param_limit.h"
 #include "eval/params.h"
 #include "search/counters.h"
 
@@ -67,10 +68,12 @@ i32 calculate_material_eval(const position_record* pos) {
     const u32 ahead_pawns = std::min<u32>(white_ahead ? w[PAWN] : b[PAWN], 8);
     const i64 behind = white_ahead ? mb : mw;
     const i64 d = std::llabs(static_cast<i64>(mw) - mb);
-    const i64 x = d * pawn_trade_factor[ahead_pawns] / 1000;
+    const i64 x = scaled(d, pawn_trade_factor[ahead_pawns], 1000);
     // A parameter set whose full piece set is worth nothing has no trade factor.
     const i64 f = full > 0 ? 1000 + (full - behind) * EV_TRADE_FACTOR / full : 1000;
-    const i64 piece_part = x * f / 1000;
+    // Parameters that make the full set worth little against the side behind
+    // make this factor large; the product is held within the limit.
+    const i64 piece_part = scaled(x, f, 1000);
     i64 v = (static_cast<i64>(w[PAWN]) - b[PAWN]) * mat_value[PAWN] + (white_ahead ? piece_part : -piece_part);
     if (v > 0 && !white_could) v /= 64;
     if (v < 0 && !black_could) v /= 64;

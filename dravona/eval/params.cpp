@@ -9,6 +9,7 @@
 #include "board/staged_file.h"
 #include "eval/derived_tables.h"
 #include "eval/param_file.h"
+#include "eval/param_limit.h"
 
 namespace dravona {
 
@@ -44,7 +45,9 @@ int proc_int(const char* text, i32* variable) {
     char* end = nullptr;
     errno = 0;
     const long v = std::strtol(text, &end, 10);
-    if (end == text || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return 0;
+    // A value beyond the limit is refused like one that is not a number: the
+    // evaluation is only sound for parameters within it.
+    if (end == text || errno == ERANGE || !param_in_range(v)) return 0;
     *variable = static_cast<i32>(v);
     return 1;
 }
@@ -61,10 +64,15 @@ int evp_var2vector() {
     return k;
 }
 
+// A value beyond the limit is clamped, in the vector too, so that a caller
+// stepping the vector sees where it stopped.
 int evp_vector2var() {
     int k = 0;
     for (param_row* r = paramlist; r->name; ++r)
-        if (r->flag && k < static_cast<int>(EVP_MAX)) *r->variable = Evp[k++];
+        if (r->flag && k < static_cast<int>(EVP_MAX)) {
+            Evp[k] = held(Evp[k]);
+            *r->variable = Evp[k++];
+        }
     post_loading_init();
     return k;
 }

@@ -30,11 +30,13 @@ extern param_row paramlist[PARAM_COUNT + 1];
 extern i32 Evp[EVP_MAX];
 extern i32 EV_N;
 
-// Parses the value text as one decimal integer; 1 when accepted.
+// Parses the value text as one decimal integer; 1 when accepted, which needs
+// a value within +-PARAM_LIMIT (eval/param_limit.h).
 int proc_int(const char* text, i32* variable);
 
 void evp_default();
 int evp_var2vector();
+// Values of the vector beyond +-PARAM_LIMIT are clamped to it.
 int evp_vector2var();
 int ini_set_parameter_value(param_row* table, const char* name, const char* value);
 int set_parameter_value(const char* name, const char* value);

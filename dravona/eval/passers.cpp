@@ -8,6 +8,7 @@
 #include "board/see.h"
 #include "eval/derived_tables.h"
 #include "eval/endgame.h"
+#include "eval/param_limit.h"
 #include "eval/params.h"
 #include "eval/pawn_bits.h"
 
@@ -40,15 +41,15 @@ void side_passer_sum(position_record* pos, u32 s, i32* O, i32* E) {
         i32 o2 = o, e2 = e;
         const bool covered = (pos->threat_bb[s].pawn_att >> f) & 1;
         if (covered || (!((occ >> f) & 1) && ready_to_advance(pos, f, pawn_code, s))) {
-            o2 = ((o + Passed_pst_o[r + 8]) * EV_passer_adv0) / 32;
-            e2 = ((e + Passed_pst_e[r + 8]) * EV_passer_adv0) / 32;
-            best_o = std::max(best_o, ((Passed_pst_o[r + 8] - o) * EV_passer_adv1) / 32 - 2 * EV_side_bonus);
-            best_e = std::max(best_e, ((Passed_pst_e[r + 8] - e) * EV_passer_adv1) / 32 - 2 * EV_side_bonus);
+            o2 = scaled(o + Passed_pst_o[r + 8], EV_passer_adv0, 32);
+            e2 = scaled(e + Passed_pst_e[r + 8], EV_passer_adv0, 32);
+            best_o = std::max(best_o, scaled(Passed_pst_o[r + 8] - o, EV_passer_adv1, 32) - 2 * EV_side_bonus);
+            best_e = std::max(best_e, scaled(Passed_pst_e[r + 8] - e, EV_passer_adv1, 32) - 2 * EV_side_bonus);
         }
         const u64 beside = ((FILE_A << sq_file(q)) << 1 & ~FILE_A) | ((FILE_A << sq_file(q)) >> 1 & ~FILE_H);
         if (passers & beside) {
-            o2 = (o2 * (EV_PASSED_TANDEM_BONUS + 1024)) / 1024;
-            e2 = (e2 * (EV_PASSED_TANDEM_BONUS + 1024)) / 1024;
+            o2 = scaled(o2, EV_PASSED_TANDEM_BONUS + 1024, 1024);
+            e2 = scaled(e2, EV_PASSED_TANDEM_BONUS + 1024, 1024);
         }
         sum_o += o2;
         sum_e += e2;
@@ -89,10 +90,8 @@ i32 opposite_bishops_share(const position_record* pos, i32 w) {
     const i32 pawn_diff = static_cast<i32>(W.count[PAWN]) - static_cast<i32>(B.count[PAWN]);
     if (!((pawn_diff > 0 && w > 0) || (pawn_diff < 0 && w < 0))) return w;
     const i32 n = std::min<i32>(static_cast<i32>(W.count[ROOK] + W.count[QUEEN] + B.count[ROOK] + B.count[QUEEN]), 6);
-    i32 w2 = ((1024 - ((1024 - EV_BBDIFF_FACTOR) * (6 - n)) / 6) * w) / 1024;
-    if (w - w2 > 256) w2 = w - 256;
-    if (w2 - w > 256) w2 = w + 256;
-    return w2;
+    const i64 w2 = ((1024 - ((1024 - EV_BBDIFF_FACTOR) * (6 - n)) / 6) * i64{w}) / 1024;
+    return static_cast<i32>(std::clamp<i64>(w2, i64{w} - 256, i64{w} + 256));
 }
 
 // Two connected passers deep in the enemy camp against a lone rook: the race
@@ -228,7 +227,7 @@ i32 pawn_passed_wscore_stat(position_record* pos) {
     const side_pieces& B = pos->pieces[1];
     const i32 n = static_cast<i32>(W.count[KNIGHT] + W.count[BISHOP] + W.count[ROOK] + B.count[KNIGHT] +
                                    B.count[BISHOP] + B.count[ROOK]);
-    if (n == 0) return ((W.count[QUEEN] + B.count[QUEEN]) ? EV_PASSERS_Ratio_Q_endgame : EV_PASSERS_Ratio_P_endgame) * dE / 100;
+    if (n == 0) return scaled((W.count[QUEEN] + B.count[QUEEN]) ? EV_PASSERS_Ratio_Q_endgame : EV_PASSERS_Ratio_P_endgame, dE, 100);
     const i32 m = std::min(n, 12);
     return (dO * m + dE * (12 - m)) / 12;
 }

@@ -9,6 +9,7 @@
 #include "eval/derived_tables.h"
 #include "eval/endgame.h"
 #include "eval/evaluation.h"
+#include "eval/param_limit.h"
 #include "eval/params.h"
 #include "eval/pawn_bits.h"
 #include "eval/pawn_structure.h"
@@ -123,7 +124,7 @@ i32 knight_term(position_record* pos, const pawntab_entry& e, u32 s, u32 q, u64 
     const u32 o = s ^ 1;
     const i32 m = popcnt(a & ~(v.own | v.att_pawn | v.loose));
     const i32 t = popcnt(a & v.loose);
-    const i32 mobility = (N_mobility_score[m] * EV_Nmob0 + t * EV_Nmob1) / 1024;
+    const i32 mobility = held((i64{N_mobility_score[m]} * EV_Nmob0 + i64{t} * EV_Nmob1) / 1024);
     const u64 good = Good_loc[s];
     i32 L = 0;
     if (good & sq_bit(q)) {
@@ -131,12 +132,12 @@ i32 knight_term(position_record* pos, const pawntab_entry& e, u32 s, u32 q, u64 
         if (pe_outposts(e, s) & sq_bit(q)) key = 2;
         else if (pe_holes(e, o) & sq_bit(q)) key = 1;
         if (key) {
-            L = (key == 2 ? EV_Nloc_key2 : EV_Nloc_key1) * EV_Nloc0 / 1024;
+            L = scaled(key == 2 ? EV_Nloc_key2 : EV_Nloc_key1, EV_Nloc0, 1024);
             if (v.safe_from_minors & sq_bit(q)) L += EV_Nloc_key3;
         }
     }
-    if (a & good & pe_holes(e, o)) L = std::max(L, EV_Nfloor * EV_Nloc_key1 / 1024);
-    if (a & good & pe_outposts(e, s)) L = std::max(L, EV_Nfloor * EV_Nloc_key2 / 1024);
+    if (a & good & pe_holes(e, o)) L = std::max(L, scaled(EV_Nfloor, EV_Nloc_key1, 1024));
+    if (a & good & pe_outposts(e, s)) L = std::max(L, scaled(EV_Nfloor, EV_Nloc_key2, 1024));
     const u64 checks = a & Reach[KNIGHT][v.other_king] & ~v.att_pawn & ~v.att_minor;
     const i32 contact = safe_contact(pos, q, checks, s) ? EV_N_contact : 0;
     return Knight_PST[v.pawn_centre][q] + mobility + L + contact;
@@ -146,13 +147,13 @@ i32 bishop_term(const pawntab_entry& e, u32 s, u32 q, u64 a, const side_view& v)
     const u32 o = s ^ 1, r = s ? q ^ 56 : q;
     const i32 t = popcnt(a & v.bishop_targets);
     const i32 m = popcnt(a & ~(v.own | v.att_pawn | v.bishop_targets));
-    const i32 mobility = (B_mobility_score[m] * EV_Bmob0 + t * EV_Bmob2) / 1024;
+    const i32 mobility = held((i64{B_mobility_score[m]} * EV_Bmob0 + i64{t} * EV_Bmob2) / 1024);
     const u64 bit = sq_bit(q);
     i32 L = 0;
     if (Good_loc[s] & bit) {
-        if ((pe_holes(e, o) | pe_outposts(e, s)) & bit) L = EV_Bloc_key1 * EV_Bloc0 / 1024;
+        if ((pe_holes(e, o) | pe_outposts(e, s)) & bit) L = scaled(EV_Bloc_key1, EV_Bloc0, 1024);
     } else if (pe_holes(e, o) & bit) {
-        L = EV_Bloc_key2 * EV_Bloc0 / 1024;
+        L = scaled(EV_Bloc_key2, EV_Bloc0, 1024);
     }
     return blend(Psq[BISHOP][r], Psq_end[BISHOP][r], v.ph) + mobility + L;
 }
@@ -186,7 +187,7 @@ i32 rook_term(position_record* pos, const pawntab_entry& e, u32 s, u32 q, u64 a,
     const side_pieces& me = pos->pieces[s];
     const i32 t = popcnt(a & v.loose);
     const i32 m = popcnt(a & ~(v.own | v.att_pawn | v.att_minor | v.loose));
-    const i32 mobility = (R_mobility_score[m] * EV_Rmob0 + t * EV_Rmob1) / 1024;
+    const i32 mobility = held((i64{R_mobility_score[m]} * EV_Rmob0 + i64{t} * EV_Rmob1) / 1024);
     const u32 own_files = bb_blend_rows(me.bb[PAWN]);
     const u32 all_files = bb_blend_rows(pos->pieces[0].bb[PAWN] | pos->pieces[1].bb[PAWN]);
     i32 lines = EV_LINES_BONUS * (8 - popcnt(own_files));
@@ -216,7 +217,7 @@ i32 queen_term(position_record* pos, const pawntab_entry& e, u32 s, u32 q, u64 a
         value = (mq & area) && opp < own ? (own + opp) / 2 : opp;
     else
         value = (mq & ~area) && own < opp ? (own + opp) / 2 : own;
-    const i32 mobility = t1 * EV_Qmob1 + t2 * EV_Qmob2 + value * EV_Qmob0 / 1024;
+    const i32 mobility = t1 * EV_Qmob1 + t2 * EV_Qmob2 + scaled(value, EV_Qmob0, 1024);
     const u64 checks = a & Reach[KING][v.other_king] & ~v.att_pawn & ~v.att_minor & ~v.att_rook & ~v.att_queen;
     i32 contact = 0;
     if (safe_contact(pos, q, checks, s)) contact = side_to_move(*pos) == s ? EV_Q_contact_turn : EV_Q_contact;
@@ -366,11 +367,11 @@ i32 king_location_midgame(const position_record* pos, u32 s, i32 ph) {
     i32 u = 0;
     if (pos->pieces[o].count[QUEEN]) {
         const u32 rel = s ? k ^ 56 : k;
-        u = ph * (-(unsafety[rel] * EV_Kloc0 / 1024) - EV_Kloc2 * sh / 1024) / 64;
+        u = ph * (-scaled(unsafety[rel], EV_Kloc0, 1024) - scaled(EV_Kloc2, sh, 1024)) / 64;
     }
     const i32 n = static_cast<i32>(king_attackers(pos, s));
     const i32 d = (EV_Katt_1st_order * n + EV_Katt_2nd_order * n * n) / 1024;
-    return castling + u - d - (sh * d * EV_Kloc3) / 1024;
+    return castling + u - d - scaled(sh * d, EV_Kloc3, 1024);
 }
 
 i32 king_location_endgame_wscore(const position_record* pos) {
@@ -400,7 +401,7 @@ i32 king_location_endgame_wscore(const position_record* pos) {
     const i32 brow = std::abs(2 * static_cast<i32>(sq_file(bk)) - c) / 2;
     const i32 wv = K_centertropism[wrow][sq_rank(wk)];
     const i32 bv = K_centertropism[brow][7 - sq_rank(bk)];
-    return w - b + ((wv - bv) * EV_Kloc7) / 128;
+    return w - b + scaled(wv - bv, EV_Kloc7, 128);
 }
 
 i32 pin_wscore(const position_record* pos) {

@@ -321,20 +321,21 @@ TEST_F(Fitting, EdgesOfTheFit) {
     EXPECT_NE(out.find("N: 0\n"), std::string::npos);
     EXPECT_EQ(out.find("ITERATION"), std::string::npos);
 
-    // Parameters at the ends of the 32-bit range stay inside it (two that no
-    // score depends on, so that only the fit's own arithmetic is at stake).
-    write_file("flags.txt", "EV_N_B_syn ~ 2147483647\nEV_Q_MOB_DROP_end ~ -2147483648\n");
+    // Parameters at the two limits stay there (two that no score depends on,
+    // so that only the fit's own arithmetic is at stake).
+    write_file("flags.txt", "EV_N_B_syn ~ 100000\nEV_Q_MOB_DROP_end ~ -100000\n");
     testing::internal::CaptureStdout();
     ASSERT_EQ(loadevp_var("flags.txt"), 1);
     damping_command(-5);
-    damping_command(28);   // steps of 4, 2 and 1 for the extremes: three iterations
+    damping_command(14);   // steps of 4, 2 and 1 from 65536: three iterations
     dofit(&set);
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Damping start at = -5\n"), std::string::npos);
-    EXPECT_NE(out.find("damping: 30"), std::string::npos);
+    EXPECT_NE(out.find("damping: 16"), std::string::npos);
+    EXPECT_EQ(out.find("damping: 17"), std::string::npos);
     EXPECT_NE(out.find("N: 2\n"), std::string::npos);
-    EXPECT_EQ(EV_N_B_syn, INT_MAX);
-    EXPECT_EQ(EV_Q_MOB_DROP_end, INT_MIN);
+    EXPECT_EQ(EV_N_B_syn, 100000);
+    EXPECT_EQ(EV_Q_MOB_DROP_end, -100000);
 
     // A set without positions of six men or more: deviation 0, no fit.
     write_file("small.epd", "4k3/8/8/8/8/8/4P3/4K3 w - - c0 0.5;\n");
@@ -356,6 +357,90 @@ TEST_F(Fitting, EdgesOfTheFit) {
     double value = -1;
     EXPECT_EQ(std::sscanf(out.c_str() + dev, "Deviation = %lf", &value), 1);
     EXPECT_GE(value, 0.0);
+}
+
+// A knight against a bishop behind locked pawns, once for each side to move:
+// the side with the knight is to move, and nothing else in the position reads
+// the two piece values. With the bishop worth 300 less than the limit, every
+// step of the knight's value moves the score, so results of 1 ask for an
+// ever larger knight and results of 0 (with both values negative) for an ever
+// smaller one: the fit runs into the limit and has to stop on it.
+TEST_F(Fitting, FitEndsOnTheLimit) {
+    ScratchDir dir;
+    const std::string white = "2b1k3/8/8/pppppppp/PPPPPPPP/8/8/1N2K3 w - -";
+    const std::string black = "1n2k3/8/8/pppppppp/PPPPPPPP/8/8/2B1K3 b - -";
+    struct Case {
+        const char* params;
+        const char* result;
+        i32 end;
+    };
+    const Case cases[] = {
+        {"KNIGHT_VALUE ~ 99997\nBISHOP_VALUE = 99700\n", "1", 100000},
+        {"KNIGHT_VALUE ~ 100000\nBISHOP_VALUE = 99700\n", "1", 100000},
+        {"KNIGHT_VALUE ~ -99997\nBISHOP_VALUE = -99700\n", "0", -100000},
+        {"KNIGHT_VALUE ~ -100000\nBISHOP_VALUE = -99700\n", "0", -100000},
+    };
+    for (const Case& c : cases) {
+        write_file("refs.epd", white + " c0 " + c.result + ";\n" + black + " c0 " + c.result + ";\n");
+        write_file("flags.txt", c.params);
+        reference_set set(10);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(loadevp_var("flags.txt"), 1);
+        ASSERT_EQ(load_references("refs.epd", &set), 2);
+        DAMPING_START = 14;   // steps of 4, 2 and 1 from 65536
+        dofit(&set);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(KNIGHT_VALUE, c.end) << c.params << out;
+        // No probe starts from a value past the limit.
+        std::istringstream lines(out);
+        int probes = 0;
+        for (std::string l; std::getline(lines, l);) {
+            int i = 0, v = 0, s = 0;
+            if (std::sscanf(l.c_str(), "%d: %d %d", &i, &v, &s) != 3) continue;
+            ++probes;
+            EXPECT_LE(std::abs(v), 100000) << l;
+        }
+        EXPECT_GE(probes, 3) << out;
+        evp_default();
+    }
+}
+
+// The search on top of an evaluation with every parameter at a limit, or at a
+// mix of both: it scores positions to depth 4 like any other (promotions
+// included; a board full of queens is left to the evaluation's own test, as
+// its captures make the search slow under the sanitizers).
+TEST_F(Fitting, SearchHoldsWithParametersAtTheLimits) {
+    ScratchDir dir;
+    test::search_tables_setup();
+    CPU_USAGE = 1;
+    Request.cpus = 1;
+    write_file("in.epd", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - c0 0.5;\n"
+                         "7k/PPPP4/8/8/8/8/4pppp/K7 w - - c0 0.5;\n"
+                         "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - c0 0.5;\n"
+                         "6k1/8/1PP5/8/8/8/8/K6r w - - c0 0.5;\n");
+    for (int setting = 0; setting < 3; ++setting) {
+        int k = 0;
+        for (param_row* p = paramlist; p->name; ++p, ++k)
+            *p->variable = setting == 0 ? 100000 : setting == 1 ? -100000 : (k % 3 ? 100000 : -100000);
+        post_loading_init();
+        eval_tab_clear();
+        testing::internal::CaptureStdout();
+        evalfens_command("in.epd", "out.epd");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("done!\n"), std::string::npos) << setting;
+        std::istringstream lines(slurp("out.epd"));
+        int written = 0;
+        for (std::string l; std::getline(lines, l); ++written) {
+            const std::size_t c0 = l.find(" c0 ");
+            ASSERT_NE(c0, std::string::npos) << l;
+            const double p = std::atof(l.c_str() + c0 + 4);
+            EXPECT_TRUE(p >= 0.0 && p <= 1.0) << l;
+        }
+        EXPECT_EQ(written, 3) << setting;   // the last position has five men
+    }
+    evp_default();
+    post_loading_init();
+    eval_tab_clear();
 }
 
 // The P(e) of the test's own formula, printed as "_evalfens" writes results.
@@ -482,6 +567,7 @@ TEST_F(FittingConsole, RowsLoadFitSaveAndRefuseBadArguments) {
     // "set" changes one value; a failed load restores the defaults.
     EXPECT_TRUE(answer(e, "set EV_side_bonus 55").empty());
     EXPECT_EQ(answer(e, "set EV_nothing 5"), std::vector<std::string>{"Wrong parameters"});
+    EXPECT_EQ(answer(e, "set EV_side_bonus 100001"), std::vector<std::string>{"Wrong parameters"});
     EXPECT_EQ(answer(e, "_parsave saved.txt").front(), "Undocumented command to save parameters: saved.txt");
     EXPECT_EQ(param_line(dir + "saved.txt", "EV_side_bonus"), "EV_side_bonus ~ 55");
     lines = answer(e, "_parload missing.txt");

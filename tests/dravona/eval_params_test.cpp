@@ -89,8 +89,8 @@ TEST_F(ParamTable, SetByNameAcceptsIntegersOnly) {
     EXPECT_EQ(EV_side_bonus, 40);
     EXPECT_EQ(set_parameter_value("EV_no_such", "1"), 0);
     EXPECT_EQ(set_parameter_value("ev_side_bonus", "1"), 0);   // names are case-sensitive
-    EXPECT_EQ(set_parameter_value("EV_side_bonus", "-2147483648"), 1);
-    EXPECT_EQ(EV_side_bonus, INT32_MIN);
+    EXPECT_EQ(set_parameter_value("EV_side_bonus", "-100000"), 1);
+    EXPECT_EQ(EV_side_bonus, -100000);
     EXPECT_EQ(paramlist[row_index("EV_side_bonus")].flag, 0);
 }
 
