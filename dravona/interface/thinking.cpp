@@ -145,6 +145,9 @@ void foutput_thinkline(std::FILE* f, i32 partial, i32 depth, i32 kind, i32 score
     char score_text[32], nodes_text[24];
     console_score(score_text, sizeof score_text, kind, score);
     const char sep = (kind == KIND_EXACT && !partial) ? ':' : ' ';
+    // The line is written piece by piece; holding the stream keeps an answer
+    // the command loop prints meanwhile from landing inside it.
+    flockfile(f);
     int col = std::fprintf(f, "%10s%4d%c %8.1f %8s  ", llu2str(nodes, nodes_text), depth, sep, seconds,
                            score_text);
     for (; col < CONSOLE_LEFT; ++col) std::fputc(' ', f);
@@ -175,6 +178,7 @@ void foutput_thinkline(std::FILE* f, i32 partial, i32 depth, i32 kind, i32 score
     }
     std::fprintf(f, "\n");
     std::fflush(f);
+    funlockfile(f);
 }
 
 void gui_post(const char* line, i32 score, u64 nodes, i32 depth, i32 kind, u64 tb_hits, i32 negate,

@@ -5,9 +5,11 @@
 #include "search/engine.h"
 
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "board/attacks.h"
 #include "board/makemove.h"
@@ -223,12 +225,36 @@ void send_uci_bestmove(u32 best, u32 reply) {
     uci_bestmove(best, reply);
 }
 
+// The command loop goes on only once the engine thread has read the game
+// (book probe, working copies): a command that changes the game while the
+// engine thinks would otherwise race the copying.
+// (A mutex and condition: with this compiler's std::binary_semaphore a
+// waiter was seen to sleep through the release.)
+std::mutex game_read_lock;
+std::condition_variable game_read_cv;
+bool game_read = false;
+
+void signal_game_read() {
+    {
+        std::lock_guard<std::mutex> hold(game_read_lock);
+        game_read = true;
+    }
+    game_read_cv.notify_one();
+}
+
+void wait_game_read() {
+    std::unique_lock<std::mutex> hold(game_read_lock);
+    game_read_cv.wait(hold, [] { return game_read; });
+    game_read = false;
+}
+
 // Searches the working copies; returns the number of legal moves.
 u32 run_think(position_record* pos, score_sheet* sheet, search_param* limits, id_result* result, i32 mode,
               i32 negate) {
     pv.n = 0;
     position_mirror(pos, &pondering_pos[0]);
     sheet_mirror(sheet, &pondering_gr);
+    signal_game_read();
     return static_cast<u32>(think(&pondering_pos[0], &pondering_gr, limits, &pv, result, mode, negate));
 }
 
@@ -244,6 +270,7 @@ void decide_and_move(position_record* pos, score_sheet* sheet, search_param* lim
     if (book_move) {
         best = book_move;
         book = 1;
+        signal_game_read();
         wait_exit_permission("special", sheet, limits);
     } else {
         reset_alarms();
@@ -402,6 +429,7 @@ mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* l
     ENGINE_STATE = ENGINE_THINKING;
     if (!Ponder_flag) think_exit_sem_post();
     engine_thread_begin(engine_thread_func, &p_thrd_prmtrs);
+    if (Engine_is_ON) wait_game_read();
     if (WAIT_MODE && Engine_is_ON) engine_thread_wait();
     return Engine_ID;
 }

@@ -500,8 +500,9 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
     Search_sheet = sheet;
     log_printf("Game Time: %f\n", game_clock());
     if (GUI_mode == MODE_CONSOLE) {
-        std::printf("iterative deepening --> start, ");
-        std::printf("thread=%d\n", pos->thread_id);
+        // One call, so that an answer the command loop prints meanwhile
+        // cannot land inside the line.
+        std::printf("iterative deepening --> start, thread=%d\n", pos->thread_id);
         std::fflush(stdout);
     }
     log_printf("iterative deepening --> start, ");

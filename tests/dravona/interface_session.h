@@ -100,7 +100,10 @@ protected:
         const std::string pong = "pong " + std::to_string(++n);
         e.send("ping " + std::to_string(n));
         std::vector<std::string> lines;
-        EXPECT_TRUE(e.waitExact(pong, kWait, Stream::Out, &lines)) << command;
+        const bool answered = e.waitExact(pong, kWait, Stream::Out, &lines).has_value();
+        std::string seen;
+        for (const auto& l : lines) seen += "  | " + l + "\n";
+        EXPECT_TRUE(answered) << command << "\n" << seen;
         return lines;
     }
     std::vector<std::unique_ptr<EngineProcess>> engines_;
