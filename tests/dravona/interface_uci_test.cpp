@@ -184,5 +184,22 @@ TEST_F(DravonaUci, OnlyMoveAndNoMoveAnswerWithoutASearch) {
     quit(e);
 }
 
+// Words that reach a search just as it starts: the engine answers, stops and
+// keeps its game record and clock to itself (the sanitizer builds see any
+// race on them).
+TEST_F(DravonaUci, NewGameAndReadinessWhileASearchStarts) {
+    EngineProcess& e = start_uci();
+    ready(e);
+    for (int round = 0; round < 8; ++round) {
+        e.send("position startpos moves e2e4");
+        e.send("go infinite");
+        e.send("ucinewgame");
+        ready(e);
+        e.send("stop");
+        ASSERT_TRUE(e.waitPrefix("bestmove", kWait)) << round;
+    }
+    quit(e);
+}
+
 }  // namespace
 }  // namespace dravona::test

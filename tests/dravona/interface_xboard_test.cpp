@@ -182,5 +182,22 @@ TEST_F(DravonaXboard, PerftMatchesTheReferenceCounts) {
     quit(e);
 }
 
+// Analysis starts a search on the game; a result and a move arriving at once
+// find the game read already (the sanitizer builds see any race).
+TEST_F(DravonaXboard, ResultAndMoveRightAfterAnalysisStarts) {
+    EngineProcess& e = start_xb();
+    answer(e, "protover 2");
+    for (int round = 0; round < 8; ++round) {
+        e.send("new");
+        e.send("force");
+        e.send("analyze");
+        e.send("result 1-0 {adjudicated}");
+        e.send("usermove e2e4");
+        answer(e, "exit");
+    }
+    answer(e, "force");
+    quit(e);
+}
+
 }  // namespace
 }  // namespace dravona::test
