@@ -44,6 +44,11 @@ constexpr i32 PICK_KBNK = 17;
 // Quiescence modes by victim class (0 X .. 4 all), +5 with checks.
 extern const i32 Picks[10];
 
+// A ply outside the killer table: the pool neither reads nor writes the
+// per-thread ordering records. Legality checks use it, so the command loop
+// may run them on the game while thread 0 searches.
+constexpr i32 NO_ORDERING_PLY = -1;
+
 i64 pool_init(move_pool* pool, position_record* pos, i32 mode, i32 plies, i32 ply);
 int pool_pick(u32* out, move_pool* pool, position_record* pos, i32 ply);
 void pool_done(move_pool* pool, position_record* pos);

@@ -258,9 +258,9 @@ u32* generate_plain(u32* list, position_record* pos) {
 void root_generate(position_record* pos, root_list* rl) {
     root_entry* e = rl->base;
     move_pool pool;
-    pool_init(&pool, pos, PICK_PLAIN, 0, 0);
+    pool_init(&pool, pos, PICK_PLAIN, 0, NO_ORDERING_PLY);
     u32 m = 0;
-    while (pool_pick(&m, &pool, pos, 0) && e < rl->base + ROOT_LIST_ENTRIES) {
+    while (pool_pick(&m, &pool, pos, NO_ORDERING_PLY) && e < rl->base + ROOT_LIST_ENTRIES) {
         if (!makemovepseudo_verify(pos, m)) continue;
         // A move that mates goes first.
         u32 key = 0;
@@ -285,9 +285,9 @@ void root_generate(position_record* pos, root_list* rl) {
 
 u32 legal_avail(position_record* pos, u32* only_move) {
     move_pool pool;
-    pool_init(&pool, pos, PICK_PLAIN, 0, 0);
+    pool_init(&pool, pos, PICK_PLAIN, 0, NO_ORDERING_PLY);
     u32 count = 0, last = 0, m = 0;
-    while (pool_pick(&m, &pool, pos, 0)) {
+    while (pool_pick(&m, &pool, pos, NO_ORDERING_PLY)) {
         if (!makemovepseudo_verify(pos, m)) continue;
         ++count;
         last = m;
@@ -311,10 +311,10 @@ int legal_avail_fast(position_record* pos) {
             if ((T.att[i] & ~me.bb[7]) && !(attmap[K][T.sq[i]] & ATT_QUEEN)) return 1;
     }
     move_pool pool;
-    pool_init(&pool, pos, PICK_PLAIN, 0, 0);
+    pool_init(&pool, pos, PICK_PLAIN, 0, NO_ORDERING_PLY);
     int found = 0;
     u32 m = 0;
-    while (!found && pool_pick(&m, &pool, pos, 0)) {
+    while (!found && pool_pick(&m, &pool, pos, NO_ORDERING_PLY)) {
         if (!makemovepseudo_verify(pos, m)) continue;
         unmakemove(pos, m);
         found = 1;

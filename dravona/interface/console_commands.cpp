@@ -227,7 +227,7 @@ int cmd_see(command_args a) {
 int cmd_cores(command_args a) {
     const bool console = GUI_mode == MODE_CONSOLE;
     if (isemptystring(a.rest)) {
-        if (console) std::printf("Current cpu usage: %d\n        requested: %d\n", CPU_USAGE.load(), Request.cpus);
+        if (console) std::printf("Current cpu usage: %d\n        requested: %d\n", CPU_USAGE.load(), Request.cpus.load());
         return 0;
     }
     long n;

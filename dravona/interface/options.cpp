@@ -199,7 +199,7 @@ const option_entry uci_opt_list[] = {
     {"Ponder", fopt_check, OPT_CHECK, va(&Ponder), NO_RANGE},
     {"OwnBook", fopt_check, OPT_CHECK, va(&BOOK_ON), NO_RANGE},
     {"Hash", fopt_initHASH, OPT_SPIN, va(&Total_allocation_mem), span(8, 1024)},
-    {"Cores", fopt_int, OPT_SPIN, vi(&Request.cpus), span(1, 16)},
+    {"Cores", fopt_int, OPT_SPIN, va(&Request.cpus), span(1, 16)},
     {"Mute_plies", fopt_int, OPT_SLIDER, va(&Mutelevel), span(1, 64)},
     {"Terse_plies", fopt_int, OPT_SLIDER, va(&Quietlevel), span(1, 64)},
     {"Current move info", fopt_check, OPT_CHECK, va(&Rootupdates), NO_RANGE},

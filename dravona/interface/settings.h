@@ -26,7 +26,7 @@ extern std::atomic<int> Ponder;           // pondering setting
 // Asked for by options and applied later: the "Log" option and the cores.
 struct request_block {
     int log;
-    int cpus;
+    std::atomic<int> cpus;  // set by the command loop, read as a search starts
 };
 extern request_block Request;
 

@@ -58,7 +58,7 @@ void read_ini_file(ini_entry* table) {
 // request block like the other requested settings.
 void restore_saved_options() {
     Request.log = LOG_ON;
-    Request.cpus = CPU_USAGE;
+    Request.cpus = CPU_USAGE.load();
     option_restorethem();
     LOG_ON = Request.log;
 }

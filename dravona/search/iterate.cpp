@@ -523,7 +523,7 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
     s.saved = variation_calloc(pos->thread_id);
     global_counters_reset_all();
     tbcache_reset_search_counts();
-    CPU_USAGE = std::clamp(Request.cpus, 1, 16);
+    CPU_USAGE = std::clamp(Request.cpus.load(), 1, 16);
     pv_out->n = 0;
     testlog_clear(&glob_testlog);
     if (searchers_init(2 * CPU_USAGE) < 2 * CPU_USAGE) log_string("WARNING: searchers not initialized properly\n");

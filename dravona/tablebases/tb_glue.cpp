@@ -123,7 +123,7 @@ void dtb_use(bool on) {
 }
 
 bool dtb_glue_buildselect(int n) {
-    static_TB_cpu_usage.store(std::max(1, Request.cpus));
+    static_TB_cpu_usage.store(std::max(1, Request.cpus.load()));
     return tb_set_build(n);
 }
 
@@ -217,7 +217,7 @@ int TB_is_hit(position_record* pos, i32, i32 force_hard, i32 depth, i32 alpha, i
               i32* score, i32* bound) {
     if (position_men_count(pos) > static_cast<u32>(TB_pieces_used)) return 0;
     i32 hard, soft;
-    tb_probe_depths(Request.cpus, SMP_DEPTH_MIN.load(std::memory_order_relaxed), &hard, &soft);
+    tb_probe_depths(Request.cpus.load(), SMP_DEPTH_MIN.load(std::memory_order_relaxed), &hard, &soft);
     tb_piece_lists l;
     position_export_list(pos, &l);
     bool inside = alpha >= -TB_WIN && beta <= TB_WIN;

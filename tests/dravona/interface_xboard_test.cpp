@@ -182,9 +182,10 @@ TEST_F(DravonaXboard, PerftMatchesTheReferenceCounts) {
     quit(e);
 }
 
-// Analysis starts a search on the game; a result and a move arriving at once
-// find the game read already (the sanitizer builds see any race).
-TEST_F(DravonaXboard, ResultAndMoveRightAfterAnalysisStarts) {
+// Analysis starts a search on the game; a result, a core count and a move in
+// SAN (checked for legality on the game) arriving at once leave the search's
+// data alone (the sanitizer builds see any race).
+TEST_F(DravonaXboard, ResultCoresAndMoveRightAfterAnalysisStarts) {
     EngineProcess& e = start_xb();
     answer(e, "protover 2");
     for (int round = 0; round < 8; ++round) {
@@ -192,7 +193,8 @@ TEST_F(DravonaXboard, ResultAndMoveRightAfterAnalysisStarts) {
         e.send("force");
         e.send("analyze");
         e.send("result 1-0 {adjudicated}");
-        e.send("usermove e2e4");
+        e.send("cores 2");
+        e.send("usermove Nf3");
         answer(e, "exit");
     }
     answer(e, "force");

@@ -62,10 +62,12 @@ std::string find_fen(const char* name, int side, int v) {
 }
 
 struct GlueSettings {
-    request_block saved_request = Request;
+    int saved_log = Request.log;
+    int saved_cpus = Request.cpus.load();
     int saved_split = SMP_DEPTH_MIN.load();
     ~GlueSettings() {
-        Request = saved_request;
+        Request.log = saved_log;
+        Request.cpus.store(saved_cpus);
         SMP_DEPTH_MIN.store(saved_split);
     }
 };
