@@ -339,7 +339,10 @@ void decide_and_move(position_record* pos, score_sheet* sheet, search_param* lim
 
 void* engine_thread_func(void* arg) {
     const thread_params* p = static_cast<const thread_params*>(arg);
-    decide_and_move(p->pos, p->sheet, p->limits);
+    // The search keeps the limits it was started with: "st", "level" and the
+    // like may change the command loop's block once the game has been read.
+    search_param limits = *p->limits;
+    decide_and_move(p->pos, p->sheet, &limits);
     ENGINE_STATE = ENGINE_IDLE;
     return nullptr;
 }

@@ -18,7 +18,7 @@ const search_param param_default = {2, 0, 0, 360000, 0, 0, 1000000000, 0, TC_MOD
 i64 COUNTS_PER_SEC = 1000;
 std::atomic<i64> remaining_time{0};
 std::atomic<i64> opponent_time{0};
-double TC_time = 0;
+std::atomic<double> TC_time{0};
 double Remaining_time_at_start = 0;
 std::atomic<double> TC_hitstart{0};
 std::atomic<i32> TC_waslast{1};
@@ -217,7 +217,7 @@ void adjust_internal_clock(score_sheet* sheet, const search_param* p) {
         }
     }
     log_printf("  Remaining_time_at_start (upd): %.3f\n", Remaining_time_at_start);
-    log_printf("  TC_time: %.3f\n", TC_time);
+    log_printf("  TC_time: %.3f\n", TC_time.load());
     log_printf("  TC_waslast: %d\n\n", TC_waslast.load());
 }
 

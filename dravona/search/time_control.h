@@ -60,7 +60,7 @@ constexpr u64 NODE_CLOCK_BATCH = 256;
 extern i64 COUNTS_PER_SEC;
 extern std::atomic<i64> remaining_time;
 extern std::atomic<i64> opponent_time;
-extern double TC_time;
+extern std::atomic<double> TC_time;  // "st", "level" and "time" set it while a search may read it
 extern double Remaining_time_at_start;
 extern std::atomic<double> TC_hitstart;   // set by the main thread at a ponder hit
 extern std::atomic<i32> TC_waslast;

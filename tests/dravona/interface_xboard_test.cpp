@@ -182,9 +182,10 @@ TEST_F(DravonaXboard, PerftMatchesTheReferenceCounts) {
     quit(e);
 }
 
-// Analysis starts a search on the game; a result, a core count and a move in
-// SAN (checked for legality on the game) arriving at once leave the search's
-// data alone (the sanitizer builds see any race).
+// Analysis starts a search on the game; a result, a core count, time
+// controls and a move in SAN (checked for legality on the game) arriving at
+// once must leave the search's data alone; under ThreadSanitizer this runs
+// the paths where races were found.
 TEST_F(DravonaXboard, ResultCoresAndMoveRightAfterAnalysisStarts) {
     EngineProcess& e = start_xb();
     answer(e, "protover 2");
@@ -194,6 +195,8 @@ TEST_F(DravonaXboard, ResultCoresAndMoveRightAfterAnalysisStarts) {
         e.send("analyze");
         e.send("result 1-0 {adjudicated}");
         e.send("cores 2");
+        e.send("st 5");
+        e.send("level 40 5 0");
         e.send("usermove Nf3");
         answer(e, "exit");
     }
