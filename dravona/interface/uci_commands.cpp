@@ -298,10 +298,7 @@ int gouci_ponderhit(command_args) {
 int gouci_newgame(command_args a) {
     log_string("received newgame\n");
     if (engine_is_off()) clearbrain();
-    // A running search copies the game record under its lock.
-    Enterlock();
     sheet_lags_clear(a.sheet);
-    Leavelock();
     game_clock_reset();
     return 0;
 }
