@@ -45,8 +45,7 @@ TEST_F(DravonaProcess, BookTableAndBookMoveWithoutSearch) {
         quit(e);
     }
     {
-        EngineProcess& e = start({"-u"}, dir.path.string());
-        e.send("uci");
+        EngineProcess& e = start_uci(dir.path.string());
         e.send("isready");
         ASSERT_TRUE(e.waitExact("readyok", kWait));
         e.send("position startpos");

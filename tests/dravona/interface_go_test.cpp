@@ -26,10 +26,8 @@ protected:
     void SetUp() override {
         if (!engine_searches()) GTEST_SKIP() << "the engine does not search yet";
     }
-    EngineProcess& start_uci(const std::string& dir = "") {
-        EngineProcess& e = start({"-u"}, dir);
-        e.send("uci");
-        EXPECT_TRUE(e.waitExact("uciok", kWait));
+    EngineProcess& start_ready(const std::string& dir = "") {
+        EngineProcess& e = start_uci(dir);
         e.send("isready");
         EXPECT_TRUE(e.waitExact("readyok", kWait));
         return e;
@@ -48,7 +46,7 @@ protected:
 };
 
 TEST_F(DravonaGo, DepthLimitReportsEachIterationWithTableFill) {
-    EngineProcess& e = start_uci();
+    EngineProcess& e = start_ready();
     e.send("position startpos moves e2e4");
     e.send("go depth 5");
     std::vector<std::string> lines;
@@ -69,7 +67,7 @@ TEST_F(DravonaGo, DepthLimitReportsEachIterationWithTableFill) {
 }
 
 TEST_F(DravonaGo, MateInOneAndNodeLimit) {
-    EngineProcess& e = start_uci();
+    EngineProcess& e = start_ready();
     e.send("position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
     e.send("go depth 6");
     std::vector<std::string> lines;
@@ -91,7 +89,7 @@ TEST_F(DravonaGo, MateInOneAndNodeLimit) {
 }
 
 TEST_F(DravonaGo, InfiniteWaitsForStopAndAnswersIsreadyMeanwhile) {
-    EngineProcess& e = start_uci();
+    EngineProcess& e = start_ready();
     e.send("position startpos");
     e.send("go infinite");
     expect_no_bestmove(e);
@@ -104,7 +102,7 @@ TEST_F(DravonaGo, InfiniteWaitsForStopAndAnswersIsreadyMeanwhile) {
 }
 
 TEST_F(DravonaGo, PonderThenPonderhitOrStop) {
-    EngineProcess& e = start_uci();
+    EngineProcess& e = start_ready();
     e.send("position startpos moves e2e4 e7e5");
     e.send("go ponder wtime 3000 btime 3000");
     expect_no_bestmove(e);
@@ -122,7 +120,7 @@ TEST_F(DravonaGo, HashChangeDuringASearchLeavesTheTable) {
     WorkDir dir;
     write_file(dir / "dravona.ini.txt", "log = on\n");
     {
-        EngineProcess& e = start_uci(dir.path.string());
+        EngineProcess& e = start_ready(dir.path.string());
         e.send("position startpos");
         e.send("go infinite");
         e.send("setoption name Hash value 32");
@@ -143,21 +141,21 @@ TEST_F(DravonaGo, HashChangeDuringASearchLeavesTheTable) {
 
 TEST_F(DravonaGo, QuitAndEndOfInputDuringASearch) {
     {
-        EngineProcess& e = start_uci();
+        EngineProcess& e = start_ready();
         e.send("position startpos");
         e.send("go infinite");
         e.drain(std::chrono::milliseconds(200));
         quit(e);
     }
     {
-        EngineProcess& e = start_uci();
+        EngineProcess& e = start_ready();
         e.send("position startpos");
         e.send("go ponder wtime 1000 btime 1000");
         e.drain(std::chrono::milliseconds(200));
         end_input(e);
     }
     {
-        EngineProcess& e = start_uci();
+        EngineProcess& e = start_ready();
         e.send("position startpos");
         e.send("go wtime 100000 btime 100000");
         end_input(e);
@@ -165,7 +163,7 @@ TEST_F(DravonaGo, QuitAndEndOfInputDuringASearch) {
 }
 
 TEST_F(DravonaGo, ClockLimitsAreKept) {
-    EngineProcess& e = start_uci();
+    EngineProcess& e = start_ready();
     struct Case {
         const char* go;
         long budget_ms;

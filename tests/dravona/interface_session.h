@@ -77,6 +77,13 @@ protected:
         engines_.push_back(std::make_unique<EngineProcess>(DRAVONA_BIN, args, dir));
         return *engines_.back();
     }
+    // The engine in UCI mode, its "uci" answered.
+    EngineProcess& start_uci(const std::string& dir = "") {
+        EngineProcess& e = start({"-u"}, dir);
+        e.send("uci");
+        EXPECT_TRUE(e.waitExact("uciok", kWait));
+        return e;
+    }
     // Ends the engine with "quit" and checks that it exits with status 0.
     void quit(EngineProcess& e) {
         e.send("quit");

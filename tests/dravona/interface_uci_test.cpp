@@ -10,12 +10,6 @@ namespace {
 
 class DravonaUci : public DravonaProcess {
 protected:
-    EngineProcess& start_uci(const std::string& dir = "") {
-        EngineProcess& e = start({"-u"}, dir);
-        e.send("uci");
-        EXPECT_TRUE(e.waitExact("uciok", kWait));
-        return e;
-    }
     // Sends isready and hands back the lines before its answer.
     std::vector<std::string> ready(EngineProcess& e) {
         e.send("isready");

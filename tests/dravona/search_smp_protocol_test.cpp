@@ -10,9 +10,7 @@ namespace {
 using SmpProtocol = DravonaProcess;
 
 TEST_F(SmpProtocol, StoppedSearchesAnswerOnceWithEveryCoreCount) {
-    auto& e = start({"-u"});
-    e.send("uci");
-    ASSERT_TRUE(e.waitExact("uciok", kWait));
+    auto& e = start_uci();
     // One round over the 16 core counts; the long form is dravona-smpstress.
     const stop_stress_figures f = stop_stress_run(e, 1, 19, 40, kWait);
     EXPECT_EQ(f.failure, "");
@@ -23,9 +21,7 @@ TEST_F(SmpProtocol, StoppedSearchesAnswerOnceWithEveryCoreCount) {
 // Out-of-range core counts are brought into 1..16 rather than refused, and
 // the search runs with what was kept.
 TEST_F(SmpProtocol, CoreCountsOutsideTheRangeAreClamped) {
-    auto& e = start({"-u"});
-    e.send("uci");
-    ASSERT_TRUE(e.waitExact("uciok", kWait));
+    auto& e = start_uci();
     for (const char* value : {"0", "40", "-3"}) {
         e.send(std::string("setoption name Cores value ") + value);
         e.send("position startpos moves e2e4");

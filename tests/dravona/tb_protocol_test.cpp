@@ -42,8 +42,7 @@ TEST_F(DravonaTablebases, PathCommandThenPositionReport) {
 TEST_F(DravonaTablebases, SearchReportsTableHitsAndTheMate) {
     SolvedFiles& f = SolvedFiles::get();
     f.add("kqk");
-    EngineProcess& e = start({"-u"});
-    e.send("uci");
+    EngineProcess& e = start_uci();
     e.send("setoption name DravonaTbPath value " + f.dir.path);
     e.send("setoption name TB Endgame value Dravona");
     e.send("setoption name Cores value 2");
