@@ -48,10 +48,7 @@ TEST_F(ConsoleCommands, ConsoleSession) {
     EXPECT_EQ(count_prefix(lines, "result = SEE_GOOD"), 1);
     EXPECT_EQ(lines.size(), 3u);
     // White's queen takes a pawn defended by a pawn.
-    e.send("setboard 4k3/8/3p4/4p3/8/8/8/4QK2 w - -");
-    e.send("see Qxe5");
-    e.send("divide 1");
-    lines = lines_until_ready(e);
+    lines = replies(e, {"setboard 4k3/8/3p4/4p3/8/8/8/4QK2 w - -", "see Qxe5", "divide 1"});
     EXPECT_EQ(count_prefix(lines, "result = SEE_BAD"), 1);
     EXPECT_EQ(count_prefix(lines, "Qxe5+ = 1"), 1);
 
@@ -64,15 +61,11 @@ TEST_F(ConsoleCommands, ConsoleSession) {
     EXPECT_EQ(board_fen(e), before);
 
     // The evaluation report: one score and the terms, or the endgame note.
-    e.send("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-    e.send("eval");
-    lines = lines_until_ready(e);
+    lines = replies(e, {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "eval"});
     EXPECT_EQ(count_prefix(lines, "eval = "), 1);
     EXPECT_EQ(count_prefix(lines, "Eval assymetry"), 0);
     EXPECT_GT(lines.size(), 5u);
-    e.send("setboard 8/8/8/4k3/8/8/8/KR6 w - -");
-    e.send("eval");
-    lines = lines_until_ready(e);
+    lines = replies(e, {"setboard 8/8/8/4k3/8/8/8/KR6 w - -", "eval"});
     EXPECT_EQ(count_prefix(lines, "eval = "), 1);
     EXPECT_EQ(count_prefix(lines, "evaluated by endgame knowledge"), 1);
 
@@ -83,21 +76,15 @@ TEST_F(ConsoleCommands, ConsoleSession) {
     EXPECT_EQ(board_fen(e), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
 
     // EPD perft over the reference counts; missing files are named.
-    e.send(std::string("epdperft ") + PROJECT_DATA_DIR + "/perft.epd 2");
-    e.send("epdperft no_such_file");
-    e.send("epdperft");
-    lines = lines_until_ready(e);
+    lines = replies(e, {std::string("epdperft ") + PROJECT_DATA_DIR + "/perft.epd 2", "epdperft no_such_file",
+                        "epdperft"});
     EXPECT_EQ(count_prefix(lines, "FAILED"), 0);
     EXPECT_EQ(count_prefix(lines, "Passed: 12/12, Failed 0/12"), 1);
     EXPECT_EQ(count_prefix(lines, "file \"no_such_file\" not found"), 1);
 
     // Book commands name their mistakes.
-    e.send("makebook");
-    e.send("makebook a.pgn b.pmo minscore");
-    e.send("makebook a.pgn b.pmo maxply 2 colour");
-    e.send("mergebook a.pmo");
-    e.send("book");
-    lines = lines_until_ready(e);
+    lines = replies(e, {"makebook", "makebook a.pgn b.pmo minscore", "makebook a.pgn b.pmo maxply 2 colour",
+                        "mergebook a.pmo", "book"});
     EXPECT_EQ(count_prefix(lines, "syntax:"), 2);
     EXPECT_EQ(count_prefix(lines, "makebook <file_name.pgn> <book_name.pmo> mingames <n> maxply <m>"), 1);
     EXPECT_EQ(count_prefix(lines, "mergebook <book1.pmo> <book2.pmo> <output.pmo>"), 1);

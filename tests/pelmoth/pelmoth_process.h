@@ -54,6 +54,12 @@ inline std::vector<std::string> lines_until_ready(EngineProcess& e) {
     return lines;
 }
 
+// Sends the commands and hands back everything they printed.
+inline std::vector<std::string> replies(EngineProcess& e, const std::vector<std::string>& commands) {
+    for (const auto& c : commands) e.send(c);
+    return lines_until_ready(e);
+}
+
 class PelmothProcessTest : public ::testing::Test {
 protected:
     void TearDown() override {

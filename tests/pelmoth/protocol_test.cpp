@@ -89,26 +89,16 @@ TEST_F(Protocol, ConsoleSession) {
     EXPECT_TRUE(any_prefix(lines, "FEN: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq"));
 
     // Refused input is named; what came before it stays.
-    e.send("   ");
-    e.send("position startpos moves e2e4");
-    e.send("position fen junk");
-    e.send("");
-    lines = lines_until_ready(e);
+    lines = replies(e, {"   ", "position startpos moves e2e4", "position fen junk", ""});
     EXPECT_TRUE(contains(lines, "invalid move or command: "));
     EXPECT_TRUE(contains(lines, "illegal FEN"));
     EXPECT_TRUE(any_prefix(lines, "FEN: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq"));
-    e.send("position startpos moves e2e4 e7e5 e9e4 g1f3");
-    e.send("position");
-    e.send("");
-    lines = lines_until_ready(e);
+    lines = replies(e, {"position startpos moves e2e4 e7e5 e9e4 g1f3", "position", ""});
     EXPECT_TRUE(contains(lines, "illegal move e9e4"));
     EXPECT_TRUE(any_prefix(lines, "FEN: rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq"));
 
     // Typed moves, in coordinates or SAN.
-    e.send("position startpos");
-    e.send("e2e4#Nf6#xyz");
-    e.send("");
-    lines = lines_until_ready(e);
+    lines = replies(e, {"position startpos", "e2e4#Nf6#xyz", ""});
     EXPECT_TRUE(contains(lines, "invalid move or command: xyz"));
     EXPECT_TRUE(any_prefix(lines, "FEN: rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq"));
 
