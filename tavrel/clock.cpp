@@ -5,12 +5,13 @@
 
 namespace tavrel {
 
+// To the microsecond: a clock of a few milliseconds leaves searches shorter
+// than a millisecond, and a clock that ticks in whole milliseconds would hold
+// every one of them to the next tick.
 double clock_wall() {
     timeval tv;
     gettimeofday(&tv, nullptr);
-    const unsigned long long ms =
-        static_cast<unsigned long long>(tv.tv_sec) * 1000ULL + static_cast<unsigned long long>(tv.tv_usec) / 1000ULL;
-    return static_cast<double>(ms) / 1000.0;
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
 }
 
 double clock_cpu() {

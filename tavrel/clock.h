@@ -1,5 +1,5 @@
-// The two clocks every time measurement goes through, in seconds with
-// millisecond resolution.
+// The two clocks every time measurement goes through, in seconds: the wall
+// clock to the microsecond, the processor time to the millisecond.
 #pragma once
 
 namespace tavrel {

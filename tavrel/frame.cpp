@@ -146,7 +146,7 @@ int tavrel_main(int argc, char** argv) {
 
     for (;;) {
         uci_poll_input();
-        usleep(200);
+        wait_for_input(200);
     }
 }
 

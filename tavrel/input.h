@@ -6,5 +6,9 @@ namespace tavrel {
 
 // Handles one waiting command, if there is one; never blocks for input.
 void uci_poll_input();
+// The idle loop's pause between two calls of uci_poll_input: returns as soon
+// as input arrives, else after `microseconds`; at once when a command is
+// already waiting to be handled.
+void wait_for_input(int microseconds);
 
 }  // namespace tavrel

@@ -240,7 +240,7 @@ int poll_says_stop() {
     search_control_block& sc = search_control;
     if (sc.abort_flag) return 1;
     sc.poll_count = static_cast<int>(static_cast<unsigned>(sc.poll_count) + 1u);
-    if ((sc.poll_count & 2047) == 0 && !sc.polling_off) {
+    if ((sc.poll_count & sc.poll_mask) == 0 && !sc.polling_off) {
         uci_poll_input();
         if (!sc.pondering) {
             if (sc.abort_flag) return 1;

@@ -35,6 +35,19 @@ void join_pv(move* pv, move m, const move* child_pv) {
 
 double elapsed_since_start() { return std::max(0.0, clock_now(cpu_time_flag) - search_control.search_start); }
 
+bool listed(const std::vector<std::string>& words, move m) {
+    char text[6];
+    move_to_text(m, text);
+    return std::find(words.begin(), words.end(), text) != words.end();
+}
+
+// The first move of the root list that the search-move words name; 0 when none.
+move first_listed_root_move(const std::vector<std::string>& words) {
+    for (int i = 0; i < root_count; ++i)
+        if (listed(words, root_list[i].m)) return root_list[i].m;
+    return 0;
+}
+
 }  // namespace
 
 move easy_move_of(const root_move* list, int count) {
@@ -197,7 +210,6 @@ int search_root(position& pos, int depth, int alpha, int beta, move pv[PV_LENGTH
     const bool currmove_reports = depth / 2 > 5 && !quiet_flag && clock_now(cpu_time_flag) - sc.search_start > 0.25;
     sc.best_move_changes = 0;
     pv[0] = 0;
-    if (poll_says_stop()) return 0;
 
     const int us = side_to_move(pos), them = us ^ 1;
     const bool first_iteration = depth / 2 == 1;
@@ -214,7 +226,13 @@ int search_root(position& pos, int depth, int alpha, int beta, move pv[PV_LENGTH
             root_list[root_count++] = root_move{list[i], 0};
         }
         sc.node_count = 0;
+        // Only a short clock cuts the first iteration. Until a move is searched
+        // whole, the first move the search may take stands as the line, so that
+        // even a search cut at its first poll answers with a move.
+        pv[0] = first_listed_root_move(words);
+        pv[1] = 0;
     }
+    if (poll_says_stop()) return 0;
     const u64 zone = passed_zone(pos);
     const int multi_pv = effective_multi_pv();
 
@@ -226,7 +244,7 @@ int search_root(position& pos, int depth, int alpha, int beta, move pv[PV_LENGTH
         const move m = root_list[i].m;
         make_move(pos, root_child, m);
         move_to_text(m, text);
-        if (std::find(words.begin(), words.end(), text) == words.end()) continue;
+        if (!listed(words, m)) continue;
         if (king_attacked(root_child, us)) {
             if (!sc.abort_flag) --sc.node_count;
             continue;

@@ -52,6 +52,9 @@ struct search_control_block {
     u64 node_limit = ~u64{0};
     int poll_count = 0;
     int polling_off = 0;
+    // The node searches poll when the low bits of poll_count under this mask
+    // are all 0: every 2048 entries, more often on a short clock.
+    int poll_mask = 2047;
     double search_start = 0.0;
     double hard_deadline = 0.0;
     move easy_move = 0;
@@ -59,6 +62,8 @@ struct search_control_block {
     // Set while think() runs, so that commands arriving through the polling
     // cannot start a second search inside the first.
     int searching = 0;
+    // Set for "go infinite": only "stop" (or the end of the input) ends it.
+    int infinite = 0;
 };
 extern search_control_block search_control;
 

@@ -32,6 +32,10 @@ int first_search = 1;
 
 // Deepest iteration: the handler never asks for more than 100.
 constexpr int MAX_ITERATIONS = 100;
+// The node searches poll the input every 2048 entries; on a short clock every
+// 256, so that a search overruns its deadline by little.
+constexpr int POLL_MASK = 2047;
+constexpr int SHORT_CLOCK_POLL_MASK = 255;
 
 struct pv_slot {
     int score;
@@ -91,9 +95,12 @@ void take_answer_from(const move* pv) {
 // flags, the margin tables and the killers; on the first search of the process
 // also the history and gain tables, the reduction tables and the hash table;
 // and the root's incremental sums, which a position set up from text lacks.
-void prepare_search(position& root, std::string& search_moves) {
+// The first iteration runs unpolled, so that it always ends with a result,
+// unless the clock is too short to wait for it.
+void prepare_search(position& root, std::string& search_moves, bool short_clock) {
     search_control_block& sc = search_control;
-    sc.polling_off = 1;
+    sc.polling_off = short_clock ? 0 : 1;
+    sc.poll_mask = short_clock ? SHORT_CLOCK_POLL_MASK : POLL_MASK;
     sc.stop_after_iteration = 0;
     build_futility_margins(settings.futility_margins);
     sc.abort_flag = 0;
@@ -178,6 +185,12 @@ int run_iteration(position& root, int k, const std::string& all_moves, const int
         const int v = search_in_window(root, depth, w, pv, current);
         if (sc.abort_flag) {
             aborted = true;
+            // Only a short clock cuts the first iteration: the line of the best
+            // move searched whole so far, or the first move taken up, is still
+            // a better answer than none.
+            if (k == 1 && p == 0 && pv[0]) {
+                std::copy(pv, pv + PV_LENGTH, slots[0].pv);
+            }
             break;
         }
         pv_slot& slot = slots[p];
@@ -336,11 +349,11 @@ double hard_deadline_for(double start, double budget, double time_cap) {
     return start + (time_cap > 0 ? std::min(span, time_cap) : span);
 }
 
-int think(position& root, int max_depth, const char* search_moves, double budget, double time_cap) {
-    max_depth = std::min(max_depth, MAX_ITERATIONS);
+int think(position& root, const char* search_moves, const search_limits& limits) {
+    const int max_depth = std::min(limits.max_depth, MAX_ITERATIONS);
     std::string all_moves = search_moves ? search_moves : "";
-    prepare_search(root, all_moves);
-    const time_plan plan = start_clock(max_depth, budget, time_cap);
+    prepare_search(root, all_moves, limits.short_clock);
+    const time_plan plan = start_clock(max_depth, limits.budget, limits.time_cap);
 
     log_board(root);
     log_printf("DEPTH      TIME         NODES      KNPS    SCORE   PRINCIPAL VARIATION\n");

@@ -7,12 +7,23 @@
 
 namespace tavrel {
 
-// Runs one whole "go": deepens up to `max_depth` iterations, aiming at `budget`
-// seconds, reports on standard output and ends with the "bestmove" answer. The
-// result is the score the last finished iteration found. `search_moves` limits
-// the root to the listed move texts (blank-separated); empty means all moves. A `time_cap` above 0
-// holds the hard deadline within that many seconds of the start.
-int think(position& root, int max_depth, const char* search_moves, double budget, double time_cap = 0.0);
+// What one search may do, as the "go" handler chose it.
+struct search_limits {
+    int max_depth;
+    double budget;       // seconds aimed at
+    double time_cap;     // seconds the search may never run past; 0 for none
+    // A clock so short that even the first iteration may not fit: it is
+    // polled too, and every node search polls more often.
+    bool short_clock = false;
+};
+
+// Runs one whole "go": deepens up to `limits.max_depth` iterations, aiming at
+// `limits.budget` seconds, reports on standard output and ends with the
+// "bestmove" answer. The result is the score the last finished iteration
+// found. `search_moves` limits the root to the listed move texts
+// (blank-separated); empty means all moves. A `time_cap` above 0 holds the
+// hard deadline within that many seconds of the start.
+int think(position& root, const char* search_moves, const search_limits& limits);
 
 // The hard deadline of a search started at `start`: four budgets, held within
 // `time_cap` when that is above 0.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <poll.h>
 #include <strings.h>
 #include <vector>
 #include <unistd.h>
@@ -76,9 +77,23 @@ bool take_buffered_line(char* line) {
     }
 }
 
+// Set once the input has ended (or can no longer be read): no command can
+// come any more.
+bool input_ended = false;
+
+// The text after the last line end, when the input ends without one, counts as
+// a last line.
+bool take_last_partial_line(char* line) {
+    if (input_length == 0 || skipping_overlong) return false;
+    std::memcpy(line, input_buffer, input_length);
+    line[input_length] = '\0';
+    input_length = 0;
+    return true;
+}
+
 bool read_line(char* line) {
     if (take_buffered_line(line)) return true;
-    for (;;) {
+    while (!input_ended) {
         const ssize_t n = read(0, input_buffer + input_length, MAX_LINE - input_length);
         if (n > 0) {
             input_length += static_cast<size_t>(n);
@@ -87,8 +102,17 @@ bool read_line(char* line) {
             return false;
         }
         if (n < 0 && errno == EINTR) continue;
-        return false;   // nothing waiting, or the input has ended
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;   // nothing waiting
+        input_ended = true;
+        log_printf("input ended\n");
+        return take_last_partial_line(line);
     }
+    return false;
+}
+
+// A whole line (or an over-long one) waits in the buffer.
+bool line_buffered() {
+    return input_length >= MAX_LINE || std::memchr(input_buffer, '\n', input_length) != nullptr;
 }
 
 // ---- small helpers ----
@@ -182,8 +206,9 @@ void cmd_go(char** words, int nwords) {
     position& root = game_history[game_count];
     const int side = (root.ply % 2 == 0) ? WHITE : BLACK;
     const search_limits limits = choose_limits(request, side);
+    search_control.infinite = request.infinite ? 1 : 0;
     search_control.searching = 1;
-    think(root, limits.max_depth, request.search_moves.c_str(), limits.budget, limits.time_cap);
+    think(root, request.search_moves.c_str(), limits);
     search_control.searching = 0;
 }
 
@@ -468,6 +493,19 @@ void execute(char* line, bool queued) {
     }
 }
 
+// The input has ended and every command read before its end has been taken
+// up. A running search that waits for "stop" or "ponderhit" can no longer get
+// one and stops now; any other search finishes and answers first, and the
+// commands held back during it still run. Then the process ends as "quit"
+// ends it.
+void end_conversation() {
+    if (search_control.searching) {
+        if (search_control.pondering || search_control.infinite) search_control.abort_flag = 1;
+        return;
+    }
+    std::exit(0);
+}
+
 }  // namespace
 
 go_request parse_go(char** words, int nwords) {
@@ -518,13 +556,14 @@ go_request parse_go(char** words, int nwords) {
 
 namespace {
 
-// Holds a clock-driven budget, and the hard deadline after it, within
-// CLOCK_SHARE of the remaining time `t`. Without a clock (t of 0) the budget
-// stands as it is.
+// Raises a clock-driven budget to the floor, then holds it, and the hard
+// deadline after it, within the clock's cap. Without a clock (t of 0) the
+// floored budget stands as it is.
 search_limits within_clock(double t, double budget) {
+    budget = std::max(BUDGET_FLOOR, budget);
     if (t <= 0) return {99, budget, 0.0};
-    const double cap = t * CLOCK_SHARE;
-    return {99, std::min(budget, cap), cap};
+    const double cap = clock_cap(t);
+    return {99, std::min(budget, cap), cap, t < SHORT_CLOCK};
 }
 
 }  // namespace
@@ -544,7 +583,7 @@ search_limits choose_limits(const go_request& r, int side) {
         const double moves = std::max<double>(1.0, static_cast<double>(r.movestogo) + 5.0);
         const double goal = t / moves;
         log_printf("We have %8.1f seconds to make %d moves = %8.1f goal\n", t, static_cast<int>(r.movestogo), goal);
-        return within_clock(t, std::max(0.005, goal));
+        return within_clock(t, goal);
     }
     return within_clock(t, time_budget_general(t, i));
 }
@@ -552,9 +591,21 @@ search_limits choose_limits(const go_request& r, int side) {
 double time_budget_general(double t, double i) {
     const double rest = std::max(0.0, t - i);
     const double base = (i <= 0.00001) ? rest / settings.moves_to_go_default : rest * 0.03125;
-    double budget = base + 0.9 * i - settings.operator_overhead;
-    budget = std::min(t / 6, budget);
-    return std::max(0.005, budget);
+    const double budget = base + 0.9 * i - settings.operator_overhead;
+    return std::min(t / 6, budget);
+}
+
+double clock_cap(double t) {
+    if (t >= SHORT_CLOCK) return t * CLOCK_SHARE;
+    const double usable = std::max(0.0, t - CLOCK_RESERVE);
+    return CLOCK_SHARE * usable * (usable / SHORT_CLOCK);
+}
+
+void wait_for_input(int microseconds) {
+    if (input_ended || line_buffered() || (!search_control.searching && !deferred_lines.empty())) return;
+    pollfd waiting{0, POLLIN, 0};
+    const timespec pause{0, static_cast<long>(microseconds) * 1000L};
+    ppoll(&waiting, 1, &pause, nullptr);
 }
 
 void uci_poll_input() {
@@ -570,8 +621,11 @@ void uci_poll_input() {
         execute(line, true);
         return;
     }
-    if (!read_line(line)) return;
-    execute(line, false);
+    if (read_line(line)) {
+        execute(line, false);
+    } else if (input_ended) {
+        end_conversation();
+    }
 }
 
 }  // namespace tavrel

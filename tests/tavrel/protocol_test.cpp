@@ -209,10 +209,58 @@ TEST_F(TavrelProcess, OddInputNeverEndsOrBreaksTheEngine) {
     e.send("\t\r  ");
     e.send("isready");
     EXPECT_TRUE(e.waitExact("readyok", kWait));
-    // The end of input does not end the process.
+    // The end of input ends the conversation: the process exits as "quit" does.
     e.closeStdin();
-    EXPECT_FALSE(e.waitExit(500ms));
-    EXPECT_TRUE(e.running());
+    const auto st = e.waitExit(kWait);
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(st->exited);
+    EXPECT_EQ(st->code, 0);
+}
+
+// When the input ends during a search, a search that ends by itself finishes
+// and answers; one that only "stop" or "ponderhit" could end answers at once.
+// Commands read before the end still run, and the process then exits with
+// status 0, its log and game record written. A last line without a line end
+// still counts.
+TEST_F(TavrelProcess, EndOfInputEndsTheProcessAfterTheAnswer) {
+    const struct {
+        const char* go;
+        const char* last;   // sent after "go", without a line end
+    } cases[] = {
+        {"go depth 5", "isready"},
+        {"go infinite", "isready"},
+        {"go ponder wtime 60000 btime 60000", "isready"},
+        {"go wtime 100 btime 100", "isready"},
+    };
+    for (const auto& c : cases) {
+        EngineProcess& e = start({"-pgn", "-log", "engine.log"});
+        e.send("position startpos moves e2e4");
+        e.send(c.go);
+        if (std::string(c.go) != "go depth 5") {
+            // Let the search get under way first.
+            ASSERT_TRUE(e.waitPrefix("info depth 2", kWait)) << c.go;
+        }
+        e.send("position startpos moves d2d4");
+        e.send("go depth 1");
+        e.sendRaw(c.last);
+        e.closeStdin();
+        std::vector<std::string> lines;
+        const auto first = e.waitPrefix("bestmove", kWait, Stream::Out, &lines);
+        ASSERT_TRUE(first) << c.go;
+        const auto second = e.waitPrefix("bestmove", kWait, Stream::Out, &lines);
+        ASSERT_TRUE(second) << c.go << ": the command held back did not run";
+        const auto st = e.waitExit(kWait);
+        ASSERT_TRUE(st) << c.go;
+        const auto& out = e.transcript(Stream::Out);
+        EXPECT_NE(std::find(out.begin(), out.end(), "readyok"), out.end()) << c.go;
+        EXPECT_TRUE(st->exited) << c.go;
+        EXPECT_EQ(st->code, 0) << c.go;
+        const std::string log = tavrel_test::read_file(e.workdir() + "/engine.log");
+        EXPECT_EQ(count(log, "bestmove " + first->substr(9, 4)), 1) << c.go << "\n" << log.substr(0, 2000);
+        // The record holds the second game with the engine's answer in it.
+        const std::string record = tavrel_test::read_file(e.workdir() + "/tavrel.pgn");
+        EXPECT_NE(record.find("1. d2d4 " + second->substr(9, 4)), std::string::npos) << c.go << "\n" << record;
+    }
 }
 
 TEST_F(TavrelProcess, CommandsHeldBackDuringASearchRunOnceAndAreLoggedOnce) {

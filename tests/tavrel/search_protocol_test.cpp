@@ -3,7 +3,9 @@
 // during a search, the node limit and the clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,6 +290,22 @@ TEST_F(SearchProtocol, ClockLimitsAreAnsweredWellInsideTheClock) {
         expect_legal(board, a);
         EXPECT_LT(ms, c.limit_ms) << c.go;
         board.play(a.best);
+    }
+}
+
+// A clock too short for even the first iteration: the search is cut inside
+// it and still answers a legal move, also when the moves it may search are
+// limited and when it is cut before it took up any move.
+TEST_F(SearchProtocol, ClockTooShortForTheFirstIterationStillAnswersALegalMove) {
+    engine();
+    const Board middlegame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    const Board pawns("8/5k2/3p4/2pP4/2P2K2/8/8/8 w - - 0 1");
+    for (int ms = 1; ms <= 12; ++ms) {
+        const std::string clock = " wtime " + std::to_string(ms) + " btime " + std::to_string(ms);
+        go(middlegame, "go" + clock);
+        go(pawns, "go" + clock);
+        const answer a = go(middlegame, "go searchmoves a1b1 e1d1" + clock);
+        EXPECT_TRUE(a.best == "a1b1" || a.best == "e1d1") << a.best << " with" << clock;
     }
 }
 

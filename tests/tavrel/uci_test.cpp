@@ -33,7 +33,9 @@ TEST(GoLimits, ChooseDepthAndBudgetLikeTheHandler) {
         {"go", WHITE, 99, 0.005},
         {"go wtime 60000 btime 60000", WHITE, 99, 1.5},
         {"go wtime 60000 winc 1000 btime 1000", WHITE, 99, 2.74375},
-        {"go wtime 100 btime 90000", WHITE, 99, 0.005},
+        // 0.1 s: the 0.005 floor, held to the short clock's cap of
+        // (0.1 - 0.001)^2 / 8 s.
+        {"go wtime 100 btime 90000", WHITE, 99, 0.001225125},
         {"go wtime 50000 btime 1 movestogo 20", WHITE, 99, 2.0},
         {"go wtime 1 btime 60000", BLACK, 99, 1.5},
         {"go movetime 3000", WHITE, 99, 3.0},
@@ -54,34 +56,48 @@ TEST(GoLimits, ChooseDepthAndBudgetLikeTheHandler) {
     }
 }
 
-TEST(GoLimits, SmallClocksKeepBudgetAndDeadlineWithinAQuarter) {
-    // Worked by hand. Without increment the general rule gives t / 40, raised
-    // to 0.005 s; with 10 ms increment (t - i) / 32 + 0.009, at most t / 6,
-    // raised to 0.005; with movestogo t / (movestogo + 5), raised to 0.005.
-    // Then the budget is held to t / 4, which is also the deadline's cap.
+TEST(GoLimits, ShortClocksHoldBudgetAndDeadlineToAShrinkingShare) {
+    // Worked by hand. From 2 s up a search may use a quarter of the clock t.
+    // Below 2 s it may use (t - 0.001)^2 / 8 s: a quarter of the clock less a
+    // millisecond kept in reserve, times that over 2 s. The budget is the
+    // general rule's t / 40 (no increment), (t - i) / 32 + 0.9 i (increment,
+    // at most t / 6) or t / (movestogo + 5), raised to 0.005 s, then held to
+    // the cap; the hard deadline is four budgets, held to the cap.
     struct Case {
         const char* line;
         double budget, cap;
+        bool short_clock;
     } cases[] = {
-        {"go wtime 100 btime 100", 0.005, 0.025},
-        {"go wtime 50 btime 100", 0.005, 0.0125},
-        {"go wtime 20 btime 100", 0.005, 0.005},
-        {"go wtime 10 btime 100", 0.0025, 0.0025},
-        {"go wtime 5 btime 100", 0.00125, 0.00125},
-        {"go wtime 100 btime 100 winc 10 binc 10", 0.0118125, 0.025},
-        {"go wtime 20 btime 100 winc 10 binc 10", 0.005, 0.005},
-        {"go wtime 5 btime 100 winc 10 binc 10", 0.00125, 0.00125},
-        {"go wtime 100 btime 100 movestogo 5", 0.01, 0.025},
-        {"go wtime 30 btime 100 movestogo 1", 0.005, 0.0075},
-        {"go wtime 10 btime 100 movestogo 1", 0.0025, 0.0025},
-        {"go wtime 5 btime 100 movestogo 20", 0.00125, 0.00125},
-        {"go wtime 5 btime 100 winc 10 binc 10 movestogo 3", 0.00125, 0.00125},
+        // A clock of the reserve or less leaves nothing to search with.
+        {"go wtime 1 btime 100", 0.0, 0.0, true},
+        {"go wtime 5 btime 100", 0.000002, 0.000002, true},
+        {"go wtime 10 btime 100", 0.000010125, 0.000010125, true},
+        {"go wtime 20 btime 100", 0.000045125, 0.000045125, true},
+        {"go wtime 50 btime 100", 0.000300125, 0.000300125, true},
+        {"go wtime 100 btime 100", 0.001225125, 0.001225125, true},
+        // 0.2 s: t / 40 is the floor itself, a little over the cap.
+        {"go wtime 200 btime 100", 0.004950125, 0.004950125, true},
+        // From here the budget fits; only the deadline is held.
+        {"go wtime 300 btime 100", 0.0075, 0.011175125, true},
+        {"go wtime 500 btime 100", 0.0125, 0.031125125, true},
+        // 1 s: four budgets (0.1 s) are within the cap.
+        {"go wtime 1000 btime 100", 0.025, 0.124750125, true},
+        {"go wtime 1999 btime 100", 0.049975, 0.49900050, true},
+        {"go wtime 2000 btime 100", 0.05, 0.5, false},
+        {"go wtime 100 btime 100 winc 10 binc 10", 0.001225125, 0.001225125, true},
+        {"go wtime 5 btime 100 winc 10 binc 10", 0.000002, 0.000002, true},
+        // 1 s and 0.1 s increment: 0.9 / 32 + 0.09 = 0.118125, under the cap.
+        {"go wtime 1000 btime 100 winc 100 binc 100", 0.118125, 0.124750125, true},
+        {"go wtime 100 btime 100 movestogo 5", 0.001225125, 0.001225125, true},
+        {"go wtime 30 btime 100 movestogo 1", 0.000105125, 0.000105125, true},
+        {"go wtime 5 btime 100 winc 10 binc 10 movestogo 3", 0.000002, 0.000002, true},
     };
     for (const Case& c : cases) {
         const search_limits l = choose_limits(parse(c.line), WHITE);
         EXPECT_EQ(l.max_depth, 99) << c.line;
         EXPECT_NEAR(l.budget, c.budget, 1e-12) << c.line;
         EXPECT_NEAR(l.time_cap, c.cap, 1e-12) << c.line;
+        EXPECT_EQ(l.short_clock, c.short_clock) << c.line;
         // The search may run to four budgets, but never past the cap.
         EXPECT_NEAR(hard_deadline_for(10.0, l.budget, l.time_cap) - 10.0, std::min(4 * c.budget, c.cap), 1e-9)
             << c.line;
@@ -89,7 +105,12 @@ TEST(GoLimits, SmallClocksKeepBudgetAndDeadlineWithinAQuarter) {
     // Without a clock nothing is capped: "go" alone has 0.005 s and four of them.
     const search_limits bare = choose_limits(parse("go"), WHITE);
     EXPECT_EQ(bare.time_cap, 0.0);
+    EXPECT_FALSE(bare.short_clock);
     EXPECT_NEAR(hard_deadline_for(10.0, bare.budget, bare.time_cap) - 10.0, 0.02, 1e-9);
+    // Nor is a fixed time per move: "movetime 5" keeps its 5 ms and 20 ms.
+    const search_limits fixed = choose_limits(parse("go movetime 5"), WHITE);
+    EXPECT_FALSE(fixed.short_clock);
+    EXPECT_NEAR(hard_deadline_for(10.0, fixed.budget, fixed.time_cap) - 10.0, 0.02, 1e-9);
     // Long clocks are not touched: 60 s gives 1.5 s and a deadline of 6 s.
     const search_limits minute = choose_limits(parse("go wtime 60000 btime 60000"), WHITE);
     EXPECT_NEAR(hard_deadline_for(0.0, minute.budget, minute.time_cap), 6.0, 1e-9);
