@@ -37,20 +37,29 @@ TEST_F(EvalTest, BareKingsScoreTheEndgameTempo) {
 }
 
 TEST_F(EvalTest, SideToMoveOnlyFlipsTheSumAroundTheTempo) {
-    const char* pairs[][2] = {
+    // The sums are the evaluation's own figures for these positions; the
+    // results are worked by hand: s = scaled / 24 (rounded), then
+    // (tempo + s) / 10 for White to move and (tempo - s) / 10 for Black.
+    const struct {
+        const char* white_to_move;
+        const char* black_to_move;
+        long long scaled;
+        int tempo, white, black;
+    } cases[] = {
+        // Phase 24, tempo 90: s = 7224 / 24 = 301; 391 / 10 -> 39; -211 / 10 -> -21.
         {"r2q1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/R2Q1RK1 w - - 0 1",
-         "r2q1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/R2Q1RK1 b - - 0 1"},
-        {"8/5k2/3p4/2pP4/2P2K2/8/8/8 w - - 0 1", "8/5k2/3p4/2pP4/2P2K2/8/8/8 b - - 0 1"},
+         "r2q1rk1/pb1nbppp/1p2pn2/2pp4/2PP4/1PN1PN2/PB2BPPP/R2Q1RK1 b - - 0 1", 7224, 90, 39, -21},
+        // Phase 0, tempo 20: s = 13228 / 24 = 551.2 -> 551; 571 / 10 -> 57; -531 / 10 -> -53.
+        {"8/5k2/3p4/2pP4/2P2K2/8/8/8 w - - 0 1", "8/5k2/3p4/2pP4/2P2K2/8/8/8 b - - 0 1", 13228, 20, 57, -53},
     };
-    for (auto& pair : pairs) {
+    for (const auto& c : cases) {
         eval_breakdown w, b;
-        const int white = evaluate_uncached(from_fen(pair[0]), w);
-        const int black = evaluate_uncached(from_fen(pair[1]), b);
-        ASSERT_EQ(w.scaled, b.scaled) << pair[0];
-        ASSERT_NE(w.scaled, 0) << pair[0];
-        ASSERT_EQ(w.tempo, b.tempo) << pair[0];
-        EXPECT_EQ(white, eval_final_score(w.scaled, w.tempo, WHITE)) << pair[0];
-        EXPECT_EQ(black, eval_final_score(w.scaled, w.tempo, BLACK)) << pair[0];
+        EXPECT_EQ(evaluate_uncached(from_fen(c.white_to_move), w), c.white) << c.white_to_move;
+        EXPECT_EQ(evaluate_uncached(from_fen(c.black_to_move), b), c.black) << c.black_to_move;
+        EXPECT_EQ(w.scaled, c.scaled) << c.white_to_move;
+        EXPECT_EQ(b.scaled, c.scaled) << c.black_to_move;
+        EXPECT_EQ(w.tempo, c.tempo) << c.white_to_move;
+        EXPECT_EQ(b.tempo, c.tempo) << c.black_to_move;
     }
 }
 
@@ -293,8 +302,16 @@ TEST_F(EvalTest, OppositeBishopsAloneTakeOffPawnValue) {
     EXPECT_EQ(b.factor, 1.0);
     // White, a pawn up with three pawns, is ahead: scale 0.8.
     ASSERT_EQ(b.scale, 0.8);
-    // 3 × 1050 × 5 / 8 = 1968 and 2 × 1050 × 5 / 8 = 1312 (toward zero): 656 off.
-    EXPECT_EQ(b.scaled, static_cast<long long>(static_cast<double>(b.blended - 656) * 0.8));
+    // At phase 2 the sum is 2 × 885 + 22 × 1077 = 25464 (the evaluation's own
+    // opening and endgame totals for this position).
+    ASSERT_EQ(packed_opening(b.total), 885);
+    ASSERT_EQ(packed_endgame(b.total), 1077);
+    EXPECT_EQ(b.blended, 25464);
+    // 3 × 1050 × 5 / 8 = 1968 and 2 × 1050 × 5 / 8 = 1312 (toward zero): 656
+    // off, then scaled: (25464 - 656) × 0.8 = 19846.4 -> 19846.
+    EXPECT_EQ(b.scaled, 19846);
+    // 19846 / 24 = 826.9 -> 827; with the tempo 26 of phase 2: 853 / 10 -> 85.
+    EXPECT_EQ(b.result, 85);
 }
 
 TEST_F(EvalTest, MaterialTableBonusEntersTheSum) {
@@ -305,10 +322,17 @@ TEST_F(EvalTest, MaterialTableBonusEntersTheSum) {
     evaluate_uncached(black, b);
     // Knights do not count toward the phase, so the sum is 24 endgame halves
     // plus the table's bonus: -7000 for White's two knights, +7000 for Black's.
+    // The endgame totals (7192 and its mirror) are the evaluation's own.
     EXPECT_EQ(white.phase, 0);
-    EXPECT_EQ(w.blended - 24LL * packed_endgame(w.total), -7000);
-    EXPECT_EQ(b.blended - 24LL * packed_endgame(b.total), 7000);
-    EXPECT_EQ(evaluate(white), evaluate(black));
+    ASSERT_EQ(packed_endgame(w.total), 7192);
+    ASSERT_EQ(packed_endgame(b.total), -7192);
+    EXPECT_EQ(w.blended, 165608);    // 24 × 7192 - 7000
+    EXPECT_EQ(b.blended, -165608);   // 24 × -7192 + 7000
+    // The table's scale 0.2: 33121.6 -> 33121; / 24 -> 1380; (20 + 1380) / 10.
+    EXPECT_EQ(w.scaled, 33121);
+    EXPECT_EQ(b.scaled, -33121);
+    EXPECT_EQ(evaluate(white), 140);
+    EXPECT_EQ(evaluate(black), 140);
 }
 
 TEST_F(EvalTest, PieceValuesForTheSearch) {
