@@ -3,12 +3,15 @@
 // the search: it changes exactly when the search itself changes), the time
 // and the nodes per second.
 //
-// usage: tavrel-searchbench [depth] [engine binary] [expected total]
-// With an expected total the tool exits 1 when the signature differs (the
-// test that pins the search runs it so at a small depth).
+// usage: tavrel-searchbench [--depth N] [--expect NODES] [--help]
+// The depth is 12 unless given. With --expect the tool exits 1 when the
+// signature differs (the test that pins the search runs it so at a small
+// depth). Anything else on the command line is refused.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -28,13 +31,65 @@ unsigned long long nodes_of(const std::string& line) {
     return 0;
 }
 
+void usage(std::FILE* out) {
+    std::fprintf(out, "usage: tavrel-searchbench [--depth N] [--expect NODES] [--help]\n");
+}
+
+// A whole decimal number of at least `least`; false for anything else.
+bool read_number(const char* text, unsigned long long least, unsigned long long& value) {
+    if (!text || !*text || *text == '-' || *text == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' && value >= least;
+}
+
+struct options {
+    int depth = 12;
+    bool check = false;
+    unsigned long long expected = 0;
+};
+
+// False (after a message) when the command line holds something unknown or
+// a value that is no number.
+bool read_options(int argc, char** argv, options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long long n = 0;
+        if (arg == "--depth" && read_number(value, 1, n) && n <= 100) {
+            o.depth = static_cast<int>(n);
+            ++i;
+        } else if (arg == "--expect" && read_number(value, 0, n)) {
+            o.check = true;
+            o.expected = n;
+            ++i;
+        } else {
+            std::fprintf(stderr, "tavrel-searchbench: cannot use \"%s%s%s\"\n", arg.c_str(), value ? " " : "",
+                         (arg == "--depth" || arg == "--expect") && value ? value : "");
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int depth = argc > 1 ? std::atoi(argv[1]) : 12;
-    const std::string binary = argc > 2 ? argv[2] : TAVREL_BIN;
-    const bool check = argc > 3;
-    const unsigned long long expected = check ? std::strtoull(argv[3], nullptr, 10) : 0;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help")) {
+            usage(stdout);
+            return 0;
+        }
+    options opt;
+    if (!read_options(argc, argv, opt)) {
+        usage(stderr);
+        return 2;
+    }
+    const int depth = opt.depth;
+    const std::string binary = TAVREL_BIN;
+    const bool check = opt.check;
+    const unsigned long long expected = opt.expected;
     using Clock = std::chrono::steady_clock;
     unsigned long long total = 0;
     double seconds = 0;
