@@ -332,6 +332,206 @@ void update_history(int side, const quiet_entry* list, int best_index, int depth
 
 // ---- the zero-window search ----
 
+namespace {
+
+// What the hash table knows of a zero-window node.
+struct zw_entry {
+    move hash_move = 0;
+    int bound = 0;
+    int score = 0;   // converted back for the node's ply
+    int flag = 0;
+};
+
+// Probes the table (not while a move is excluded). True when the entry is deep
+// enough and its bound settles the node: its score is then the result.
+bool probe_zw(const position& pos, int beta, int depth, int ply, move excluded, zw_entry& out) {
+    if (excluded) return false;
+    const tt_entry* entry = tt_probe(tt, pos.key);
+    if (!entry) return false;
+    out.hash_move = entry->move;
+    out.bound = entry->bound;
+    out.score = tt_score_restore(entry->score, ply);
+    out.flag = entry->flag;
+    return entry->depth >= depth && tt_bound_cuts(out.bound, out.score, beta);
+}
+
+// Far ahead, out of check, with nothing left that could turn the game (the
+// opponent has no queen and no pawn on its seventh rank): search less.
+bool far_ahead(const position& pos, int depth, int eval, bool in_check) {
+    const int them = side_to_move(pos) ^ 1;
+    return depth > 3 && !in_check && eval > 400 && !pos.pieces[them][QUEEN] &&
+           !(pos.pieces[them][PAWN] & relative_rank(them, 6));
+}
+
+// The evaluation refined with the entry's bound.
+int working_evaluation(int eval, const zw_entry& entry) {
+    if (entry.bound == BOUND_EXACT) return entry.score;
+    if (entry.bound == BOUND_LOWER) return std::max(eval, entry.score);
+    if (entry.bound == BOUND_UPPER) return std::min(eval, entry.score);
+    return eval;
+}
+
+enum class prune_outcome { go_on, fail_high, aborted };
+
+// The null move, verified deep in the tree, and the multi-cut after it.
+prune_outcome null_move_and_multi_cut(position& pos, int beta, int depth, int ply, int e, const zw_entry& entry,
+                                      move excluded) {
+    move tmp[2];
+    if ((depth < MULTI_CUT_DEPTH || !settings.mc_exclusive) && e >= beta) {
+        position child;
+        make_move(pos, child, 0);
+        const int v = -search_zw(child, 1 - beta, null_move_child_depth(depth, e, beta), ply + 1, tmp, 0, 1);
+        if (search_control.abort_flag) return prune_outcome::aborted;
+        if (std::abs(v) <= MATE_BOUND && v >= beta) {
+            if (depth < 12) return prune_outcome::fail_high;
+            const int verified = search_zw(pos, beta, depth - 10, ply, tmp, 0, 1);
+            if (search_control.abort_flag) return prune_outcome::aborted;
+            if (verified >= beta) return prune_outcome::fail_high;
+        }
+    }
+    if (depth >= MULTI_CUT_DEPTH) {
+        const int cut = multi_cut(pos, beta, depth, ply, entry.hash_move, excluded);
+        if (search_control.abort_flag) return prune_outcome::aborted;
+        if (cut) return prune_outcome::fail_high;
+    }
+    return prune_outcome::go_on;
+}
+
+// The pruning before any move is searched: near the leaves the static tests,
+// deeper the null move and the multi-cut. Only out of check, away from mate
+// scores, and when the node stands near or above beta (or the entry says so).
+prune_outcome prune_before_moves(position& pos, int beta, int depth, int ply, int e, const zw_entry& entry,
+                                 move excluded, bool in_check, int no_null) {
+    if (!NULL_MOVE_ENABLED || no_null || in_check || std::abs(beta) > MATE_BOUND ||
+        (e < beta - NULL_MOVE_MARGIN && entry.flag == 0))
+        return prune_outcome::go_on;
+    if (depth >= 6) return null_move_and_multi_cut(pos, beta, depth, ply, e, entry, excluded);
+    if (static_cut_unconditional(e, beta)) return prune_outcome::fail_high;
+    if (static_cut_threat(e, beta, depth, threat_estimate(pos))) return prune_outcome::fail_high;
+    return prune_outcome::go_on;
+}
+
+// How a zero-window node walks its moves.
+struct zw_moves {
+    move_picker picker;
+    killer_pair killers;
+    int best_score = -SCORE_INFINITY;
+    int legal = 0;
+};
+
+// The picker; close to the leaves a node far below beta looks only at
+// captures and checks and keeps its evaluation as the score to beat.
+void start_moves(position& pos, zw_moves& m, int beta, int depth, int eval, move hash_move, bool in_check, int ply) {
+    m.killers = node_killers(in_check ? check_killers : killers, ply);
+    const int futility_index = std::clamp(depth - 2, 0, 11);
+    if (in_check) {
+        picker_init(pos, m.picker, PICK_EVASIONS, hash_move, m.killers.first, m.killers.second, depth);
+    } else if (depth < settings.futility_depth_limit && eval + 50 + settings.futility_margins[futility_index] < beta) {
+        picker_init(pos, m.picker, PICK_TACTICAL_WINNING, hash_move, m.killers.first, m.killers.second, depth);
+        m.best_score = eval;
+        m.legal = 1;
+    } else {
+        picker_init(pos, m.picker, PICK_ALL, hash_move, m.killers.first, m.killers.second, depth);
+    }
+}
+
+// What the node knows while it searches its moves.
+struct zw_node {
+    position& pos;
+    int beta, depth, ply, eval, phase_index, replies;
+    bool in_check;
+    u64 zone;
+    move hash_move;
+};
+
+struct zw_extension {
+    int x = 0;
+    bool no_reduce = false;
+};
+
+// The extension of a move (capped at 2) and whether it may be reduced or pruned.
+zw_extension extend(const zw_node& n, const position& child, const move_class& c, move m) {
+    zw_extension e;
+    if (!settings.use_extensions) return e;
+    if (n.in_check) {
+        e.no_reduce = true;
+        if (n.replies == 1) e.x = 1;
+    }
+    if (child.in_check) {
+        e.no_reduce = true;
+        e.x += 1;
+    }
+    if (n.depth > 8) {
+        if (child.moving_kind == PAWN && (n.zone & bit(move_to(m)))) e.no_reduce = true;
+        if (e.x == 0 && c.takes && move_kind(m) <= MK_DOUBLE_PUSH && !n.in_check && n.eval < n.beta &&
+            n.eval + eval_piece_value[child.captured_kind] > n.beta && see(n.pos, m, 0) >= 0) {
+            e.x = 1;
+            e.no_reduce = true;
+        }
+    }
+    e.x = std::min(e.x, 2);
+    return e;
+}
+
+// Move-count, gain and futility pruning of a quiet move searched at `dd`,
+// the `legal`-th legal move of the node. True when it is skipped.
+bool prune_quiet_move(const zw_node& n, const position& child, move m, int dd, int legal) {
+    const int plies = dd / 2;
+    const int g = quiet_gain[side_to_move(n.pos)][child.moving_kind][move_from(m)][move_to(m)];
+    const double g_pawns = g / 100.0;
+    bool futility = false;
+    if (plies < settings.pruning_depth_limit && plies == 1) {
+        if (legal >= 2 && legal >= settings.hard_moves_one) return true;
+        if (legal >= 2 && g_pawns < settings.hard_prune_threshold) return true;
+        futility = true;
+    } else if (plies < settings.pruning_depth_limit && plies == 2) {
+        if (legal <= 1 || last_move_threat(child) != 0) futility = true;
+        else if (legal >= settings.hard_moves_two) return true;
+        else if (g_pawns < settings.hard_prune_threshold) return true;
+        else futility = true;
+    } else if (legal > 6 && plies >= 3 && plies <= 5) {
+        if (last_move_threat(child) == 0 && g / 100 + n.eval + 4 * dd - 16 < n.beta) return true;
+        futility = true;
+    } else {
+        futility = true;
+    }
+    if (!futility) return false;
+    const int f = move_number_margin[std::min(legal, 255)] + n.eval + static_cast<int>(g / 100.0 * 100.0) +
+                  settings.futility_margins[std::clamp(dd - 1, 0, 11)];
+    return f < n.beta;
+}
+
+// The search of a move's child at `dd`: first reduced when the move is a late
+// quiet one, then at full depth unless the reduced search already failed low.
+// False when the search was stopped.
+bool search_child(const zw_node& n, position& child, move m, int dd, const zw_extension& ext, bool tactical,
+                  bool is_killer, int late_moves, int best_score, int legal, quiet_entry* quiets, int qi, int& v) {
+    move tmp[2];
+    int reduction = late_move_reduction(lmr_nonpv_table, n.phase_index, late_moves, dd, n.pos, m);
+    if (n.eval < n.beta) reduction = static_cast<int>(reduction * 0.75 + 0.5);
+    if (settings.lmr_enabled && !ext.no_reduce && dd >= 6 && best_score > -31901 && legal > 1 && reduction > 1 &&
+        !tactical && !is_killer && (dd > 9 || last_move_threat(child) == 0)) {
+        v = -search_zw(child, 1 - n.beta, reduced_depth(dd, reduction), n.ply + 1, tmp, 0, 0);
+        if (!child_searched(quiets, qi, n.eval, child)) return false;
+        if (v < n.beta) return true;
+    }
+    v = -search_zw(child, 1 - n.beta, dd - 2, n.ply + 1, tmp, 0, 0);
+    return child_searched(quiets, qi, n.eval, child);
+}
+
+// Keeps the result in the table (not while a move is excluded): a lower bound
+// with the move that failed high, else an upper bound.
+void store_zw(const position& pos, int beta, int depth, int ply, int best_score, move best_move, int store_flag,
+              move excluded) {
+    if (excluded) return;
+    if (best_score >= beta)
+        tt_store(tt, pos.key, depth, tt_score_adjust(best_score, ply), BOUND_LOWER, best_move, store_flag);
+    else
+        tt_store(tt, pos.key, depth, tt_score_adjust(best_score, ply), BOUND_UPPER, 0, 0);
+}
+
+}  // namespace
+
 int search_zw(position& pos, int beta, int depth, int ply, move best[2], move excluded, int no_null) {
     best[0] = 0;
     best[1] = 0;
@@ -340,179 +540,72 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
     const int phase_index = std::clamp(pos.phase, 0, 24);
     if (depth < 2) return search_quiesce(pos, beta - 1, beta, 0, ply, best);
 
-    const int us = side_to_move(pos), them = us ^ 1;
+    const int us = side_to_move(pos);
     const bool in_check = pos.in_check != 0;
 
-    // The hash entry: its move, and a cut when it is deep enough and its bound fits.
-    move hash_move = 0;
-    int entry_bound = 0, entry_score = 0, entry_flag = 0;
-    if (!excluded) {
-        if (const tt_entry* entry = tt_probe(tt, pos.key)) {
-            hash_move = entry->move;
-            entry_bound = entry->bound;
-            entry_score = tt_score_restore(entry->score, ply);
-            entry_flag = entry->flag;
-            if (entry->depth >= depth && tt_bound_cuts(entry_bound, entry_score, beta)) return entry_score;
-        }
-    }
+    zw_entry entry;
+    if (probe_zw(pos, beta, depth, ply, excluded, entry)) return entry.score;
 
     const int eval = evaluate(pos);
     pos.static_eval = eval;
+    if (far_ahead(pos, depth, eval, in_check)) depth -= 2;
 
-    // Far ahead with nothing left that could turn the game: search less.
-    if (depth > 3 && !in_check && eval > 400 && !pos.pieces[them][QUEEN] && !(pos.pieces[them][PAWN] & relative_rank(them, 6)))
-        depth -= 2;
-
-    int e = eval;
-    if (entry_bound == BOUND_EXACT) e = entry_score;
-    else if (entry_bound == BOUND_LOWER) e = std::max(e, entry_score);
-    else if (entry_bound == BOUND_UPPER) e = std::min(e, entry_score);
-
-    if (NULL_MOVE_ENABLED && !no_null && !in_check && std::abs(beta) <= MATE_BOUND &&
-        (e >= beta - NULL_MOVE_MARGIN || entry_flag != 0)) {
-        if (depth < 6) {
-            if (static_cut_unconditional(e, beta)) return beta;
-            if (static_cut_threat(e, beta, depth, threat_estimate(pos))) return beta;
-        } else {
-            move tmp[2];
-            if ((depth < MULTI_CUT_DEPTH || !settings.mc_exclusive) && e >= beta) {
-                position child;
-                make_move(pos, child, 0);
-                const int v = -search_zw(child, 1 - beta, null_move_child_depth(depth, e, beta), ply + 1, tmp, 0, 1);
-                if (search_control.abort_flag) return 0;
-                if (std::abs(v) <= MATE_BOUND && v >= beta) {
-                    if (depth < 12) return beta;
-                    const int verified = search_zw(pos, beta, depth - 10, ply, tmp, 0, 1);
-                    if (search_control.abort_flag) return 0;
-                    if (verified >= beta) return beta;
-                }
-            }
-            if (depth >= MULTI_CUT_DEPTH) {
-                const int cut = multi_cut(pos, beta, depth, ply, hash_move, excluded);
-                if (search_control.abort_flag) return 0;
-                if (cut) return beta;
-            }
-        }
+    const int e = working_evaluation(eval, entry);
+    switch (prune_before_moves(pos, beta, depth, ply, e, entry, excluded, in_check, no_null)) {
+        case prune_outcome::aborted: return 0;
+        case prune_outcome::fail_high: return beta;
+        case prune_outcome::go_on: break;
     }
 
-    // The picker; close to the leaves a node far below beta looks only at
-    // captures and checks and keeps its evaluation as the score to beat.
-    const killer_pair k = node_killers(in_check ? check_killers : killers, ply);
-    move_picker picker;
-    int best_score = -SCORE_INFINITY;
-    int legal = 0;
-    const int futility_index = std::clamp(depth - 2, 0, 11);
-    if (in_check) {
-        picker_init(pos, picker, PICK_EVASIONS, hash_move, k.first, k.second, depth);
-    } else if (depth < settings.futility_depth_limit && eval + 50 + settings.futility_margins[futility_index] < beta) {
-        picker_init(pos, picker, PICK_TACTICAL_WINNING, hash_move, k.first, k.second, depth);
-        best_score = eval;
-        legal = 1;
-    } else {
-        picker_init(pos, picker, PICK_ALL, hash_move, k.first, k.second, depth);
-    }
-    const u64 zone = passed_zone(pos);
-    const int replies = (in_check && depth >= 18) ? count_legal_replies(pos) : 10;
+    zw_moves moves;
+    start_moves(pos, moves, beta, depth, eval, entry.hash_move, in_check, ply);
+    const zw_node node{pos,
+                       beta,
+                       depth,
+                       ply,
+                       eval,
+                       phase_index,
+                       (in_check && depth >= 18) ? count_legal_replies(pos) : 10,
+                       in_check,
+                       passed_zone(pos),
+                       entry.hash_move};
 
     quiet_entry quiets[MAX_MOVES];
     int quiet_count = 0;
     int fail_high_quiet = -1;
     int store_flag = 0;
     int late_moves = 0;
+    int& best_score = moves.best_score;
+    int& legal = moves.legal;
     position child;
-    move tmp[2];
 
-    while (const move m = picker_next(picker)) {
+    while (const move m = picker_next(moves.picker)) {
         if (!enter_move(pos, child, m, excluded)) continue;
         ++legal;
         const entered_move em = look_at_move(pos, child, m, quiets, quiet_count);
         const move_class& c = em.c;
-        const bool takes = c.takes, quiet = c.quiet, tactical = c.tactical;
-        const int from = move_from(m), to = move_to(m), mk = move_kind(m);
-        const int qi = em.quiet_index;
         int v;
 
         if (em.repeats) {
             v = repetition_score(ply);
         } else {
-            const int kind = child.moving_kind;
-
-            int x = 0;
-            bool no_reduce = false;
-            if (settings.use_extensions) {
-                if (in_check) {
-                    no_reduce = true;
-                    if (replies == 1) x = 1;
-                }
-                if (child.in_check) {
-                    no_reduce = true;
-                    x += 1;
-                }
-                if (depth > 8) {
-                    if (kind == PAWN && (zone & bit(to))) no_reduce = true;
-                    if (x == 0 && takes && mk <= MK_DOUBLE_PUSH && !in_check && eval < beta &&
-                        eval + eval_piece_value[child.captured_kind] > beta && see(pos, m, 0) >= 0) {
-                        x = 1;
-                        no_reduce = true;
-                    }
-                }
-                x = std::min(x, 2);
-            }
-            const int dd = depth + x;
-            const bool is_killer = m == k.first || m == k.second;
-            if (!tactical && !no_reduce && !is_killer) ++late_moves;
-
-            // Move-count, gain and futility pruning of quiet moves.
-            if (!tactical && dd < settings.futility_depth_limit && !no_reduce && m != hash_move && !in_check &&
-                !child.in_check && best_score > -31901) {
-                const int n = dd / 2;
-                const int g = quiet_gain[us][kind][from][to];
-                const double g_pawns = g / 100.0;
-                bool skip = false, futility = false;
-                if (n < settings.pruning_depth_limit && n == 1) {
-                    if (legal >= 2 && legal >= settings.hard_moves_one) skip = true;
-                    else if (legal >= 2 && g_pawns < settings.hard_prune_threshold) skip = true;
-                    else futility = true;
-                } else if (n < settings.pruning_depth_limit && n == 2) {
-                    if (legal <= 1 || last_move_threat(child) != 0) futility = true;
-                    else if (legal >= settings.hard_moves_two) skip = true;
-                    else if (g_pawns < settings.hard_prune_threshold) skip = true;
-                    else futility = true;
-                } else if (legal > 6 && n >= 3 && n <= 5) {
-                    if (last_move_threat(child) == 0 && g / 100 + eval + 4 * dd - 16 < beta) skip = true;
-                    else futility = true;
-                } else {
-                    futility = true;
-                }
-                if (futility) {
-                    const int f = move_number_margin[std::min(legal, 255)] + eval + static_cast<int>(g / 100.0 * 100.0) +
-                                  settings.futility_margins[std::clamp(dd - 1, 0, 11)];
-                    if (f < beta) skip = true;
-                }
-                if (skip) continue;
-            }
-
-            // Late-move reduction.
-            int reduction = late_move_reduction(lmr_nonpv_table, phase_index, late_moves, dd, pos, m);
-            if (eval < beta) reduction = static_cast<int>(reduction * 0.75 + 0.5);
-            bool done = false;
-            if (settings.lmr_enabled && !no_reduce && dd >= 6 && best_score > -31901 && legal > 1 && reduction > 1 &&
-                !tactical && !is_killer && (dd > 9 || last_move_threat(child) == 0)) {
-                v = -search_zw(child, 1 - beta, reduced_depth(dd, reduction), ply + 1, tmp, 0, 0);
-                if (!child_searched(quiets, qi, eval, child)) return 0;
-                done = v < beta;
-            }
-            if (!done) {
-                v = -search_zw(child, 1 - beta, dd - 2, ply + 1, tmp, 0, 0);
-                if (!child_searched(quiets, qi, eval, child)) return 0;
-            }
+            const zw_extension ext = extend(node, child, c, m);
+            const int dd = depth + ext.x;
+            const bool is_killer = m == moves.killers.first || m == moves.killers.second;
+            if (!c.tactical && !ext.no_reduce && !is_killer) ++late_moves;
+            if (!c.tactical && dd < settings.futility_depth_limit && !ext.no_reduce && m != entry.hash_move &&
+                !in_check && !child.in_check && best_score > -31901 && prune_quiet_move(node, child, m, dd, legal))
+                continue;
+            if (!search_child(node, child, m, dd, ext, c.tactical, is_killer, late_moves, best_score, legal, quiets,
+                              em.quiet_index, v))
+                return 0;
         }
 
         if (v > best_score) {
             best_score = v;
             if (v >= beta) {
                 best[0] = m;
-                if (!in_check && quiet) fail_high_quiet = qi;
+                if (!in_check && c.quiet) fail_high_quiet = em.quiet_index;
                 reward_cut_killers(in_check, c, ply, m);
                 store_flag = 1;
                 break;
@@ -523,12 +616,7 @@ int search_zw(position& pos, int beta, int depth, int ply, move best[2], move ex
     if (search_control.abort_flag) return 0;
     if (legal == 0) best_score = in_check ? ply - SCORE_MATE : 0;
     if (fail_high_quiet >= 0) update_history(us, quiets, fail_high_quiet, depth);
-    if (!excluded) {
-        if (best_score >= beta)
-            tt_store(tt, pos.key, depth, tt_score_adjust(best_score, ply), BOUND_LOWER, best[0], store_flag);
-        else
-            tt_store(tt, pos.key, depth, tt_score_adjust(best_score, ply), BOUND_UPPER, 0, 0);
-    }
+    store_zw(pos, beta, depth, ply, best_score, best[0], store_flag, excluded);
     return best_score;
 }
 

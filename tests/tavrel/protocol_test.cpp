@@ -225,24 +225,24 @@ TEST_F(TavrelProcess, OddInputNeverEndsOrBreaksTheEngine) {
 TEST_F(TavrelProcess, EndOfInputEndsTheProcessAfterTheAnswer) {
     const struct {
         const char* go;
-        const char* last;   // sent after "go", without a line end
+        bool waits_for_stop;   // only "stop" or "ponderhit" would end it
     } cases[] = {
-        {"go depth 5", "isready"},
-        {"go infinite", "isready"},
-        {"go ponder wtime 60000 btime 60000", "isready"},
-        {"go wtime 100 btime 100", "isready"},
+        {"go depth 5", false},
+        {"go wtime 100 btime 100", false},
+        {"go infinite", true},
+        {"go ponder wtime 60000 btime 60000", true},
     };
     for (const auto& c : cases) {
         EngineProcess& e = start({"-pgn", "-log", "engine.log"});
         e.send("position startpos moves e2e4");
         e.send(c.go);
-        if (std::string(c.go) != "go depth 5") {
-            // Let the search get under way first.
+        // Such a search is surely under way before the input ends.
+        if (c.waits_for_stop) {
             ASSERT_TRUE(e.waitPrefix("info depth 2", kWait)) << c.go;
         }
         e.send("position startpos moves d2d4");
         e.send("go depth 1");
-        e.sendRaw(c.last);
+        e.sendRaw("isready");
         e.closeStdin();
         std::vector<std::string> lines;
         const auto first = e.waitPrefix("bestmove", kWait, Stream::Out, &lines);
