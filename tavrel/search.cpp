@@ -355,8 +355,8 @@ bool probe_zw(const position& pos, int beta, int depth, int ply, move excluded, 
     return entry->depth >= depth && tt_bound_cuts(out.bound, out.score, beta);
 }
 
-// Far ahead, out of check, with nothing left that could turn the game (the
-// opponent has no queen and no pawn on its seventh rank): search less.
+// Far ahead, out of check, and the other side lacks both a queen and a pawn
+// about to promote: nothing is likely to turn the game, so search less.
 bool far_ahead(const position& pos, int depth, int eval, bool in_check) {
     const int them = side_to_move(pos) ^ 1;
     return depth > 3 && !in_check && eval > 400 && !pos.pieces[them][QUEEN] &&
