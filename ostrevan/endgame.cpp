@@ -143,7 +143,7 @@ void kp_vs_k(eg& g) {
     const int l = g.rr(P);
     const bool e_material = g.p.material[g.e] != 0;
     auto bonus = [&](int n) {
-        if (e_material && (n == 400 || n == 450 || n == 500)) return;
+        if (e_material && n == 400) return;
         g.V += g.sigma * n;
     };
     auto draw = [&] { g.S = DRAWN; };

@@ -1,6 +1,5 @@
 #include "memory.h"
 
-#include <cstring>
 #include <sys/mman.h>
 
 namespace ostrevan {
@@ -12,9 +11,10 @@ void* alloc_table_memory(std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
     madvise(p, bytes, MADV_HUGEPAGE);
 #endif
-    // Touch every page now, at start-up or on a "setoption", rather than
-    // during the first searches, where a page fault costs clock time.
-    std::memset(p, 0, bytes);
+    // The pages come zeroed and are committed one by one as the tables fill:
+    // touching them all here would take seconds for a large table and, where
+    // the system overcommits or a memory limit applies, get the process
+    // killed instead of letting the caller fall back to a smaller size.
     return p;
 }
 

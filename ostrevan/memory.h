@@ -1,5 +1,5 @@
 // Large zero-filled tables straight from the system, with huge pages asked
-// for where the system offers them, and every page touched at allocation.
+// for where the system offers them; pages are committed as they are first used.
 #pragma once
 
 #include <cstddef>

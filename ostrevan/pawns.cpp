@@ -74,6 +74,8 @@ bool alloc_pawn_table(u64 megabytes) {
     return false;
 }
 
+u64 pawn_table_entries() { return pawn_mask + 1; }
+
 void clear_pawn_table() {
     for (u64 i = 0; i <= pawn_mask; ++i) pawn_table[i] = pawn_entry{};
 }

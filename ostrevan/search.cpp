@@ -303,6 +303,7 @@ i32 search_zw_main(position& p, i32 beta, int depth, pv_line& pv, bool no_null) 
         i32 score;
         if (move_is_draw(m, p)) {
             score = draw_score[p.side];
+            child.length = 0;
         } else {
             const bool check = move_gives_check(p, m, ns.cands);
             int d = (n == 1 && ns.singular) ? depth : depth - 1;
@@ -356,6 +357,7 @@ i32 search_zw_check(position& p, i32 beta, int depth, pv_line& pv) {
         i32 score;
         if (move_is_draw(m, p)) {
             score = draw_score[p.side];
+            child.length = 0;
         } else {
             const bool check = move_gives_check(p, m, ns.cands);
             undo_record u;
