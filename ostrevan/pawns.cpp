@@ -23,7 +23,6 @@ u64 neighbour_files(int sq) {
     const u64 f = file_mask(sq);
     return ((f << 1) & ~FILE_A) | ((f >> 1) & ~FILE_H);
 }
-u64 beside(int sq) { return ((bit(sq) << 1) & ~FILE_A) | ((bit(sq) >> 1) & ~FILE_H); }
 
 void add(i32& mid_acc, i32& end_acc, int mid, int end) {
     mid_acc += mid;

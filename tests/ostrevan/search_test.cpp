@@ -117,17 +117,6 @@ TEST_F(Search, BareKingInTheCornerIsADraw) {
     EXPECT_EQ(qsearch(p, -INF, INF, 0, pv, false), -7);
 }
 
-// Plays `moves` (coordinate text) on the position, keeping the key history.
-void play(position& p, std::initializer_list<const char*> moves) {
-    for (const char* t : moves) {
-        const packed_move m = find_move(p, t);
-        ASSERT_NE(m, 0u) << t;
-        undo_record u;
-        make_move(p, u, m);
-    }
-    p.ply = 0;
-}
-
 std::vector<std::string> line_of(const pv_line& pv) {
     std::vector<std::string> out;
     for (int i = 0; i < pv.length; ++i) out.push_back(text(pv.moves[i]));
@@ -154,6 +143,7 @@ TEST_F(Search, RepetitionShortcutLineHasNoBorrowedMoves) {
     for (const repetition_case& c : cases) {
         position p = from_fen(c.fen);
         play(p, c.moves);
+        p.ply = 0;
         ASSERT_TRUE(move_gives_check(p, find_move(p, c.checking), discovered_check_candidates(p.side, p))) << c.fen;
         clear_hash();
         pv_line pv;
