@@ -1,5 +1,5 @@
-// Large zero-filled tables straight from the system, with huge pages asked
-// for where the system offers them; pages are committed as they are first used.
+// Large zero-filled tables straight from the system: committed at once up to
+// a size, beyond it page by page as they are first used.
 #pragma once
 
 #include <cstddef>

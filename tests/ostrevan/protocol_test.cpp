@@ -148,6 +148,22 @@ TEST_F(Protocol, LargeHashIsNotCommittedAtOnce) {
     ASSERT_TRUE(wait_answer(e).arrived);
 }
 
+// Where the system refuses the memory (here a limit on the address space),
+// the table falls back to a smaller size and the engine goes on.
+TEST_F(Protocol, RefusedHashFallsBackToASmallerTable) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    EngineProcess e("/bin/sh", {"-c", std::string("ulimit -v 600000 && exec ") + OSTREVAN_BIN});
+    ASSERT_TRUE(e.waitExact("Use Universal Chess Interface(UCI) commands", kWait));
+    e.send("setoption name Hash value 4096");
+    EXPECT_TRUE(e.waitExact("info string Not enough memory to allocate transposition table.", kWait));
+    e.send("position startpos");
+    e.send("go depth 5");
+    EXPECT_TRUE(wait_answer(e).arrived);
+    ASSERT_TRUE(synced(e));
+}
+
 TEST_F(Protocol, IllegalAndMalformedPositions) {
     EngineProcess& e = start();
     e.send("position startpos moves e2e4 e7e5 xx g1f3");
