@@ -10,7 +10,6 @@ namespace ostrevan {
 namespace {
 
 constexpr i32 DRAWN = 100;
-const u64 dark_squares = 0xAA55AA55AA55AA55ULL;
 
 struct eg {
     const position& p;
@@ -31,12 +30,10 @@ struct eg {
     bool in_front_of(int sq, int pawn) const { return rr(sq) > rr(pawn); }
 };
 
-bool same_colour(int a, int b) { return ((dark_squares >> a) & 1) == ((dark_squares >> b) & 1); }
-int file_gap(int a, int b) { return std::abs(file_of(a) - file_of(b)); }
-int rank_gap(int a, int b) { return std::abs(rank_of(a) - rank_of(b)); }
+bool same_colour(int a, int b) { return ((DARK_SQUARES >> a) & 1) == ((DARK_SQUARES >> b) & 1); }
 
 void kbn_vs_k(eg& g) {
-    const bool dark = (g.own(BISHOP) & dark_squares) != 0;
+    const bool dark = (g.own(BISHOP) & DARK_SQUARES) != 0;
     const int c = dark ? std::min(distance(g.k, 0), distance(g.k, 63)) : std::min(distance(g.k, 56), distance(g.k, 7));
     g.V += g.sigma * 50 * (7 - c);
     g.S = 0;
@@ -143,7 +140,7 @@ void kp_vs_k(eg& g) {
     const int l = g.rr(P);
     const bool e_material = g.p.material[g.e] != 0;
     auto bonus = [&](int n) {
-        if (e_material && (n == 400 || n == 450 || n == 500)) return;
+        if (e_material && n == 400) return;
         g.V += g.sigma * n;
     };
     auto draw = [&] { g.S = DRAWN; };
@@ -308,9 +305,7 @@ void pawn_ending(eg& g) {
 }
 
 bool weak_pawn(const eg& g, int sq) {
-    const u64 theirs = g.theirs(PAWN);
-    const u64 beside = ((bit(sq) << 1) & ~FILE_A) | ((bit(sq) >> 1) & ~FILE_H);
-    if (theirs & beside) return false;
+    if (g.theirs(PAWN) & beside(sq)) return false;
     if (g.ei.by_pawns[g.e] & bit(sq)) return false;
     return distance(sq, g.k) > 1;
 }
@@ -378,8 +373,7 @@ void krp_vs_kr(eg& g) {
     if (up > 1 || passers) return;
     g.S += 10;
     const u64 group = g.theirs(PAWN) | bit(g.k);
-    const u64 queen_side = 0x0F0F0F0F0F0F0F0FULL;
-    if ((group & queen_side) && (group & ~queen_side)) return;
+    if ((group & QUEEN_SIDE) && (group & ~QUEEN_SIDE)) return;
     const int n = popcount(pawns);
     const int x = n > 4 ? 4 : 8 - n;
     int weak = 0;

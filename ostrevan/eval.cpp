@@ -59,21 +59,15 @@ void pawn_terms(eval_info& ei, const position& p) {
 
 void material_flags(eval_info& ei, const position& p) {
     const u64 pawns = p.pieces[PAWN];
-    const u64 queen_side = 0x0F0F0F0F0F0F0F0FULL;
-    if (!(pawns & ~queen_side) || !(pawns & queen_side)) ei.flags |= FLAG_ONE_WING;
+    if (!(pawns & ~QUEEN_SIDE) || !(pawns & QUEEN_SIDE)) ei.flags |= FLAG_ONE_WING;
     const u64 wb = pieces_of(p, WHITE, BISHOP), bb = pieces_of(p, BLACK, BISHOP);
-    const u64 dark = 0xAA55AA55AA55AA55ULL;
-    if (popcount(wb) == 1 && popcount(bb) == 1 && (((wb & dark) != 0) != ((bb & dark) != 0))) {
+    if (popcount(wb) == 1 && popcount(bb) == 1 && (((wb & DARK_SQUARES) != 0) != ((bb & DARK_SQUARES) != 0))) {
         ei.flags |= FLAG_OPPOSITE_BISHOPS;
         ei.scale[WHITE] += 12;
         ei.scale[BLACK] += 12;
     }
     if (ei.material_index[BLACK] >= 252) ei.flags |= FLAG_BLACK_QUEEN_PLUS;
     if (ei.material_index[WHITE] >= 252) ei.flags |= FLAG_WHITE_QUEEN_PLUS;
-}
-
-bool has_piece(const position& p, int side) {
-    return (p.pieces[KNIGHT] | p.pieces[BISHOP] | p.pieces[ROOK] | p.pieces[QUEEN]) & p.occ[side];
 }
 
 // Passed pawns of the defender, then the attacker's threats, the defender's

@@ -55,6 +55,7 @@ i32 evaluate_uncached(position& p, eval_info& ei);
 
 // Pawn table and pawn terms.
 bool alloc_pawn_table(u64 megabytes);
+u64 pawn_table_entries();
 void clear_pawn_table();
 pawn_entry* pawn_probe(u64 pawn_key);
 void eval_pawn_structure(int side, eval_info& ei, const position& p, i32& mid_acc, i32& end_acc);

@@ -1,5 +1,5 @@
-// Large zero-filled tables straight from the system, with huge pages asked
-// for where the system offers them, and every page touched at allocation.
+// Large zero-filled tables straight from the system: committed at once up to
+// a size, beyond it page by page as they are first used.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "movecheck.h"
 
 #include "attacks.h"
+#include "movegen.h"
 
 namespace ostrevan {
 
@@ -26,21 +27,11 @@ bool stays_on_pin_line(packed_move m, const position& p, u64 pinned) {
     return direction_of[from][k] == direction_of[move_to(m)][k];
 }
 
+// A stored castling move of the side to move, under the generator's own conditions.
 bool castle_is_pseudo_legal(const position& p, int from, int to) {
-    struct rule {
-        int from, to, right;
-        u64 empty, safe;
-    };
-    static const rule rules[4] = {
-        {4, 6, 1, bit(5) | bit(6), bit(4) | bit(5) | bit(6)},
-        {4, 2, 2, bit(1) | bit(2) | bit(3), bit(2) | bit(3) | bit(4)},
-        {60, 62, 4, bit(61) | bit(62), bit(60) | bit(61) | bit(62)},
-        {60, 58, 8, bit(57) | bit(58) | bit(59), bit(58) | bit(59) | bit(60)},
-    };
-    for (const rule& r : rules) {
-        if (r.from != from || r.to != to) continue;
-        if ((r.right & (p.side == WHITE ? 3 : 12)) == 0) return false;
-        return (p.castle & r.right) && !(p.occ[2] & r.empty) && !any_square_attacked(p, p.side ^ 1, r.safe);
+    for (int right = p.side * 2; right < p.side * 2 + 2; ++right) {
+        const packed_move m = castle_move(right);
+        if (move_from(m) == from && move_to(m) == to) return castle_allowed(p, right);
     }
     return false;
 }

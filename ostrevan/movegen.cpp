@@ -50,22 +50,6 @@ const int all_promotions[4] = {QUEEN, KNIGHT, ROOK, BISHOP};
 
 int push_step(int side) { return side == WHITE ? 8 : -8; }
 
-bool castle_allowed(const position& p, int right) {
-    static const u64 empty_sq[4] = {bit(5) | bit(6), bit(1) | bit(2) | bit(3), bit(61) | bit(62),
-                                    bit(57) | bit(58) | bit(59)};
-    static const u64 safe_sq[4] = {bit(4) | bit(5) | bit(6), bit(2) | bit(3) | bit(4), bit(60) | bit(61) | bit(62),
-                                   bit(58) | bit(59) | bit(60)};
-    const int b = 1 << right;
-    if (!(p.castle & b)) return false;
-    if (p.occ[2] & empty_sq[right]) return false;
-    return !any_square_attacked(p, p.side ^ 1, safe_sq[right]);
-}
-
-packed_move castle_move(int right) {
-    static const int from[4] = {4, 4, 60, 60}, to[4] = {6, 2, 62, 58};
-    return make_move_word(from[right], to[right], KING, 0, MF_CASTLE);
-}
-
 // Pushes of `pawns` landing in `target`: one-square pushes short of promotion first, two-square pushes after.
 void add_pawn_pushes(move_list& l, const position& p, u64 pawns, u64 target) {
     const int us = p.side, step = push_step(us);
@@ -84,7 +68,31 @@ void add_pawn_pushes(move_list& l, const position& p, u64 pawns, u64 target) {
     }
 }
 
+// Per right (White short, White long, Black short, Black long): the king's
+// squares, the squares that must be empty and those the enemy must not attack.
+struct castle_rule {
+    int from, to;
+    u64 empty, safe;
+};
+const castle_rule castle_rules[4] = {
+    {4, 6, bit(5) | bit(6), bit(4) | bit(5) | bit(6)},
+    {4, 2, bit(1) | bit(2) | bit(3), bit(2) | bit(3) | bit(4)},
+    {60, 62, bit(61) | bit(62), bit(60) | bit(61) | bit(62)},
+    {60, 58, bit(57) | bit(58) | bit(59), bit(58) | bit(59) | bit(60)},
+};
+
 }  // namespace
+
+bool castle_allowed(const position& p, int right) {
+    const castle_rule& r = castle_rules[right];
+    if (!(p.castle & (1 << right))) return false;
+    if (p.occ[2] & r.empty) return false;
+    return !any_square_attacked(p, p.side ^ 1, r.safe);
+}
+
+packed_move castle_move(int right) {
+    return make_move_word(castle_rules[right].from, castle_rules[right].to, KING, 0, MF_CASTLE);
+}
 
 void generate_captures(const position& p, move_list& l) {
     l.count = 0;

@@ -32,6 +32,11 @@ inline void list_push(move_list& l, packed_move m) {
 extern i32 gain_table[1024];
 inline int side_kind_to(int side, packed_move m) { return side * 512 + ((m >> 6) & 511); }
 
+// Castling by right (0 White short, 1 White long, 2 Black short, 3 Black long):
+// whether the side to move may castle so now, and the king's move.
+bool castle_allowed(const position& p, int right);
+packed_move castle_move(int right);
+
 void generate_captures(const position& p, move_list& l);
 void generate_quiets(move_list& l, const position& p);
 void generate_evasions(const position& p, move_list& l);

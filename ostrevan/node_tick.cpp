@@ -72,6 +72,7 @@ void node_tick() {
     if ((si.nodes & (CLOCK_INTERVAL - 1)) == 0 || si.nodes == 1) {
         last_clock = now_ms();
         if (si.nodes_are_limited && si.nodes >= si.node_limit && si.thinking_status != ABORTED) {
+            if (si.thinking_status != THINKING) si.held_status = si.thinking_status;
             si.thinking_status = ABORTED;
             send_message(TO_LOG, "info string Node limit reached\n");
         }

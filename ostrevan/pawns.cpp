@@ -23,7 +23,6 @@ u64 neighbour_files(int sq) {
     const u64 f = file_mask(sq);
     return ((f << 1) & ~FILE_A) | ((f >> 1) & ~FILE_H);
 }
-u64 beside(int sq) { return ((bit(sq) << 1) & ~FILE_A) | ((bit(sq) >> 1) & ~FILE_H); }
 
 void add(i32& mid_acc, i32& end_acc, int mid, int end) {
     mid_acc += mid;
@@ -73,6 +72,8 @@ bool alloc_pawn_table(u64 megabytes) {
     clear_pawn_table();
     return false;
 }
+
+u64 pawn_table_entries() { return pawn_mask + 1; }
 
 void clear_pawn_table() {
     for (u64 i = 0; i <= pawn_mask; ++i) pawn_table[i] = pawn_entry{};

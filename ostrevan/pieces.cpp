@@ -18,7 +18,6 @@ int attack_weight(i32 a) { return (a >> 10) & 1023; }
 int attacker_count(i32 a) { return a >> 20; }
 
 u64 outpost_region(int s) { return s == WHITE ? 0x00003C3C00000000ULL : 0x000000003C3C0000ULL; }
-const u64 dark_squares = 0xAA55AA55AA55AA55ULL;
 
 // Half (knights) or a third (bishops) of the knight's middle-game square value
 // on an outpost, more when an own pawn defends the square.
@@ -28,7 +27,7 @@ int outpost_bonus(const eval_info& ei, const position& p, int s, int sq, int div
     int P = pst[s][KNIGHT][sq].mid;
     if (P <= 0) return 0;
     if (pawn_attacks[sq][e] & ei.pawns[s]) {
-        const u64 same_colour = (dark_squares & bit(sq)) ? dark_squares : ~dark_squares;
+        const u64 same_colour = (DARK_SQUARES & bit(sq)) ? DARK_SQUARES : ~DARK_SQUARES;
         const bool rival = pieces_of(p, e, KNIGHT) || (pieces_of(p, e, BISHOP) & same_colour);
         P *= rival ? 2 : 3;
     }

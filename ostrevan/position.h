@@ -55,6 +55,12 @@ u64 ep_key(int file);
 u64 turn_key();
 
 inline u64 pieces_of(const position& p, int colour, int kind) { return p.pieces[kind] & p.occ[colour]; }
+// Knights, bishops, rooks and queens of a side.
+inline u64 pieces_but_pawns_and_king(const position& p, int colour) {
+    return (p.pieces[KNIGHT] | p.pieces[BISHOP] | p.pieces[ROOK] | p.pieces[QUEEN]) & p.occ[colour];
+}
+inline bool has_piece(const position& p, int colour) { return pieces_but_pawns_and_king(p, colour) != 0; }
+inline int piece_count(const position& p, int colour) { return popcount(pieces_but_pawns_and_king(p, colour)); }
 inline int colour_on(const position& p, int sq) { return (p.occ[BLACK] >> sq) & 1; }
 inline bool square_is_black(int sq, const position& p) { return (p.occ[BLACK] >> sq) & 1; }
 

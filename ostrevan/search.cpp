@@ -22,13 +22,6 @@ constexpr int LAST_PLY = MAX_PLY - 1;
 
 bool aborted() { return search_info.thinking_status == ABORTED; }
 
-bool has_piece(const position& p, int side) {
-    return (p.pieces[KNIGHT] | p.pieces[BISHOP] | p.pieces[ROOK] | p.pieces[QUEEN]) & p.occ[side];
-}
-int piece_count(const position& p, int side) {
-    return popcount((p.pieces[KNIGHT] | p.pieces[BISHOP] | p.pieces[ROOK] | p.pieces[QUEEN]) & p.occ[side]);
-}
-
 void gain_update(const position& p) {
     const packed_move m = p.last_move;
     if (!m || move_is_tactical(m) || p.ply < 1) return;
@@ -107,9 +100,14 @@ void reward_quiet_cut(const position& p, packed_move m, int depth) {
     }
 }
 
-// Zero-window child search at depth s (quiescence below depth 1).
-i32 child_zw(position& p, i32 beta, int s, bool gives_check, pv_line& pv, bool no_null) {
-    return search_zw(p, beta, s, gives_check, pv, no_null);
+// The draw shortcut: a quiet piece move that repeats a position or reaches
+// the fifty-move limit scores the side's draw score without a search, and
+// nothing follows it in the line.
+bool drawn_by_move(const position& p, packed_move m, i32& score, pv_line& child) {
+    if (!move_is_draw(m, p)) return false;
+    score = draw_score[p.side];
+    child.length = 0;
+    return true;
 }
 
 i32 search_zw_main(position& p, i32 beta, int depth, pv_line& pv, bool no_null);
@@ -126,16 +124,14 @@ i32 search_zw_exclude(position& p, i32 beta, int depth, bool in_check, packed_mo
         if (m == excluded) continue;
         ++n;
         i32 score;
-        if (move_is_draw(m, p)) {
-            score = draw_score[p.side];
-        } else {
+        if (!drawn_by_move(p, m, score, child)) {
             const bool check = move_gives_check(p, m, cands);
             int s = depth - 1;
             if (picker_stage(pk) == STAGE_QUIETS && !check) s -= lmr_nonpv[std::min(depth, 63)][std::min(n, 63)];
             undo_record u;
             make_move(p, u, m);
-            score = -child_zw(p, 1 - beta, s, check, child, false);
-            if (score >= beta && s < depth - 1) score = -child_zw(p, 1 - beta, depth - 1, check, child, false);
+            score = -search_zw(p, 1 - beta, s, check, child, false);
+            if (score >= beta && s < depth - 1) score = -search_zw(p, 1 - beta, depth - 1, check, child, false);
             unmake_move(p, u);
         }
         if (aborted()) return -INF;
@@ -301,9 +297,7 @@ i32 search_zw_main(position& p, i32 beta, int depth, pv_line& pv, bool no_null) 
     while (const packed_move m = next_move(ns.pk, p)) {
         ++n;
         i32 score;
-        if (move_is_draw(m, p)) {
-            score = draw_score[p.side];
-        } else {
+        if (!drawn_by_move(p, m, score, child)) {
             const bool check = move_gives_check(p, m, ns.cands);
             int d = (n == 1 && ns.singular) ? depth : depth - 1;
             const int stage = picker_stage(ns.pk);
@@ -354,9 +348,7 @@ i32 search_zw_check(position& p, i32 beta, int depth, pv_line& pv) {
     while (const packed_move m = next_move(ns.pk, p)) {
         ++n;
         i32 score;
-        if (move_is_draw(m, p)) {
-            score = draw_score[p.side];
-        } else {
+        if (!drawn_by_move(p, m, score, child)) {
             const bool check = move_gives_check(p, m, ns.cands);
             undo_record u;
             make_move(p, u, m);
@@ -396,10 +388,7 @@ i32 search_pv_main(position& p, i32 alpha, i32 beta, int depth, bool in_check, p
     while (const packed_move m = next_move(ns.pk, p)) {
         ++n;
         i32 score;
-        if (move_is_draw(m, p)) {
-            score = draw_score[p.side];
-            child.length = 0;
-        } else {
+        if (!drawn_by_move(p, m, score, child)) {
             const bool check = move_gives_check(p, m, ns.cands);
             const int d = (n == 1 && ns.singular) ? depth : depth - 1;
             const bool candidate = !check && d < depth && picker_stage(ns.pk) == STAGE_QUIETS;
@@ -446,10 +435,7 @@ void quiescence_moves(position& p, picker& pk, i32& alpha, i32 beta, int depth, 
     while (const packed_move m = next_move(pk, p)) {
         ++count;
         i32 score;
-        if (move_is_draw(m, p)) {
-            score = draw_score[p.side];
-            child.length = 0;
-        } else {
+        if (!drawn_by_move(p, m, score, child)) {
             const bool check = move_gives_check(p, m, cands);
             undo_record u;
             make_move(p, u, m);

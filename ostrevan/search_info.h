@@ -35,6 +35,10 @@ struct SearchInfo {
     packed_move best_move;
     packed_move ponder_move;
     i32 easy_move;
+    // A node limit reached while pondering or analysing stops the search but
+    // not the answer: the interrupted status waits here for "stop" or
+    // "ponderhit" (0 when nothing waits).
+    i32 held_status;
 };
 
 extern SearchInfo search_info;

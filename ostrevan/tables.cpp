@@ -31,8 +31,6 @@ namespace {
 
 const int knight_step[8] = {-17, -10, 6, 15, 17, 10, -6, -15};
 
-int file_gap(int a, int b) { return std::abs(file_of(a) - file_of(b)); }
-
 u64 step_set(int sq, const int* steps, int count) {
     u64 set = 0;
     for (int i = 0; i < count; ++i) {

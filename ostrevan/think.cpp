@@ -294,12 +294,6 @@ void store_pv_in_tt(position& p, const pv_line& pv, int depth) {
     int made = 0;
     for (int i = 0; i < pv.length && i < MAX_PLY; ++i) {
         tt_store(p.key, pv.moves[i], depth, -INF, INF);
-        // Keep the line honest: stop at a move the position does not allow.
-        move_list legal;
-        generate_legal_moves(p, legal, true);
-        bool found = false;
-        for (int j = 0; j < legal.count && !found; ++j) found = legal.moves[j].move == pv.moves[i];
-        if (!found) break;
         make_move(p, undo[made++], pv.moves[i]);
         if (depth > 0) --depth;
     }
@@ -326,6 +320,9 @@ void think(position& p) {
         search_root(p, list, alpha, beta, depth);
         if (si.thinking_status == ABORTED) break;
     }
+    // A ponder or infinite search cut short by its node limit still answers
+    // only on "stop" or "ponderhit".
+    if (si.held_status) si.thinking_status = si.held_status, si.held_status = 0;
     if (si.thinking_status != ABORTED) finish_search();
     // Stopped before any root move was searched (a clock nearly run out on a
     // slow machine): answer with the first move of the ordered list.

@@ -33,16 +33,19 @@ inline int pop_lsb(u64& b) {
     b &= b - 1;
     return s;
 }
-inline int distance(int a, int b) {
-    const int df = file_of(a) > file_of(b) ? file_of(a) - file_of(b) : file_of(b) - file_of(a);
-    const int dr = rank_of(a) > rank_of(b) ? rank_of(a) - rank_of(b) : rank_of(b) - rank_of(a);
-    return df > dr ? df : dr;
-}
+constexpr int file_gap(int a, int b) { return file_of(a) > file_of(b) ? file_of(a) - file_of(b) : file_of(b) - file_of(a); }
+constexpr int rank_gap(int a, int b) { return rank_of(a) > rank_of(b) ? rank_of(a) - rank_of(b) : rank_of(b) - rank_of(a); }
+// Chebyshev distance: king steps from one square to the other.
+constexpr int distance(int a, int b) { return file_gap(a, b) > rank_gap(a, b) ? file_gap(a, b) : rank_gap(a, b); }
 
 constexpr u64 FILE_A = 0x0101010101010101ULL;
 constexpr u64 FILE_H = FILE_A << 7;
 constexpr u64 RANK_1 = 0xFFULL;
 constexpr u64 RANK_8 = RANK_1 << 56;
+constexpr u64 DARK_SQUARES = 0xAA55AA55AA55AA55ULL;   // a1, c1, ..., h8
+constexpr u64 QUEEN_SIDE = 0x0F0F0F0F0F0F0F0FULL;     // files a to d
+// The squares left and right of a square on its rank.
+constexpr u64 beside(int sq) { return ((bit(sq) << 1) & ~FILE_A) | ((bit(sq) >> 1) & ~FILE_H); }
 
 // packed_move: from 0-5, to 6-11, moving kind 12-14, castling 15, double step 16,
 // promotion 17, captured kind 18-20, en passant 21, promotion kind 22-24.

@@ -308,9 +308,13 @@ void check_input() {
         uci_quit();
     } else if (starts_with(s, "stop")) {
         si.thinking_status = ABORTED;
+        si.held_status = 0;
         send_message(TO_LOG, "info string Aborting search\n");
     } else if (starts_with(s, "ponderhit")) {
-        if ((si.iteration_depth >= 8 && (si.root_moves == 1 || si.mate_iterations >= 3)) ||
+        if (si.held_status) {
+            // The node limit has already stopped the search: the move is ready.
+            si.held_status = 0;
+        } else if ((si.iteration_depth >= 8 && (si.root_moves == 1 || si.mate_iterations >= 3)) ||
             (si.time_is_limited && now_ms() > si.hard_limit)) {
             si.thinking_status = ABORTED;
             send_message(TO_LOG, "info string Has searched enough the ponder move: aborting\n");

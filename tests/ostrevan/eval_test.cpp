@@ -55,35 +55,124 @@ TEST(Material, PhaseAndFallback) {
     EXPECT_EQ(material_fallback(index_of(0, 1, 0, 0, 3), 486 + 9, phase), 523 + 3 * 102 - 2 * 985 - 316);
 }
 
+// Each rule run on its own, from a given running score V (White's view) and
+// draw scale S, for the side whose id is used. The figures are worked by hand.
 TEST(Evaluation, SpecialCaseRules) {
     init_tables();
     struct rule {
         const char* fen;
         int id;
         int side;
-        i32 v_in, v_out, s_out;
+        i32 v_in, s_in, v_out, s_out;
     };
     const rule rules[] = {
-        // Bishop and knight drive the king to the corner of the bishop's colour.
-        {"8/8/8/8/8/8/8/k1K1BN2 w - - 0 1", 7, WHITE, 0, 350, 0},
-        // Pawn on the seventh, own king next to the promotion square, whoever moves.
-        {"8/1PK5/8/8/8/8/7k/8 w - - 0 1", 1, WHITE, 0, 500, 0},
-        {"8/1PK5/8/8/8/8/7k/8 b - - 0 1", 1, WHITE, 0, 500, 0},
-        // A rook pawn whose corner the defending king reaches first.
-        {"8/1k6/8/8/P7/8/4K3/8 w - - 0 1", 1, WHITE, 200, 200, 100},
-        // Queen against the c-pawn on the seventh beside its king.
-        {"7K/8/6Q1/8/8/8/1kp5/8 w - - 0 1", 13, WHITE, 1000, 200, 100},
-        // Mop-up: the bare king on a corner, the kings three squares apart.
-        {"k7/8/8/3K4/8/8/8/7Q w - - 0 1", 14, WHITE, 0, 150 + 10 * (7 - 3), 0},
+        // 7: bishop and knight drive the king to the corner of the bishop's colour.
+        {"8/8/8/8/8/8/8/k1K1BN2 w - - 0 1", 7, WHITE, 0, 0, 350, 0},
+        // 1: pawn on the seventh, own king next to the promotion square, whoever moves.
+        {"8/1PK5/8/8/8/8/7k/8 w - - 0 1", 1, WHITE, 0, 0, 500, 0},
+        {"8/1PK5/8/8/8/8/7k/8 b - - 0 1", 1, WHITE, 0, 0, 500, 0},
+        // 1 with a defending knight: the 500 and the 450 stand, the 400s are withheld.
+        {"8/1KP5/8/8/8/8/8/k6n w - - 0 1", 1, WHITE, 0, 0, 500, 0},
+        {"8/2P5/1K6/8/8/8/8/k6n w - - 0 1", 1, WHITE, 0, 0, 450, 0},   // king two steps from c8
+        {"8/2P5/1K6/8/8/8/8/k6n b - - 0 1", 1, WHITE, 0, 0, 0, 0},     // the 400 of the race
+        {"8/2P5/8/3K4/8/8/8/k6n w - - 0 1", 1, WHITE, 0, 0, 0, 0},
+        {"8/2P5/8/3K4/8/8/8/k7 w - - 0 1", 1, WHITE, 0, 0, 400, 0},
+        // 1: a rook pawn whose corner the defending king reaches first.
+        {"8/1k6/8/8/P7/8/4K3/8 w - - 0 1", 1, WHITE, 200, 0, 200, 100},
+        // 13: queen against the c-pawn on the seventh beside its king.
+        {"7K/8/6Q1/8/8/8/1kp5/8 w - - 0 1", 13, WHITE, 1000, 0, 200, 100},
+        // 14: mop-up, the bare king on a corner, the kings three squares apart.
+        {"k7/8/8/3K4/8/8/8/7Q w - - 0 1", 14, WHITE, 0, 0, 150 + 10 * (7 - 3), 0},
+        // 11: rook against knight, by the square of the knight-king distance (4).
+        {"n3k3/8/8/8/8/8/8/R3K3 w - - 0 1", 11, WHITE, 0, 0, 16, -16},
+        {"r3k3/8/8/8/8/8/8/N3K3 w - - 0 1", 11, BLACK, 0, 0, -16, -16},
+        // 8: opposite bishops with rooks: a passed pawn and at most one pawn.
+        {"3rk3/8/8/2b5/2B5/8/P7/3RK3 w - - 0 1", 8, WHITE, 100, 0, 100, 5 + 30},
+        {"3rk3/p7/8/2b5/2B5/8/PP6/3RK3 w - - 0 1", 8, WHITE, 100, 0, 100, 15},
+        {"3rk3/8/8/3b4/2B5/8/P7/3RK3 w - - 0 1", 8, WHITE, 100, 0, 100, 0},   // same colour
+        // 9: a-pawn with the bishop that does not control a8, the king holding the corner.
+        {"1k6/8/8/8/8/8/P7/2B1K3 w - - 0 1", 9, WHITE, 300, 0, 300, 100},
+        {"1k6/8/8/8/8/8/P7/3BK3 w - - 0 1", 9, WHITE, 300, 0, 300, 0},
+        // 10: pawn endings with an a-pawn (scale 90) or an h-pawn (95) against the enemy's.
+        {"8/8/4k3/8/p3P3/P7/8/6K1 w - - 0 1", 10, WHITE, 300, 0, 300, 90},
+        {"8/8/4k3/8/p3P3/P7/1K6/8 w - - 0 1", 10, WHITE, 300, 0, 300, 0},
+        {"8/8/3k4/8/3P3p/7P/8/1K6 w - - 0 1", 10, WHITE, 300, 0, 300, 95},
+        // 5: knight and rook pawn with the king in the corner; a defending piece
+        // and a king in front of the pawn give 95.
+        {"k7/P7/8/8/8/8/8/4K1N1 w - - 0 1", 5, WHITE, 300, 0, 300, 100},
+        {"k7/P7/8/8/8/8/8/b3K1N1 w - - 0 1", 5, WHITE, 300, 0, 300, 95},
+        {"8/3k4/8/3P4/8/8/8/b3K1N1 w - - 0 1", 5, WHITE, 300, 0, 300, 95},
+        {"8/3k4/8/3P4/8/8/8/4K1N1 w - - 0 1", 5, WHITE, 300, 0, 300, 0},
+        // 6: queen against rook and pawn: a pawn on the third rank, the fortress
+        // with the pawn on its second rank guarding the rook, and without the guard.
+        {"7k/7r/8/8/8/p7/8/3QK3 w - - 0 1", 6, WHITE, 800, 0, 200, 80},
+        {"6k1/5p2/4r3/8/8/8/8/3QK3 w - - 0 1", 6, WHITE, 800, 0, 200, 95},
+        {"6k1/5p2/3r4/8/8/8/8/3QK3 w - - 0 1", 6, WHITE, 800, 0, 800, 0},
+        // 4: rook against the c-pawn with its king: the rook's king far away (A 7),
+        // nearer (A 4), and the far case with the pawn side to move.
+        {"7K/8/8/8/2k5/2p5/8/7R w - - 0 1", 4, WHITE, 400, 0, 100, 2 * 2 + 82},
+        {"8/8/8/5K2/2k5/2p5/8/7R w - - 0 1", 4, WHITE, 400, 0, 200, 2 * -1 + 65},
+        {"7K/8/8/8/2k5/2p5/8/7R b - - 0 1", 4, WHITE, 400, 0, 100, 2 * 3 + 82},
+        // 3: opposite bishops: one bishop and one pawn; two pawns up with the
+        // defending king in front of both passers, and far from them; the wrong
+        // bishop for the a-pawns. Same colour: the king in front of the pawn.
+        {"4k3/8/8/2b5/2B5/8/4P3/4K3 w - - 0 1", 3, WHITE, 300, 0, 300, 100},
+        {"4k3/8/8/2b5/2B5/8/4PP2/4K3 w - - 0 1", 3, WHITE, 300, 0, 200, 40},
+        {"k7/8/8/2b5/2B5/8/4PP2/4K3 w - - 0 1", 3, WHITE, 300, 0, 200, 10},
+        {"1kb5/8/8/P7/P7/8/8/2B1K3 w - - 0 1", 3, WHITE, 300, 0, 300, 100},
+        {"8/8/4k3/3b4/2B5/4P3/8/4K3 w - - 0 1", 3, WHITE, 300, 0, 300, 95},
+        // 2: rook and pawn against rook: the defending king nearer the promotion
+        // square; the pawn's king ahead in the race (scale halved, +100); the
+        // defending king in front of the lone pawn (190, or 160 on the last rank);
+        // no passer, one wing, no weak pawn (10 + 12 x 5) or one weak pawn (10 + 8 x 5).
+        {"r3k3/8/8/4P3/8/8/8/K6R w - - 0 1", 2, WHITE, 300, 0, 300, 95},
+        {"r7/8/4K3/4P3/8/8/k7/7R w - - 0 1", 2, WHITE, 300, 40, 400, 20},
+        {"r7/7p/3k4/8/3P4/8/8/4K2R w - - 0 1", 2, WHITE, 300, 0, 300, 190},
+        {"r2k4/7p/8/8/3P4/8/8/4K2R w - - 0 1", 2, WHITE, 300, 0, 300, 160},
+        {"r5k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 2, WHITE, 300, 0, 300, 70},
+        {"r5k1/5p2/7p/8/8/8/5PPP/R5K1 w - - 0 1", 2, WHITE, 300, 0, 300, 50},
     };
     for (const rule& r : rules) {
         position p = from_fen(r.fen);
         eval_info ei;
         evaluate_uncached(p, ei);
-        i32 V = r.v_in, S = 0;
+        i32 V = r.v_in, S = r.s_in;
         eval_special_case(r.id, p, r.side, V, S, ei);
-        EXPECT_EQ(V, r.v_out) << r.fen;
-        EXPECT_EQ(S, r.s_out) << r.fen;
+        EXPECT_EQ(V, r.v_out) << "id " << r.id << ": " << r.fen;
+        EXPECT_EQ(S, r.s_out) << "id " << r.id << ": " << r.fen;
+    }
+}
+
+// Threats against pieces and the bonus for hanging pieces, for one side:
+// pawn forks, a knight on queen and rook, a rook on a loose bishop; the
+// hanging index counts one more for the side to move.
+TEST(Evaluation, ThreatsAndHangingPieces) {
+    init_tables();
+    struct threat_case {
+        const char* fen;
+        int side;
+        i32 mid, end;
+    };
+    const threat_case cases[] = {
+        // Pawn on knight and bishop: t = 8 + 8; both hang (index 2 + 1, 2).
+        {"4k3/8/8/2n1b3/3P4/8/8/4K3 w - - 0 1", WHITE, 4 * 16 + 108, 3 * 16 + 108},
+        {"4k3/8/8/2n1b3/3P4/8/8/4K3 b - - 0 1", WHITE, 4 * 16 + 88, 3 * 16 + 88},
+        // Knight on a queen and a rook the queen defends: t = 24 + 9; both count.
+        {"4k3/8/8/3q4/4r3/2N5/8/7K w - - 0 1", WHITE, 4 * 33 + 108, 3 * 33 + 108},
+        // Rook on a loose bishop: t = 4; index 1 + 1, or 1.
+        {"4k3/8/8/8/8/8/4K3/1b5R w - - 0 1", WHITE, 4 * 4 + 88, 3 * 4 + 88},
+        {"4k3/8/8/8/8/8/4K3/1b5R b - - 0 1", WHITE, 4 * 4 + 8, 3 * 4 + 8},
+        // Nothing attacked: nothing added.
+        {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", WHITE, 0, 0},
+    };
+    for (const threat_case& c : cases) {
+        position p = from_fen(c.fen);
+        eval_info ei;
+        evaluate_uncached(p, ei);
+        ei.mid[c.side] = ei.end[c.side] = 0;
+        eval_threats(ei, p, c.side);
+        EXPECT_EQ(ei.mid[c.side], c.mid) << c.fen;
+        EXPECT_EQ(ei.end[c.side], c.end) << c.fen;
     }
 }
 
@@ -122,9 +211,15 @@ TEST(Evaluation, KnightOutpostDefendedByPawn) {
               37 - 12);
 }
 
+// 64 bytes per entry, rounded up to a power of two, 4 MB at the least.
 TEST(Evaluation, PawnTableSizes) {
-    EXPECT_TRUE(alloc_pawn_table(1));
-    EXPECT_TRUE(alloc_pawn_table(32));
+    const std::pair<u64, u64> cases[] = {{1, u64{1} << 16}, {4, u64{1} << 16}, {5, u64{1} << 17},
+                                         {32, u64{1} << 19}, {128, u64{1} << 21}};
+    for (const auto& [mb, entries] : cases) {
+        EXPECT_TRUE(alloc_pawn_table(mb));
+        EXPECT_EQ(pawn_table_entries(), entries) << mb << " MB";
+    }
+    alloc_pawn_table(4);
 }
 
 // White's score before the special cases and the draw scale.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,16 @@ inline packed_move find_move(const position& p, const char* t) {
     move_list l;
     generate_legal_moves(p, l, true);
     return move_from_text(l, t);
+}
+
+// Plays `moves` (coordinate text) on the position; the key history grows with them.
+inline void play(position& p, std::initializer_list<const char*> moves) {
+    for (const char* t : moves) {
+        const packed_move m = find_move(p, t);
+        ASSERT_NE(m, 0u) << t;
+        undo_record u;
+        make_move(p, u, m);
+    }
 }
 
 // The position with colours exchanged and the board turned top to bottom.

@@ -14,14 +14,6 @@ using namespace ostrevan_test;
 
 const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-void play(position& p, std::initializer_list<const char*> moves) {
-    for (const char* t : moves) {
-        const packed_move m = find_move(p, t);
-        ASSERT_NE(m, 0u) << t;
-        undo_record u;
-        make_move(p, u, m);
-    }
-}
 
 // The published key sequence of the Polyglot book format.
 TEST(Position, PolyglotKeysAlongPublishedLines) {

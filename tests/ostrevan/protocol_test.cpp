@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ostrevan_session.h"
+#include "ostrevan_test_util.h"
 
 namespace {
 
@@ -127,6 +128,42 @@ TEST_F(Protocol, ContemptSetsTheDrawScore) {
     EXPECT_EQ(value_after(a.lines.back(), "cp"), "-40") << a.lines.back();
 }
 
+// Resident memory of a running process in kB, from /proc.
+long resident_kb(pid_t pid) {
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const auto at = status.find("VmRSS:");
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+// A large table takes its pages as the search fills it, not all at once.
+TEST_F(Protocol, LargeHashIsNotCommittedAtOnce) {
+    EngineProcess& e = start();
+    e.send("setoption name Hash value 1024");
+    ASSERT_TRUE(synced(e));
+    const long kb = resident_kb(e.pid());
+    ASSERT_GT(kb, 0);
+    EXPECT_LT(kb, 256L * 1024) << "resident " << kb << " kB after asking for 1024 MB";
+    e.send("position startpos");
+    e.send("go depth 6");
+    ASSERT_TRUE(wait_answer(e).arrived);
+}
+
+// Where the system refuses the memory (here a limit on the address space),
+// the table falls back to a smaller size and the engine goes on.
+TEST_F(Protocol, RefusedHashFallsBackToASmallerTable) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    EngineProcess e("/bin/sh", {"-c", std::string("ulimit -v 600000 && exec ") + OSTREVAN_BIN});
+    ASSERT_TRUE(e.waitExact("Use Universal Chess Interface(UCI) commands", kWait));
+    e.send("setoption name Hash value 4096");
+    EXPECT_TRUE(e.waitExact("info string Not enough memory to allocate transposition table.", kWait));
+    e.send("position startpos");
+    e.send("go depth 5");
+    EXPECT_TRUE(wait_answer(e).arrived);
+    ASSERT_TRUE(synced(e));
+}
+
 TEST_F(Protocol, IllegalAndMalformedPositions) {
     EngineProcess& e = start();
     e.send("position startpos moves e2e4 e7e5 xx g1f3");
@@ -134,7 +171,9 @@ TEST_F(Protocol, IllegalAndMalformedPositions) {
     e.send("go depth 2");
     answer a = wait_answer(e);
     ASSERT_TRUE(a.arrived);
-    EXPECT_NE(a.best, "g1f3x");
+    // The moves after the bad token were dropped: White is to move after 1.e4 e5.
+    const position after_e5 = from_fen("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
+    EXPECT_NE(find_move(after_e5, a.best.c_str()), 0u) << a.best;
     // FEN text that overflows the board: the message, then no search on a broken board.
     e.send("position fen rnbqkbnr/pppppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4");
     EXPECT_TRUE(e.waitExact("info string FEN Error 1!", kWait));

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -156,16 +158,110 @@ TEST_F(SearchProtocol, ClockAnsweredInsideTheClock) {
     EXPECT_LT(ms, 4000);
 }
 
+// Node counts reported on the info lines of a search, in order.
+std::vector<long long> reported_nodes(const std::vector<std::string>& lines) {
+    std::vector<long long> out;
+    for (const std::string& l : lines)
+        if (const auto n = value_after(l, "nodes")) out.push_back(std::stoll(*n));
+    return out;
+}
+
+// The node limit is checked every 256 nodes, so a search ends within 256
+// nodes past it; a depth limit reached first ends the search earlier.
 TEST_F(SearchProtocol, NodeLimitStopsTheSearch) {
     EngineProcess& e = start();
     e.send("position startpos");
     e.send("go nodes 20000");
-    const answer a = wait_answer(e);
+    answer a = wait_answer(e);
     ASSERT_TRUE(a.arrived);
+    EXPECT_EQ(a.best.size(), 4u);
+    auto nodes = reported_nodes(a.lines);
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_LE(*std::max_element(nodes.begin(), nodes.end()), 20000 + 256);
+    ASSERT_TRUE(synced(e));
+    EXPECT_NE(read_file(e.workdir() + "/logfile.txt").find("info string Node limit reached"), std::string::npos);
     e.send("position startpos");
     e.send("go nodes 20000 depth 2");
-    ASSERT_TRUE(wait_answer(e).arrived);
-    EXPECT_EQ(a.best.size(), 4u);
+    a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    ASSERT_FALSE(a.lines.empty());
+    EXPECT_TRUE(starts(a.lines.back(), "info depth 2 score cp ")) << a.lines.back();
+    nodes = reported_nodes(a.lines);
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_LT(nodes.back(), 20000);
+}
+
+// Root fail-highs driven by a real search (iterations 9, 10 and 12 of this
+// ending fail high): an iteration's window is the last score +-16, and each
+// fail-high widens beta by 24 * 2^k, k counted over the iteration. Every
+// "lowerbound" line shows a score at least the beta it was searched with, and
+// the iteration ends below the last widened beta.
+TEST_F(SearchProtocol, RootFailHighWidensBeta) {
+    EngineProcess& e = start();
+    e.send("position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1");
+    e.send("go depth 12");
+    const answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    struct scored {
+        int score;
+        std::string bound;
+    };
+    std::map<int, std::vector<scored>> by_depth;
+    for (const std::string& l : a.lines) {
+        const auto w = words_of(l);
+        if (w.size() < 6 || w[0] != "info" || w[1] != "depth" || w[3] != "score" || w[4] != "cp") continue;
+        const bool bound = w.size() > 6 && (w[6] == "lowerbound" || w[6] == "upperbound");
+        by_depth[std::stoi(w[2])].push_back({std::stoi(w[5]), bound ? w[6] : ""});
+    }
+    auto high = [](int x) { return std::abs(x) > 500 ? 32500 : x; };
+    int fail_highs = 0;
+    for (int d = 9; d <= 12; ++d) {
+        ASSERT_FALSE(by_depth[d - 1].empty()) << d - 1;
+        ASSERT_FALSE(by_depth[d].empty()) << d;
+        const std::vector<scored>& lines = by_depth[d];
+        int beta = high(by_depth[d - 1].back().score + 16);
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].bound, "lowerbound") << "depth " << d;
+            EXPECT_GE(lines[i].score, beta) << "depth " << d << ", fail-high " << fail_highs + 1;
+            ++fail_highs;
+            beta = high(beta + 24 * (1 << (i + 1)));
+        }
+        EXPECT_EQ(lines.back().bound, "") << "depth " << d;
+        EXPECT_LT(lines.back().score, beta) << "depth " << d;
+    }
+    EXPECT_GE(fail_highs, 2);
+}
+
+// A node limit ends an infinite or a ponder search, but the move still waits
+// for the GUI: "stop" brings it, and so does "ponderhit".
+TEST_F(SearchProtocol, NodeLimitedInfiniteAndPonderSearchesWaitForTheGui) {
+    struct wait_case {
+        const char* go;
+        const char* release;
+    };
+    const wait_case cases[] = {
+        {"go infinite nodes 5000", "stop"},
+        {"go ponder nodes 5000 wtime 10000 btime 10000", "ponderhit"},
+        {"go ponder nodes 5000 wtime 10000 btime 10000", "stop"},
+    };
+    for (const wait_case& c : cases) {
+        EngineProcess& e = start();
+        e.send("position startpos moves e2e4");
+        e.send(c.go);
+        std::vector<std::string> lines;
+        const auto first = e.waitLine(
+            [](const std::string& l) { return starts(l, "info string Waiting") || starts(l, "bestmove"); }, kSearchWait,
+            Stream::Out, &lines);
+        ASSERT_TRUE(first) << c.go;
+        EXPECT_EQ(*first, "info string Waiting for stop, quit, or ponderhit") << c.go;
+        e.send(c.release);
+        const answer a = wait_answer(e, kWait);
+        ASSERT_TRUE(a.arrived) << c.go << " / " << c.release;
+        EXPECT_EQ(a.best.size(), 4u);
+        std::vector<std::string> after;
+        ASSERT_TRUE(synced(e, &after));
+        for (const std::string& l : after) EXPECT_EQ(l.find("Unknown"), std::string::npos) << l;
+    }
 }
 
 // One Polyglot record (castling written as the king taking its rook) played

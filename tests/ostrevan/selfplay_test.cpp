@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ struct game_setup {
     bool ponder;
     int ply_cap;
 };
+
+// Test names and failure messages show the game's name, not its bytes.
+void PrintTo(const game_setup& g, std::ostream* out) { *out << g.name; }
 
 class SelfPlay : public ::testing::TestWithParam<game_setup> {};
 
