@@ -147,7 +147,7 @@ bool time_to_stop(RootContext& ctx) {
     if (ctx.iteration == 1 && out_of_book > 3 && list.count >= 2 && list.moves[1].score + 512 < list.moves[0].score)
         ctx.easy_move = list.moves[0].move;
     if (ctx.iteration >= MAX_ITERATION) return true;
-    if (ctx.limits.fixed == 1) return false;
+    if (ctx.limits.fixed == 1 || ctx.iteration < MIN_SEARCHED_ITERATIONS) return false;
     const bool ponder = pondering.load(std::memory_order_relaxed);
     if (ctx.iteration >= 11 && ctx.best_move == ctx.easy_move && !ponder) {
         if (ctx.elapsed > ctx.quick_limit) return true;
