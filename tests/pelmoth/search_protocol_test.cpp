@@ -73,4 +73,36 @@ TEST_F(SearchProtocol, MatesLinesAndLimits) {
     }
 }
 
+// Limits that used to leave the search running: a movetime far below zero, and
+// a node count beside a movetime (the movetime ends it, long before the nodes).
+TEST_F(SearchProtocol, EveryLimitGivenHolds) {
+    EngineProcess& e = start_uci();
+    e.send("position startpos moves e2e4 e7e5");
+    for (const char* go : {"go movetime -99999999999999999999", "go movetime 0", "go nodes 2000000000 movetime 300",
+                           "go movetime 300 nodes 2000000000 depth 60"}) {
+        e.send(go);
+        EXPECT_TRUE(wait_answer(e, 20s).arrived) << go;
+    }
+}
+
+// With less than a second on the clock the move is still searched: the queen
+// does not take the pawn on d5 (defended by the pawn on e6), and the answer
+// reports iterations.
+TEST_F(SearchProtocol, AShortClockStillSearches) {
+    EngineProcess& e = start_uci();
+    e.send("setoption name Threads value 1");
+    for (const char* clock : {"go wtime 900 btime 900", "go wtime 400 btime 400"}) {
+        e.send("ucinewgame");
+        e.send("position fen rnb1kbnr/ppp2ppp/4p3/3p4/8/8/PPP2PPP/RNBQKBNR w KQkq - 0 4");
+        e.send(clock);
+        const Answer a = wait_answer(e);
+        ASSERT_TRUE(a.arrived) << clock;
+        EXPECT_NE(a.best, "d1d5") << clock;
+        int deepest = 0;
+        for (const auto& l : a.lines)
+            if (l.rfind("info multipv", 0) == 0) deepest = std::max(deepest, std::stoi(word_after(l, "depth")));
+        EXPECT_GE(deepest, 4) << clock;
+    }
+}
+
 }  // namespace
