@@ -72,10 +72,9 @@ void Search::startThreads() {
     threadCount_ = 1;
 }
 
-void Search::start() {
-    // A search needs room for its plies in the board's history.
-    Board& board = worker_->board;
-    if (board.ply > HISTORY - 2 * MAX_PLY - 8) board.trimHistory(200);
+void Search::start(bool hasRoot) {
+    hasRoot_ = hasRoot;
+    worker_->board.keepHistoryRoom();
     newSearch();
     worker_->go();
 }
@@ -268,7 +267,10 @@ void Search::iterate() {
     SearchThread& t = *worker_;
     Board& board = t.board;
     TimeControl& tc = TimeControl::instance();
-    if (!generateRootMoves(board)) {
+    rootCount_ = 0;
+    rootMoves_[0] = {0, 0, 0};
+    sharedRootCount_.store(0);
+    if (!hasRoot_ || !generateRootMoves(board)) {
         if (listener_) listener_->finished(0, 0, 0);
         return;
     }

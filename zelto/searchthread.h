@@ -15,6 +15,7 @@ namespace zelto {
 
 constexpr int MATE = 30000;
 constexpr int MAX_PLY = 128;
+static_assert(GAME_PLY_LIMIT + 2 * MAX_PLY + 8 <= HISTORY, "a search must fit behind the longest kept game");
 
 // Node flags.
 constexpr u32 NODE_PV = 1, NODE_ALL = 2, NODE_CUT = 4, NODE_NULL = 8, NODE_REDUCED = 32, NODE_QROOT = 256;
