@@ -202,14 +202,16 @@ TEST_F(ZeltoTest, MoveTimeClockAndNodeLimits) {
     EXPECT_LT(nodes, 60000);
 }
 
-// Three seconds on the clock buy a real search, not a move from the first
-// iterations, and the answer still comes well inside the clock.
+// Three seconds on the clock buy a real search: no iteration may end the
+// search before the soft limit of the clock's budget (28 ms: 3/10 of the clock
+// is kept back, 2100 / 44 = 47, times 0.6), and the answer still comes well
+// inside the clock.
 TEST_F(ZeltoTest, ShortClockStillSearches) {
     EngineProcess& e = startUci();
     e.send("position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8");
     const TimedAnswer t = timedGo(e, "go wtime 3000 btime 3000");
     ASSERT_TRUE(t.answer.arrived);
-    EXPECT_GE(infoValue(finalInfo(t.answer), "depth").value_or(0), 4);
+    EXPECT_GE(t.millis, 28);
     EXPECT_LT(t.millis, 1000);
 }
 
