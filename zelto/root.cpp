@@ -314,7 +314,7 @@ void Search::iterate() {
             const int absScore = score < 0 ? -score : score;
             if (MATE - absScore <= d + 1) reason = "(optimal)\n";
             else if (d > 1 && rootCount_ == 1) reason = "single move\n";
-            else if (static_cast<u32>(tc.phaseTime(1)) < tc.elapsed()) reason = "ok/stop\n";
+            else if (tc.past(tc.phaseTime(1))) reason = "ok/stop\n";
             else if (tc.phaseNodes(1) != 0 && static_cast<i64>(t.stats.total()) > tc.phaseNodes(1)) reason = "ok/stopnodes\n";
             if (reason) {
                 printLine(score, reason);

@@ -1,5 +1,6 @@
 #include "timecontrol.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,12 @@ namespace zelto {
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
+
+u64 nowMicros() {
+    return static_cast<u64>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 }
 
 TimeControl& TimeControl::instance() {
@@ -44,6 +51,7 @@ void TimeControl::reset() {
     if (!infinite_.load(relaxed)) allotted_.store(5000, relaxed);
     nodeLimit_.store(phaseNodes_[2].load(relaxed), relaxed);
     start_.store(currentMillis(), relaxed);
+    startMicros_.store(nowMicros(), relaxed);
     iterationDepth_.store(0, relaxed);
     lastScore_.store(0, relaxed);
     previousScore_.store(0, relaxed);
@@ -52,6 +60,7 @@ void TimeControl::reset() {
 void TimeControl::restart() {
     switchTo(2);
     start_.store(currentMillis(), relaxed);
+    startMicros_.store(nowMicros(), relaxed);
     iterationDepth_.store(0, relaxed);
     lastScore_.store(0, relaxed);
     previousScore_.store(0, relaxed);
@@ -169,8 +178,10 @@ void TimeControl::ponderhit() {
 
 u32 TimeControl::elapsed() const { return currentMillis() - start_.load(relaxed); }
 
-bool TimeControl::timeUp() const {
-    return elapsed() > static_cast<u32>(allotted_.load(relaxed));
+bool TimeControl::past(i32 ms) const {
+    return nowMicros() - startMicros_.load(relaxed) > static_cast<u64>(static_cast<u32>(ms)) * 1000;
 }
+
+bool TimeControl::timeUp() const { return iterationDepth_.load(relaxed) > 1 && past(allotted_.load(relaxed)); }
 
 }  // namespace zelto
