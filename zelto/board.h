@@ -59,6 +59,12 @@ extern const int pawnPush[2];
 
 void initCastlingKeys();
 
+// Piece letters by type: FEN (" PNBRQK"), move text without a pawn letter
+// ("  NBRQK") and the board drawing's black pieces (" pnbrqk").
+extern const char fenLetters[8];
+extern const char moveLetters[8];
+extern const char drawLetters[8];
+
 // Exchange values by piece type.
 extern const int seeValue[8];
 

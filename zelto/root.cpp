@@ -213,13 +213,7 @@ int Search::searchRoot(int depth, int alpha, int beta) {
             int n = 1;
             for (; n < MAX_PLY && t.pv[1][n - 1]; ++n) pv_[n] = t.pv[1][n - 1];
             pv_[n] = 0;
-            Tt::Entry e{};
-            e.move = m;
-            e.score = static_cast<i16>(scoreToTt(score, 0));
-            e.depth = static_cast<i16>(depth);
-            e.eval = static_cast<i16>(rootEval);
-            e.bound = BOUND_LOWER;
-            Tt::instance().store(board, e, &t.stats);
+            t.storeTt(depth, 0, score, m, rootEval);
             reportPv(score);
             if (score >= beta) return score;
             alpha = score;
@@ -246,13 +240,7 @@ void Search::writePvToTt(int depth, int score) {
         } else {
             staticEval = t.eval.evaluate();
         }
-        Tt::Entry e{};
-        e.move = pv_[p];
-        e.score = static_cast<i16>(s > 3000 ? s + p : s < -3000 ? s - p : s);
-        e.depth = static_cast<i16>(r);
-        e.eval = static_cast<i16>(staticEval);
-        e.bound = BOUND_EXACT;
-        Tt::instance().store(board, e, &t.stats);
+        t.storeEntry(r, p, s, pv_[p], staticEval, BOUND_EXACT);
         board.makeMove(m);
         Tt::instance().prefetch(board);
         ++plies;

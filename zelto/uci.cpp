@@ -30,7 +30,7 @@ char* uciMoveText(Move move, char* buffer) {
     *p++ = static_cast<char>('1' + rankOf(from));
     *p++ = static_cast<char>('a' + fileOf(to));
     *p++ = static_cast<char>('1' + rankOf(to));
-    if (movePromotion(move)) *p++ = "  NBRQK"[movePromotion(move)];
+    if (movePromotion(move)) *p++ = moveLetters[movePromotion(move)];
     *p = 0;
     return p;
 }
