@@ -39,6 +39,18 @@ extern Bitboard seventhRank[2], eighthRank[2];
 constexpr Bitboard FILE_A = 0x0101010101010101ULL;
 constexpr Bitboard FILE_H = FILE_A << 7;
 
+// Squares attacked by pawns of `side`: the captures towards the a-file, those
+// towards the h-file, and both.
+inline Bitboard pawnAttacksTowardsA(int side, Bitboard pawns) {
+    return side == WHITE ? (pawns << 7) & ~FILE_H : (pawns >> 9) & ~FILE_H;
+}
+inline Bitboard pawnAttacksTowardsH(int side, Bitboard pawns) {
+    return side == WHITE ? (pawns << 9) & ~FILE_A : (pawns >> 7) & ~FILE_A;
+}
+inline Bitboard pawnAttackSet(int side, Bitboard pawns) {
+    return pawnAttacksTowardsA(side, pawns) | pawnAttacksTowardsH(side, pawns);
+}
+
 inline int popCount(Bitboard x) {
     x = x - ((x >> 1) & 0x5555555555555555ULL);
     x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);

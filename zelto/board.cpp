@@ -260,10 +260,7 @@ Bitboard Board::attackMap(int colour) const {
     const Bitboard occ = occupied & ~squareMask[sides[other].kingSquare];
     const Bitboard pawns = o.pieces[PAWN];
     Bitboard a = kingAttacks[o.kingSquare];
-    if (colour == WHITE)
-        a |= ((pawns << 7) & ~FILE_H) | ((pawns << 9) & ~FILE_A);
-    else
-        a |= ((pawns >> 9) & ~FILE_H) | ((pawns >> 7) & ~FILE_A);
+    a |= pawnAttackSet(colour, pawns);
     for (Bitboard b = o.pieces[KNIGHT]; b;) a |= knightAttacks[popLowest(b)];
     for (Bitboard b = o.pieces[BISHOP] | o.pieces[QUEEN]; b;) a |= bishopAttacks(popLowest(b), occ);
     for (Bitboard b = o.pieces[ROOK] | o.pieces[QUEEN]; b;) a |= rookAttacks(popLowest(b), occ);

@@ -24,6 +24,10 @@ constexpr Move MOVE_MARKS = 3u << 30;
 constexpr Move MOVE_SPECIAL = 0x1F000000u;  // bits 24-28
 constexpr int MAX_MOVES = 256;
 constexpr int HISTORY = 1024;
+// A game that grows past GAME_PLY_LIMIT plies keeps only its last
+// GAME_PLY_KEEP, so that a search from it always fits into the history.
+constexpr int GAME_PLY_LIMIT = HISTORY - 2 * 128 - 8;
+constexpr int GAME_PLY_KEEP = 200;
 
 inline int moveTo(Move m) { return m & 0xFF; }
 inline int moveFrom(Move m) { return (m >> 8) & 0xFF; }
@@ -54,6 +58,12 @@ extern const u8 castlingMask[64];
 extern const int pawnPush[2];
 
 void initCastlingKeys();
+
+// Piece letters by type: FEN (" PNBRQK"), move text without a pawn letter
+// ("  NBRQK") and the board drawing's black pieces (" pnbrqk").
+extern const char fenLetters[8];
+extern const char moveLetters[8];
+extern const char drawLetters[8];
 
 // Exchange values by piece type.
 extern const int seeValue[8];
@@ -101,6 +111,11 @@ public:
     // Drops the oldest history entries so that long games never run past the
     // end of the history arrays (keeps what repetition tests can reach).
     void trimHistory(int keep);
+    // Every move the front end makes on the game board (and the start of a
+    // search) goes through this, whatever the length of the game.
+    void keepHistoryRoom() {
+        if (ply > GAME_PLY_LIMIT) trimHistory(GAME_PLY_KEEP);
+    }
 
     void updateAttacks();
     Bitboard attackMap(int colour) const;

@@ -18,6 +18,8 @@ namespace zelto {
 namespace {
 
 const char* const HISTORY_FILE = ".zeltohistory";
+// Deeper counts would take days; the limit also keeps them inside the history.
+constexpr int MAX_COUNT_DEPTH = 12;
 
 inline u64 ticks() {
     unsigned lo, hi;
@@ -129,30 +131,42 @@ void consoleCommand(const RefString& command, const RefString& arguments) {
         board.print(stdout, false);
     } else if (command.equals("g")) {
         const RefString second = firstWord(arguments, nullptr);
-        Board& board = idleBoard();
-        (void)board;
+        idleBoard();
         if (!second.equals("tt")) Tt::instance().clear();
+        // A "go infinite" or "go ponder" before leaves the infinite flag on;
+        // the foreground search must end by its own limits.
+        tc.setInfinite(false);
         search.start();
         search.waitIdle();
     } else if (command.equals("%")) {
         Board& board = idleBoard();
+        // Passing in check would let the king be taken.
+        if (board.inCheck()) {
+            std::printf("not a move: '%s'\n", command.c_str());
+            return;
+        }
         board.makeNullMove();
+        board.keepHistoryRoom();
         board.updateAttacks();
     } else if (command.equals("divide") || command.equals("perft")) {
-        const int depth = static_cast<int>(numberOr(firstWord(arguments, nullptr), 1));
+        const long depth = numberOr(firstWord(arguments, nullptr), 1);
         if (depth <= 0) return;
+        if (depth > MAX_COUNT_DEPTH) {
+            std::printf("%s: depth %li is too deep, at most %i\n", command.c_str(), depth, MAX_COUNT_DEPTH);
+            return;
+        }
         Board& board = idleBoard();
         if (command.equals("divide")) {
-            divide(board, depth > 12 ? 12 : depth);
+            divide(board, static_cast<int>(depth));
             return;
         }
         const u32 start = currentMillis();
         const u64 t0 = ticks();
-        const double count = static_cast<double>(perft(board, depth > 12 ? 12 : depth));
+        const double count = static_cast<double>(perft(board, static_cast<int>(depth)));
         const u64 t1 = ticks();
         const double seconds = (currentMillis() - start) / 1000.0;
         char label[32];
-        std::snprintf(label, sizeof(label), "perft %i", depth);
+        std::snprintf(label, sizeof(label), "perft %li", depth);
         std::printf("%-20s  %10.0f ops in %5.3f seconds  ops/ms=%7.0f,  ticks/op=%6.1f\n", label, count, seconds,
                     seconds > 0 ? count / (seconds * 1000.0) : count, count > 0 ? static_cast<double>(t1 - t0) / count : 0.0);
         board.updateAttacks();
@@ -187,6 +201,7 @@ void consoleCommand(const RefString& command, const RefString& arguments) {
                 return;
             }
             board.makeMove(m);
+            board.keepHistoryRoom();
             board.updateAttacks();
             board.print(stdout, false);
         } else if (isFenWord(command.c_str())) {
@@ -227,7 +242,7 @@ int lineLoop() {
             history_truncate_file(HISTORY_FILE, 100);
         }
         if (!len) {
-            if (!uci.uciMode()) Search::instance().rootBoard().print(stdout, false);
+            if (!uci.uciMode()) idleBoard().print(stdout, false);
             std::free(raw);
             continue;
         }

@@ -119,10 +119,8 @@ int Eval::endgameTerms(int s) const {
     Bitboard Zs = grow(squareMask[sk]);
     Bitboard Zo = grow(squareMask[okSq]);
     const Bitboard ownPawns = b.sides[s].pieces[PAWN], oppPawns = b.sides[o].pieces[PAWN];
-    const Bitboard ownHits = s == WHITE ? ((ownPawns << 7) & ~FILE_H) | ((ownPawns << 9) & ~FILE_A)
-                                        : ((ownPawns >> 9) & ~FILE_H) | ((ownPawns >> 7) & ~FILE_A);
-    const Bitboard oppHits = o == WHITE ? ((oppPawns << 7) & ~FILE_H) | ((oppPawns << 9) & ~FILE_A)
-                                        : ((oppPawns >> 9) & ~FILE_H) | ((oppPawns >> 7) & ~FILE_A);
+    const Bitboard ownHits = pawnAttackSet(s, ownPawns);
+    const Bitboard oppHits = pawnAttackSet(o, oppPawns);
     const Bitboard Xs = oppHits | ownPawns;
     const Bitboard Xo = ownHits | oppPawns;
     const bool toMove = b.sideToMove == s;

@@ -106,10 +106,6 @@ const int queenMobMg[32] = {-32, -24, -16, -8, 0, 4, 6, 8, 10, 12, 13, 14, 15, 1
 const int queenMobEg[32] = {-50, -40, -30, -20, -12, -6, -2, 2, 4, 6, 8, 10, 12, 14, 16, 18,
                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
 
-inline Bitboard pawnAttackSet(int side, Bitboard pawns) {
-    return side == WHITE ? ((pawns << 7) & ~FILE_H) | ((pawns << 9) & ~FILE_A)
-                         : ((pawns >> 9) & ~FILE_H) | ((pawns >> 7) & ~FILE_A);
-}
 inline Bitboard neighbourFiles(int sq) {
     const int f = fileOf(sq);
     return (f > 0 ? fileMask[f - 1] : 0) | (f < 7 ? fileMask[f + 1] : 0);

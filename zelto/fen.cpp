@@ -5,11 +5,9 @@
 
 namespace zelto {
 
-namespace {
-const char fenLetters[] = " PNBRQK";
-const char moveLetters[] = "  NBRQK";
-const char drawLetters[] = " pnbrqk";
-}  // namespace
+const char fenLetters[8] = " PNBRQK";
+const char moveLetters[8] = "  NBRQK";
+const char drawLetters[8] = " pnbrqk";
 
 int Board::readFen(const char* text) {
     clear();
@@ -32,14 +30,14 @@ int Board::readFen(const char* text) {
                 return 0;
             }
         } else {
-            const char* w = std::strchr("PNBRQK", ch);
-            const char* b = std::strchr("pnbrqk", ch);
+            const char* w = std::strchr(fenLetters + 1, ch);
+            const char* b = std::strchr(drawLetters + 1, ch);
             if (!ch || (!w && !b) || file > 7) {
                 std::fprintf(stderr, "invalid char in fen: %c\n", ch);
                 return 0;
             }
             const int colour = w ? WHITE : BLACK;
-            const int type = static_cast<int>((w ? w - "PNBRQK" : b - "pnbrqk")) + 1;
+            const int type = static_cast<int>(w ? w - fenLetters : b - drawLetters);
             putPiece(colour, type, rank * 8 + file);
             ++file;
         }

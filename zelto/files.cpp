@@ -36,6 +36,7 @@ RefString FileStream::readLine() {
             while (n > 0 && (buffer_[n - 1] == '\n' || buffer_[n - 1] == '\r')) --n;
             return RefString(buffer_, n);
         }
+        if (std::feof(file_)) return RefString(buffer_, n);
         if (n + 1 >= capacity_ / 2) {
             char* grown = static_cast<char*>(std::realloc(buffer_, capacity_ * 2));
             if (!grown) {
@@ -44,6 +45,9 @@ RefString FileStream::readLine() {
             }
             buffer_ = grown;
             capacity_ *= 2;
+        } else {
+            // A short read without a line end: a zero byte inside the line.
+            logInfo("??n=%i, size=%i, line=%s\n", static_cast<int>(n), static_cast<int>(capacity_), buffer_);
         }
     }
 }

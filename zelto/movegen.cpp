@@ -35,8 +35,7 @@ struct PawnCaptures {
     int stepA, stepH;
 };
 inline PawnCaptures pawnCaptures(Bitboard pawns, int us) {
-    if (us == WHITE) return {(pawns << 7) & ~FILE_H, (pawns << 9) & ~FILE_A, 7, 9};
-    return {(pawns >> 9) & ~FILE_H, (pawns >> 7) & ~FILE_A, -9, -7};
+    return {pawnAttacksTowardsA(us, pawns), pawnAttacksTowardsH(us, pawns), us == WHITE ? 7 : -9, us == WHITE ? 9 : -7};
 }
 
 // Pawns shifted one step towards the opponent.

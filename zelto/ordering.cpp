@@ -128,11 +128,24 @@ void SearchThread::resetStats() {
     std::memset(killers, 0, sizeof(killers));
 }
 
+// Every counter but the maximum ply, which is not a count.
 void SearchStats::add(const SearchStats& o) {
-    const i32 keep = maxPly;
-    u64* a = &qnodes;
-    const u64* b = &o.qnodes;
-    for (int i = 0; i < 16; ++i) a[i] += b[i];
+    qnodes += o.qnodes;
+    futilityPrunes += o.futilityPrunes;
+    nodes += o.nodes;
+    qsearchEntries += o.qsearchEntries;
+    exactNodes += o.exactNodes;
+    betaCuts += o.betaCuts;
+    upperNodes += o.upperNodes;
+    noMoveNodes += o.noMoveNodes;
+    ttProbes += o.ttProbes;
+    ttHits += o.ttHits;
+    ttCuts += o.ttCuts;
+    ttUpdates += o.ttUpdates;
+    ttNewSlots += o.ttNewSlots;
+    ttDisplaced += o.ttDisplaced;
+    nullNodes += o.nullNodes;
+    iidNodes += o.iidNodes;
     nullLevel += o.nullLevel;
     nullCuts += o.nullCuts;
     nullTries += o.nullTries;
@@ -143,7 +156,6 @@ void SearchStats::add(const SearchStats& o) {
     reSearches += o.reSearches;
     killerHits += o.killerHits;
     killerTries += o.killerTries;
-    maxPly = keep;
 }
 
 namespace {

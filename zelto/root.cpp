@@ -72,10 +72,9 @@ void Search::startThreads() {
     threadCount_ = 1;
 }
 
-void Search::start() {
-    // A search needs room for its plies in the board's history.
-    Board& board = worker_->board;
-    if (board.ply > HISTORY - 2 * MAX_PLY - 8) board.trimHistory(200);
+void Search::start(bool hasRoot) {
+    hasRoot_ = hasRoot;
+    worker_->board.keepHistoryRoom();
     newSearch();
     worker_->go();
 }
@@ -214,13 +213,7 @@ int Search::searchRoot(int depth, int alpha, int beta) {
             int n = 1;
             for (; n < MAX_PLY && t.pv[1][n - 1]; ++n) pv_[n] = t.pv[1][n - 1];
             pv_[n] = 0;
-            Tt::Entry e{};
-            e.move = m;
-            e.score = static_cast<i16>(scoreToTt(score, 0));
-            e.depth = static_cast<i16>(depth);
-            e.eval = static_cast<i16>(rootEval);
-            e.bound = BOUND_LOWER;
-            Tt::instance().store(board, e, &t.stats);
+            t.storeTt(depth, 0, score, m, rootEval);
             reportPv(score);
             if (score >= beta) return score;
             alpha = score;
@@ -247,13 +240,7 @@ void Search::writePvToTt(int depth, int score) {
         } else {
             staticEval = t.eval.evaluate();
         }
-        Tt::Entry e{};
-        e.move = pv_[p];
-        e.score = static_cast<i16>(s > 3000 ? s + p : s < -3000 ? s - p : s);
-        e.depth = static_cast<i16>(r);
-        e.eval = static_cast<i16>(staticEval);
-        e.bound = BOUND_EXACT;
-        Tt::instance().store(board, e, &t.stats);
+        t.storeEntry(r, p, s, pv_[p], staticEval, BOUND_EXACT);
         board.makeMove(m);
         Tt::instance().prefetch(board);
         ++plies;
@@ -268,7 +255,10 @@ void Search::iterate() {
     SearchThread& t = *worker_;
     Board& board = t.board;
     TimeControl& tc = TimeControl::instance();
-    if (!generateRootMoves(board)) {
+    rootCount_ = 0;
+    rootMoves_[0] = {0, 0, 0};
+    sharedRootCount_.store(0);
+    if (!hasRoot_ || !generateRootMoves(board)) {
         if (listener_) listener_->finished(0, 0, 0);
         return;
     }
@@ -312,7 +302,7 @@ void Search::iterate() {
             const int absScore = score < 0 ? -score : score;
             if (MATE - absScore <= d + 1) reason = "(optimal)\n";
             else if (d > 1 && rootCount_ == 1) reason = "single move\n";
-            else if (static_cast<u32>(tc.phaseTime(1)) < tc.elapsed()) reason = "ok/stop\n";
+            else if (tc.past(tc.phaseTime(1))) reason = "ok/stop\n";
             else if (tc.phaseNodes(1) != 0 && static_cast<i64>(t.stats.total()) > tc.phaseNodes(1)) reason = "ok/stopnodes\n";
             if (reason) {
                 printLine(score, reason);

@@ -6,11 +6,6 @@
 
 namespace zelto {
 
-namespace {
-const char fenLetters[] = " PNBRQK";
-const char moveLetters[] = "  NBRQK";
-}  // namespace
-
 void Board::printMove(FILE* stream, Move move) const {
     char text[16];
     moveToString(move, text);

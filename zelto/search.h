@@ -23,7 +23,9 @@ public:
 
     // Front end (main thread).
     void startThreads();
-    void start();
+    // Without a root (the front end holds no position) the search reports no
+    // move at once.
+    void start(bool hasRoot = true);
     void stop();
     void waitIdle();
     void ponderhit();
@@ -62,6 +64,7 @@ private:
     SearchListener* listener_ = nullptr;
     RootMove rootMoves_[MAX_MOVES];
     int rootCount_ = 0;
+    bool hasRoot_ = true;  // written before the worker is started
     std::atomic<int> sharedRootCount_{0};  // read by ponderhit on the main thread
     Move pv_[MAX_PLY + 1];
     std::atomic<bool> stop_{false};

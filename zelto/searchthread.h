@@ -15,6 +15,7 @@ namespace zelto {
 
 constexpr int MATE = 30000;
 constexpr int MAX_PLY = 128;
+static_assert(GAME_PLY_LIMIT + 2 * MAX_PLY + 8 <= HISTORY, "a search must fit behind the longest kept game");
 
 // Node flags.
 constexpr u32 NODE_PV = 1, NODE_ALL = 2, NODE_CUT = 4, NODE_NULL = 8, NODE_REDUCED = 32, NODE_QROOT = 256;
@@ -65,6 +66,35 @@ private:
         pv[ply][1] = 0;
     }
     bool ttCut(const Tt::Entry& e, int ply, int depth, int alpha, int beta, int& score) const;
+
+    // The steps of the interior search. Those that return bool return true
+    // when they decide the node, with its score in `score`.
+    struct Node;
+    enum class MoveOutcome { Searched, FailedLow, Aborted };
+    bool probeNode(Node& n, int& score);
+    bool nullMove(Node& n, int& score);
+    bool deepenForHashMove(Node& n, int& score);
+    bool recaptures(const Node& n, Move m, int childDepth);
+    bool searchHashMove(Node& n, int& score);
+    // The moves to search after the hash move; none (with the mate or
+    // stalemate score) when there is no legal move.
+    Move* generateNodeMoves(Node& n, Move* list, Move*& good, int& base, int& score);
+    void markQuietMoves(const Node& n, const Move* list, int count, bool* marked) const;
+    int futilityScore(const Node& n) const;
+    // One move made, searched (reduced first when `reduce`) and taken back.
+    MoveOutcome searchMove(Node& n, Move m, int childDepth, bool reduce, bool marked, int& v);
+    // A better score: true on a cut-off, else best, alpha and the variation.
+    bool raiseBest(Node& n, Move withMarks, int v);
+    int searchMoves(Node& n);
+
+    // The steps of the quiescence search, alike.
+    struct QNode;
+    bool probeQNode(QNode& n, int& score);
+    Move* qEvasions(QNode& n, Move* list, int& score);
+    Move* qMovesOrStandPat(QNode& n, Move* list, int& score);
+    Move* qCaptures(const QNode& n, Move* list) const;
+    bool qMateInOne(QNode& n, int& score);
+    bool qSearchList(QNode& n, const Move* list, const Move* end, int& score);
 
     Search* owner_;
     std::thread thread_;

@@ -152,9 +152,7 @@ int Board::threats(int s) const {
     }
     Bitboard forked = (me.pieces[0] & ~me.pieces[PAWN]) & ~kingBlockers[o];
     const Bitboard pawns = them.pieces[PAWN];
-    const Bitboard pawnHits = o == WHITE ? ((pawns << 7) & ~FILE_H) | ((pawns << 9) & ~FILE_A)
-                                         : ((pawns >> 9) & ~FILE_H) | ((pawns >> 7) & ~FILE_A);
-    forked &= pawnHits;
+    forked &= pawnAttackSet(o, pawns);
     if (forked & (forked - 1)) {
         int first = 0, second = 0;
         while (forked) {

@@ -1,5 +1,6 @@
 #include "timecontrol.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,12 @@ namespace zelto {
 
 namespace {
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
+
+u64 nowMicros() {
+    return static_cast<u64>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 }
 
 TimeControl& TimeControl::instance() {
@@ -44,6 +51,7 @@ void TimeControl::reset() {
     if (!infinite_.load(relaxed)) allotted_.store(5000, relaxed);
     nodeLimit_.store(phaseNodes_[2].load(relaxed), relaxed);
     start_.store(currentMillis(), relaxed);
+    startMicros_.store(nowMicros(), relaxed);
     iterationDepth_.store(0, relaxed);
     lastScore_.store(0, relaxed);
     previousScore_.store(0, relaxed);
@@ -52,6 +60,7 @@ void TimeControl::reset() {
 void TimeControl::restart() {
     switchTo(2);
     start_.store(currentMillis(), relaxed);
+    startMicros_.store(nowMicros(), relaxed);
     iterationDepth_.store(0, relaxed);
     lastScore_.store(0, relaxed);
     previousScore_.store(0, relaxed);
@@ -72,8 +81,12 @@ void TimeControl::allocate(i32 movesToGo, i32 timeLeft, i32 increment) {
     increment_ = increment;
     const float f[5] = {0.1f, 0.6f, 2.0f, 3.0f, 8.0f};
     for (int i = 0; i < 5; ++i) factors_[i] = f[i];
-    i64 avail = static_cast<i64>(timeLeft) - reserve_;
-    if (avail < 0) avail = 100;
+    // The reserve is at most 3/10 of the clock: below 10 s it shrinks with
+    // the clock instead of eating all of it, so every move keeps a share of
+    // what is left.
+    const i64 clock = timeLeft > 0 ? timeLeft : 0;
+    const i64 reserve = reserve_ < clock * 3 / 10 ? reserve_ : clock * 3 / 10;
+    const i64 avail = clock - reserve;
     const i64 divisor = movesToGo > 0 ? movesToGo + 4 : 44;
     i64 base = avail / divisor + increment;
     if (outOfBook_ == 1) {
@@ -83,14 +96,9 @@ void TimeControl::allocate(i32 movesToGo, i32 timeLeft, i32 increment) {
                 static_cast<unsigned>(extra), static_cast<unsigned>(base));
     }
     if (ponder_.load(relaxed)) base = static_cast<i64>(static_cast<float>(base) * 1.3f);
-    // The increment is only spent when the clock holds it: never more than
-    // what is left after a safety margin.
-    i64 cap = avail;
-    if (timeLeft > 0) {
-        const i64 margin = timeLeft / 10 < 50 ? 50 : timeLeft / 10;
-        const i64 usable = timeLeft - margin;
-        if (usable < cap) cap = usable > 1 ? usable : 1;
-    }
+    // The increment is only spent when the clock holds it: no phase ever
+    // asks for more than the share of the clock that is available.
+    const i64 cap = avail;
     for (int i = 0; i < 5; ++i) {
         i64 t = static_cast<i64>(factors_[i] * static_cast<float>(base));
         if (t > cap) t = cap;
@@ -170,8 +178,10 @@ void TimeControl::ponderhit() {
 
 u32 TimeControl::elapsed() const { return currentMillis() - start_.load(relaxed); }
 
-bool TimeControl::timeUp() const {
-    return elapsed() > static_cast<u32>(allotted_.load(relaxed));
+bool TimeControl::past(i32 ms) const {
+    return nowMicros() - startMicros_.load(relaxed) > static_cast<u64>(static_cast<u32>(ms)) * 1000;
 }
+
+bool TimeControl::timeUp() const { return iterationDepth_.load(relaxed) > 1 && past(allotted_.load(relaxed)); }
 
 }  // namespace zelto

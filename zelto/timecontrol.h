@@ -33,9 +33,13 @@ public:
     void ponderhit();
 
     // Milliseconds since the start and the test against the allotted time
-    // (-1 never expires).
+    // (-1 never expires). The tests count microseconds, so that a budget of a
+    // few milliseconds is kept to the fraction; the first iteration is always
+    // finished, so that every answer is a searched move.
     u32 elapsed() const;
     bool timeUp() const;
+    // More than `ms` milliseconds since the start (-1: never).
+    bool past(i32 ms) const;
 
     i32 allotted() const { return allotted_.load(std::memory_order_relaxed); }
     u32 start() const { return start_.load(std::memory_order_relaxed); }
@@ -60,6 +64,7 @@ private:
 
     std::atomic<i32> allotted_{-1};
     std::atomic<u32> start_{0};
+    std::atomic<u64> startMicros_{0};
     i32 increment_ = 0;
     i32 timeLeft_ = 0;
     i32 reserve_ = 0;

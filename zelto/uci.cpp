@@ -17,10 +17,6 @@ const char* const PROGRAM_NAME = "zelto";
 const char* const PROGRAM_VERSION = "0.3a";
 namespace {
 const char* const AUTHOR = "the Zelto developers";
-// Games longer than this drop their oldest history so that a search always
-// fits into the board's history arrays.
-constexpr int HISTORY_LIMIT = HISTORY - 2 * MAX_PLY - 8;
-constexpr int HISTORY_KEEP = 200;
 }  // namespace
 
 char* uciMoveText(Move move, char* buffer) {
@@ -34,7 +30,7 @@ char* uciMoveText(Move move, char* buffer) {
     *p++ = static_cast<char>('1' + rankOf(from));
     *p++ = static_cast<char>('a' + fileOf(to));
     *p++ = static_cast<char>('1' + rankOf(to));
-    if (movePromotion(move)) *p++ = "  NBRQK"[movePromotion(move)];
+    if (movePromotion(move)) *p++ = moveLetters[movePromotion(move)];
     *p = 0;
     return p;
 }
@@ -253,6 +249,8 @@ void Uci::position() {
         Search::instance().stop();
     } else if (old == STATUS_POSITION) {
         logInfo("uci: 2x position?\n");
+    } else {
+        sendHeldBestmove(false);
     }
     Search& search = Search::instance();
     search.waitIdle();
@@ -260,7 +258,7 @@ void Uci::position() {
     Board& board = search.rootBoard();
     RefString word;
     if (first.equals("startpos")) {
-        board.setFen(START_POSITION);
+        hasPosition_ = board.setFen(START_POSITION) != 0;
         word = nextToken();
     } else if (first.equals("fen")) {
         RefString fen("");
@@ -268,11 +266,13 @@ void Uci::position() {
             fen.append(word.c_str());
             fen.append(" ");
         }
-        board.setFen(fen.c_str());
+        // A refused FEN leaves the old board in place; it must not be searched
+        // as if the GUI had sent it, and no moves are played on it.
+        hasPosition_ = board.setFen(fen.c_str()) != 0;
     } else {
         return;
     }
-    if (word.equals("moves")) {
+    if (hasPosition_ && word.equals("moves")) {
         bool seen = false;
         for (word = nextToken(); !word.empty(); word = nextToken()) {
             if (word.c_str()[0] == '.') {
@@ -285,7 +285,7 @@ void Uci::position() {
                 break;
             }
             board.makeMove(m);
-            if (board.ply > HISTORY_LIMIT) board.trimHistory(HISTORY_KEEP);
+            board.keepHistoryRoom();
             if (board.key == firstOutOfBookKey_) seen = true;
         }
         if (firstOutOfBookPly_ && !seen) ucinewgame();
@@ -304,6 +304,8 @@ void Uci::go() {
             // bestmove (a ponder search's too), before the new one starts.
             std::fprintf(stderr, "Expected current status==POSITION, got %i\n", s);
             stop();
+        } else if (s == STATUS_IDLE) {
+            sendHeldBestmove(false);
         }
     }
     search.waitIdle();
@@ -344,6 +346,7 @@ void Uci::go() {
         const int o = status_;
         status_ = ponder ? STATUS_PONDERING : STATUS_SEARCHING;
         bestmoveOwed_ = true;
+        infiniteGo_ = infinite && !ponder;  // a ponder search is held by its status
         return o;
     }();
     if (old != STATUS_POSITION) std::fprintf(stderr, "Expected current status==POSITION, got %i\n", old);
@@ -380,25 +383,29 @@ void Uci::go() {
     held_ = false;
     lastPvDepth_ = lastPvScore_ = 0;
     lastPvMove_ = 0;
-    search.start();
+    search.start(hasPosition_);
+}
+
+void Uci::sendHeldBestmove(bool withPonder) {
+    bool owed;
+    {
+        std::lock_guard<std::mutex> lock(statusMutex_);
+        owed = bestmoveOwed_;
+        bestmoveOwed_ = false;
+    }
+    Search& search = Search::instance();
+    if (owed) sendBestmove(search.bestMove(), withPonder ? search.ponderMove() : 0);
 }
 
 void Uci::ponderhit() {
     const int old = swapStatus(STATUS_SEARCHING);
     Search& search = Search::instance();
     switch (old) {
-        case STATUS_IDLE: {
+        case STATUS_IDLE:
             logInfo("Uci:ponderhit(): already finished\n");
-            bool owed;
-            {
-                std::lock_guard<std::mutex> lock(statusMutex_);
-                status_ = STATUS_IDLE;
-                owed = bestmoveOwed_;
-                bestmoveOwed_ = false;
-            }
-            if (owed) sendBestmove(search.bestMove(), search.ponderMove());
+            swapStatus(STATUS_IDLE);
+            sendHeldBestmove(true);
             break;
-        }
         case STATUS_POSITION:
             std::fprintf(stderr, "uci:: ponderhit without preceeding go(): send bestmove 0000\n");
             swapStatus(STATUS_POSITION);
@@ -418,16 +425,9 @@ void Uci::ponderhit() {
 void Uci::stop() {
     const int old = swapStatus(STATUS_IDLE);
     switch (old) {
-        case STATUS_IDLE: {
-            bool owed;
-            {
-                std::lock_guard<std::mutex> lock(statusMutex_);
-                owed = bestmoveOwed_;
-                bestmoveOwed_ = false;
-            }
-            if (owed) sendBestmove(Search::instance().bestMove(), 0);
+        case STATUS_IDLE:
+            sendHeldBestmove(false);
             break;
-        }
         case STATUS_POSITION:
             std::fprintf(stderr, "uci:: stop without preceeding go?\n");
             sendBestmove(0, 0);
@@ -542,6 +542,9 @@ void Uci::finished(int depth, int score, Move best) {
         status_ = STATUS_IDLE;
         if (old == STATUS_PONDERING) {
             logInfo("Uci:finish() delay sending bestmove, status is still 'pondering'\n");
+        } else if (old == STATUS_SEARCHING && infiniteGo_) {
+            // An infinite search answers only when asked to ("stop").
+            logInfo("Uci:finish() delay sending bestmove, the search is infinite\n");
         } else {
             send = bestmoveOwed_;
             bestmoveOwed_ = false;

@@ -57,6 +57,9 @@ public:
 private:
     Uci();
     int swapStatus(int s);
+    // Sends the bestmove of a search that ended by itself while its answer
+    // was held (an infinite or ponder search); nothing when none is owed.
+    void sendHeldBestmove(bool withPonder);
     int appendStats(char* out, int room, u32 elapsed) const;
 
     FileStream out_;
@@ -72,6 +75,8 @@ private:
     std::mutex statusMutex_;
     int status_ = STATUS_IDLE;
     bool bestmoveOwed_ = false;  // a "go" whose "bestmove" has not been sent
+    bool infiniteGo_ = false;    // the last "go" answers only after "stop" or "ponderhit"
+    bool hasPosition_ = true;    // false after a "position" whose FEN was refused
 
     u32 firstOutOfBookPly_ = 0;
     u64 firstOutOfBookKey_ = 0;

@@ -93,46 +93,126 @@ TEST_F(ZeltoTest, InfiniteSearchRunsUntilStop) {
     EXPECT_EQ(a.best.size(), 4u);
 }
 
+// An infinite search that runs out of depth (or has no move at all) holds its
+// answer until "stop".
+TEST_F(ZeltoTest, InfiniteSearchAnswersOnlyAfterStop) {
+    const struct {
+        const char* fen;
+        const char* best;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8"},  // mate in one: every depth is quick
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "0000"},  // mated: nothing to search
+    };
+    EngineProcess& e = startUci();
+    for (const auto& c : cases) {
+        e.send(std::string("position fen ") + c.fen);
+        e.send("go infinite");
+        // The search's closing report, then silence.
+        ASSERT_TRUE(e.waitLine([](const std::string& l) { return l.rfind("info depth", 0) == 0 &&
+                                                                   l.find(" pv") == std::string::npos &&
+                                                                   l.find("currmove") == std::string::npos; },
+                               kWait))
+            << c.fen;
+        const auto quiet = e.drain(300ms);
+        EXPECT_EQ(countPrefix(quiet, "bestmove"), 0) << c.fen;
+        e.send("stop");
+        EXPECT_EQ(waitAnswer(e).best, c.best) << c.fen;
+    }
+    // A held answer is sent before a new search starts.
+    e.send("go infinite");
+    ASSERT_TRUE(e.waitPrefix("info depth 0 ", kWait));
+    e.send("go depth 1");
+    EXPECT_EQ(waitAnswer(e).best, "0000");
+    EXPECT_EQ(waitAnswer(e).best, "0000");
+}
+
+// A "position" whose FEN is refused leaves the engine without a position:
+// "go" answers no move rather than one of the position before.
+TEST_F(ZeltoTest, RefusedFenIsNotSearched) {
+    EngineProcess& e = startUci();
+    e.send("position startpos moves e2e4");
+    e.send("position fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1 moves e1d1");
+    e.send("go depth 3");
+    EXPECT_EQ(waitAnswer(e).best, "0000");
+    e.send("position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1 moves e1g1");
+    e.send("go depth 1");
+    const Answer a = waitAnswer(e);
+    ASSERT_EQ(a.best.size(), 4u);
+    EXPECT_EQ(a.best[1], '8') << a.best;  // Black's king moves
+    e.send("isready");
+    ASSERT_TRUE(e.waitExact("readyok", kWait));
+    EXPECT_NE(errorLog(e).find("fen: impossible position\n"), std::string::npos) << errorLog(e);
+}
+
+// A "go" answered, with the time it took by the test's own clock.
+struct TimedAnswer {
+    Answer answer;
+    long millis;
+};
+
+TimedAnswer timedGo(EngineProcess& e, const std::string& go) {
+    const auto start = std::chrono::steady_clock::now();
+    e.send(go);
+    TimedAnswer t{waitAnswer(e), 0};
+    t.millis = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    return t;
+}
+
 TEST_F(ZeltoTest, PonderhitSearchesOnWithTheClock) {
     EngineProcess& e = startUci();
     e.send("setoption name Ponder value true");
     e.send("position startpos moves d2d4");
+    const auto start = std::chrono::steady_clock::now();
     e.send("go ponder wtime 4000 btime 4000");
     ASSERT_TRUE(e.waitPrefix("info depth 2 ", kWait));
     e.send("ponderhit");
     const Answer a = waitAnswer(e);
     ASSERT_TRUE(a.arrived);
-    // The engine's own clock: the answer came inside the side's 4 seconds.
-    EXPECT_LT(infoValue(finalInfo(a), "time").value_or(99999), 4000);
+    // The time spent pondering counts: the answer comes inside the 4 seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4000ms);
 }
 
 TEST_F(ZeltoTest, MoveTimeClockAndNodeLimits) {
     EngineProcess& e = startUci();
     e.send("position startpos moves e2e4");
-    e.send("go movetime 200");
-    Answer a = waitAnswer(e);
-    ASSERT_TRUE(a.arrived);
-    EXPECT_LT(infoValue(finalInfo(a), "time").value_or(99999), 2000);
+    TimedAnswer t = timedGo(e, "go movetime 200");
+    ASSERT_TRUE(t.answer.arrived);
+    EXPECT_LT(t.millis, 2000);
 
-    // A clock below the reserve still answers inside the clock.
-    e.send("position startpos moves e2e4 e7e5");
-    e.send("go wtime 900 btime 900");
-    a = waitAnswer(e);
-    ASSERT_TRUE(a.arrived);
-    EXPECT_LT(infoValue(finalInfo(a), "time").value_or(99999), 900);
+    // Clocks of any size are answered inside the clock.
+    for (int clock : {900, 200, 50}) {
+        e.send("position startpos moves e2e4 e7e5");
+        t = timedGo(e, "go wtime " + std::to_string(clock) + " btime " + std::to_string(clock));
+        ASSERT_TRUE(t.answer.arrived) << clock;
+        EXPECT_EQ(t.answer.best.size(), 4u) << clock;
+        EXPECT_LT(t.millis, clock) << clock;
+    }
 
     e.send("position startpos moves e2e4 e7e5");
-    e.send("go wtime 5000 btime 5000 movestogo 1");
-    a = waitAnswer(e);
-    EXPECT_LT(infoValue(finalInfo(a), "time").value_or(99999), 5000);
+    t = timedGo(e, "go wtime 5000 btime 5000 movestogo 1");
+    EXPECT_LT(t.millis, 5000);
 
     e.send("position startpos");
     e.send("go nodes 20000");
-    a = waitAnswer(e);
-    ASSERT_TRUE(a.arrived);
-    const long nodes = infoValue(finalInfo(a), "nodes").value_or(0);
+    const Answer n = waitAnswer(e);
+    ASSERT_TRUE(n.arrived);
+    const long nodes = infoValue(finalInfo(n), "nodes").value_or(0);
     EXPECT_GE(nodes, 20000);
     EXPECT_LT(nodes, 60000);
+}
+
+// Three seconds on the clock buy a real search: no iteration may end the
+// search before the soft limit of the clock's budget (28 ms: 3/10 of the clock
+// is kept back, 2100 / 44 = 47, times 0.6), and the answer still comes well
+// inside the clock.
+TEST_F(ZeltoTest, ShortClockStillSearches) {
+    EngineProcess& e = startUci();
+    e.send("position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8");
+    const TimedAnswer t = timedGo(e, "go wtime 3000 btime 3000");
+    ASSERT_TRUE(t.answer.arrived);
+    EXPECT_GE(t.millis, 28);
+    EXPECT_LT(t.millis, 1000);
 }
 
 TEST_F(ZeltoTest, PositionDuringSearchAnswersThenSetsUp) {
@@ -157,20 +237,34 @@ TEST_F(ZeltoTest, QuitAndEndOfInputDuringASearch) {
     }
 }
 
+// "Hash" and "Clear Hash" during a search wait for its end and then take
+// effect: the next search runs exactly as in an engine that got the two
+// options while idle (same node count, same "hashfull" of a 1 MB table). A
+// table left as the first search filled it, or kept at 32 MB, searches
+// differently; a change made under the running search is a sanitizer report.
 TEST_F(ZeltoTest, HashOptionsDuringASearchWaitForIt) {
-    EngineProcess& e = startSearching(3);
-    e.send("setoption name Hash value 1");
-    e.send("setoption name Clear Hash");
-    e.send("isready");
-    ASSERT_TRUE(e.waitExact("readyok", kWait));
-    e.send("stop");
-    EXPECT_TRUE(waitAnswer(e).arrived);
-    e.send("position startpos moves e2e4");
-    e.send("go depth 6");
-    const Answer a = waitAnswer(e);
-    EXPECT_TRUE(a.arrived);
-    // The 1 MB table holds 65536 entries: "hashfull" is counted against them.
-    EXPECT_GT(infoValue(finalInfo(a), "hashfull").value_or(0), 0);
+    auto finalFigures = [](EngineProcess& e) {
+        e.send("position startpos moves e2e4");
+        e.send("go depth 6");
+        const Answer a = waitAnswer(e);
+        EXPECT_TRUE(a.arrived);
+        const std::string last = finalInfo(a);
+        return std::make_pair(infoValue(last, "nodes").value_or(-1), infoValue(last, "hashfull").value_or(-1));
+    };
+    EngineProcess& idle = startUci();
+    idle.send("setoption name Hash value 1");
+    idle.send("setoption name Clear Hash");
+    const auto expected = finalFigures(idle);
+    EXPECT_GT(expected.second, 0);
+
+    EngineProcess& busy = startSearching(3);
+    busy.send("setoption name Hash value 1");
+    busy.send("setoption name Clear Hash");
+    busy.send("isready");
+    ASSERT_TRUE(busy.waitExact("readyok", kWait));
+    busy.send("stop");
+    EXPECT_TRUE(waitAnswer(busy).arrived);
+    EXPECT_EQ(finalFigures(busy), expected);
 }
 
 }  // namespace

@@ -30,12 +30,20 @@ TEST(TimeControl, ClockAllocations) {
         {0, 60000, 1000, 0, false, {229, 1377, 4590, 6885, 18360}},
         {0, 60000, 0, 1, false, {259, 1554, 5180, 7770, 20720}},
         {0, 60000, 0, 0, true, {168, 1009, 3366, 5049, 13464}},
-        {0, 2000, 0, 0, false, {0, 1, 4, 6, 16}},
-        {1, 5000, 0, 0, false, {40, 240, 800, 1200, 2000}},
-        // A clock below the reserve with a large increment never spends more
-        // than the clock holds.
-        {0, 150, 5000, 0, false, {100, 100, 100, 100, 100}},
-        {0, 40, 5000, 0, false, {1, 1, 1, 1, 1}},
+        // Below 10 s the reserve is 3/10 of the clock, so the budget shrinks
+        // with the clock: 9000 keeps 6300 (base 143), 3000 keeps 2100 (base
+        // 47), 2000 keeps 1400 (base 31), 200 keeps 140 (base 3).
+        {0, 9000, 0, 0, false, {14, 85, 286, 429, 1144}},
+        {0, 3000, 0, 0, false, {4, 28, 94, 141, 376}},
+        {0, 2000, 0, 0, false, {3, 18, 62, 93, 248}},
+        {0, 200, 0, 0, false, {0, 1, 6, 9, 24}},
+        {0, 0, 0, 0, false, {0, 0, 0, 0, 0}},
+        // 5000 keeps 3500, over five moves: base 700; phase 4 is held to 3500.
+        {1, 5000, 0, 0, false, {70, 420, 1400, 2100, 3500}},
+        // A short clock with a large increment never spends more than the
+        // available share of the clock (150 keeps 105, 40 keeps 28).
+        {0, 150, 5000, 0, false, {105, 105, 105, 105, 105}},
+        {0, 40, 5000, 0, false, {28, 28, 28, 28, 28}},
     };
     for (const auto& c : cases) {
         tc.setReserve(3000);
