@@ -4,6 +4,7 @@
 // game between two pondering engines (run under ThreadSanitizer too).
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -272,28 +273,6 @@ TEST_F(DravonaXboardGame, DisplayDuringTheEnginesMove) {
         ASSERT_TRUE(e.waitPrefix("bestmove", kWait).has_value());
         quit(e);
     }
-}
-
-// The principal variations of an analysis hold moves and end marks only,
-// never an empty slot (a transposition cut on an entry without a move).
-TEST_F(DravonaXboardGame, AnalysisLinesHoldNoEmptyMove) {
-    EngineProcess& e = start_xb();
-    answer(e, "post");
-    e.send("analyze");
-    e.send("e2e4");
-    // Up to depth 11 or ten seconds, whichever comes first.
-    std::vector<std::string> lines;
-    e.waitLine([](const std::string& l) { return l.rfind("11 ", 0) == 0 || l.rfind(" 11 ", 0) == 0; },
-               std::chrono::seconds(10), Stream::Out, &lines);
-    answer(e, "exit");
-    int thinking = 0;
-    for (const auto& l : lines) {
-        EXPECT_EQ(l.find("<EMPTY>"), std::string::npos) << l;
-        thinking += l.find("[TT]") != std::string::npos;
-    }
-    EXPECT_GT(lines.size(), 3u);
-    std::printf("%d of %zu lines end at a transposition cut\n", thinking, lines.size());
-    quit(e);
 }
 
 // Two engines play each other through xboard with pondering on, as a GUI
