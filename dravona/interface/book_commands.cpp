@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "interface/book_build.h"
+#include "interface/console_commands.h"
 #include "interface/gui_output.h"
 #include "interface/pgn_dups.h"
 #include "search/engine.h"
@@ -10,11 +11,6 @@
 namespace dravona {
 
 namespace {
-
-void say(const char* text) {
-    std::printf("%s\n", text);
-    std::fflush(stdout);
-}
 
 // While the engine thinks, or sends the move it chose, the build commands do
 // nothing.

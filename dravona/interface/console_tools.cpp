@@ -10,6 +10,7 @@
 #include "eval/fitting.h"
 #include "eval/params.h"
 #include "interface/epd_tools.h"
+#include "interface/console_commands.h"
 #include "interface/gui_output.h"
 #include "interface/text_util.h"
 #include "search/engine.h"
@@ -18,8 +19,6 @@
 namespace dravona {
 
 namespace {
-
-bool idle() { return ENGINE_STATE == ENGINE_IDLE; }
 
 // The next word of the text as a file name; false when there is none or it
 // is longer than a token holds (a cut name would name another file).
