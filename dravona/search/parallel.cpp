@@ -353,11 +353,11 @@ i32 parallel_search(position_record* pos, move_pool* pool, i32 alpha, draft d, i
         }
     }
     if (si < 0) {
-        // No free slot (the reservation rule prevents it): give the helpers back.
+        // No free slot (the reservation rule should prevent it): give the
+        // helpers back and leave the pool to the node, which goes on alone.
         for (i32 i = 1; i < wake; ++i) release_reservation(true);
         release_reservation(false);
-        *best_score = -32161;
-        return 0;
+        return SPLIT_NO_SLOT;
     }
     split_slot& s = SmpQ[si];
     const bool in_check = current_undo(*pos).in_check != 0;

@@ -59,7 +59,10 @@ void searchers_done();
 // Helpers reserved for a split at this depth in plies (0: no split).
 i32 smp_reserve_xtra_special(i32 depth, i32 pv_distance);
 // Searches the pool's remaining moves with `wake` threads; 1 when a move beat
-// alpha (its score, move and killer-able flag are given back).
+// alpha (its score, move and killer-able flag are given back). SPLIT_NO_SLOT
+// when no split slot was free: nothing was drawn from the pool and nothing
+// given back, and the caller searches the moves itself.
+constexpr i32 SPLIT_NO_SLOT = -1;
 i32 parallel_search(position_record* pos, move_pool* pool, i32 alpha, draft d, i32 plies, u32 flags,
                     i32 pv_distance, i32 skip_flag, u32 skip_move, i32 wake, i32* searched, i32* stop, u32* best_move,
                     i32* best_score, i32* draw, u32* killer_ok);
