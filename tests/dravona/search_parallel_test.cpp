@@ -10,6 +10,7 @@
 
 #include "board/makemove.h"
 #include "interface/move_text.h"
+#include "search/absearch.h"
 #include "search/iterate.h"
 #include "search/node_common.h"
 #include "search/parallel.h"
@@ -75,6 +76,43 @@ TEST_F(Parallel, ReservationFollowsTheWorkedExample) {
     searchers_done();
     EXPECT_EQ(Sflag_isboss(0), 1);
     EXPECT_EQ(Sflag_isboss(SFLAG_IN_SPLIT), 0);
+}
+
+// A node that may split but finds every split slot taken searches its
+// remaining moves itself: its score is the score of the same node on one core.
+TEST_F(Parallel, SplitWithoutAFreeSlotSearchesOnAlone) {
+    const char* fens[] = {
+        "r3k3/8/8/1N6/8/8/5PPP/6K1 w - - 0 1",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    };
+    const i32 cpu_was = CPU_USAGE;
+    for (const char* fen : fens) {
+        set(fen);
+        auto node = [&](i32 alpha) {
+            test::search_tables_fresh();
+            i32 stop = 0, draw = 0;
+            TIMER_ALLOW_CHECK = 0;
+            return absearch(&r.pos, 7 * 64, 3, alpha, alpha + 1, nullptr, nullptr, &stop, &draw, 0, 1, 0);
+        };
+        // On one core: the node's value v (an open window never splits),
+        // then the null windows just below and at it (the ones that need
+        // every move).
+        CPU_USAGE = 1;
+        test::search_tables_fresh();
+        i32 stop = 0, draw = 0;
+        TIMER_ALLOW_CHECK = 0;
+        const i32 v = absearch(&r.pos, 7 * 64, 3, -32161, 32161, nullptr, nullptr, &stop, &draw, 0, 1, 0);
+        const i32 below = node(v - 1), at = node(v);
+        CPU_USAGE = 4;
+        ASSERT_EQ(searchers_init(8), 8);
+        while (searchers_started() < 8) std::this_thread::yield();
+        for (i32 i = 1; i < SPLIT_SLOTS; ++i) SmpQ[i].in_use = 1;
+        EXPECT_EQ(node(v - 1), below) << fen;
+        EXPECT_EQ(node(v), at) << fen;
+        for (i32 i = 1; i < SPLIT_SLOTS; ++i) SmpQ[i].in_use = 0;
+        searchers_done();
+    }
+    CPU_USAGE = cpu_was;
 }
 
 // With every number of cores, searches stopped at random moments end with a
