@@ -526,7 +526,10 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
     CPU_USAGE = std::clamp(Request.cpus.load(), 1, 16);
     pv_out->n = 0;
     testlog_clear(&glob_testlog);
-    if (searchers_init(2 * CPU_USAGE) < 2 * CPU_USAGE) log_string("WARNING: searchers not initialized properly\n");
+    // One core never splits (no helper can be reserved), so helpers would
+    // only cost their start and end.
+    const i32 helpers = CPU_USAGE > 1 ? 2 * CPU_USAGE : 0;
+    if (searchers_init(helpers) < helpers) log_string("WARNING: searchers not initialized properly\n");
 
     set_time_limits(limits, sheet);
     chessclock_reset();

@@ -35,6 +35,7 @@ std::atomic<bool> running{false};
 // Profile, on the search clock; only the engine's searching thread (id 0)
 // keeps it, helpers that split again do not.
 double Time_ori = 0, T_last = 0, T_ext = 0, T_int = 0, Elapsed = 0;
+bool Profile_started = false;
 
 // The figures of smp_figures, counted by every thread without a lock.
 struct figure_counters {
@@ -286,10 +287,11 @@ i32 searchers_init(i32 n) {
     Broadcast_killsearchers = 0;
     Grabbed_tid = 0;
     Reserved_searchers_activ = Reserved_searchers_total = 0;
-    // Each slot position gets a move stack of its own for this search.
+    // Each slot position gets a move stack of its own for this search;
+    // without helpers no split is made and the slots stay empty.
     for (split_slot& s : SmpQ) {
         if (s.pos.move_stack) position_done(&s.pos);   // left by a search that was not ended
-        position_init(&s.pos, 0);
+        if (n > 0) position_init(&s.pos, 0);
         slot_reset(s);
     }
     SmpQ[0].in_use = 1;
@@ -489,12 +491,14 @@ void smp_figures_clear() {
 }
 
 void smp_profile_reset() {
+    Profile_started = true;
     T_ext = T_int = 0;
     Time_ori = T_last = chessclock();
 }
 
 void profile_output_SMP(std::FILE* out) {
-    Elapsed = chessclock() - Time_ori;
+    // Before the first search there is no start to count from.
+    Elapsed = Profile_started ? chessclock() - Time_ori : 0;
     std::fprintf(out, "PROFILE of SMP potential splitting\n");
     std::fprintf(out, "  Total    time         : %6.2f s\n", Elapsed);
     std::fprintf(out, "  External time (1 core): %6.2f s\n", T_ext);
