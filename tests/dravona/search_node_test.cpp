@@ -320,9 +320,8 @@ TEST_F(Search, DrawsByRuleAtTheNode) {
     // at least beta: beta.
     set("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     const i32 ev = evaluation(&r.pos, -32161, 32161);
-    if (ev > 1) {
-        EXPECT_EQ(node(320, 0, ev, &draw), ev);
-    }
+    ASSERT_GT(ev, 1);
+    EXPECT_EQ(node(320, 0, ev, &draw), ev);
     // A bare enemy king with a window entirely at or below zero scores a draw.
     EXPECT_EQ(node(320, -500, -1, &draw), 0);
     // A repetition on the path scores 0 with the draw flag.

@@ -152,6 +152,7 @@ TEST_F(Parallel, ClearlyBestMovesAgreeWithOneCore) {
         {"r3k3/8/8/1N6/8/8/5PPP/6K1 w - - 0 1", "b5c7"},                                     // fork of king and rook
         {"8/4P1k1/8/8/8/8/6K1/8 w - - 0 1", "e7e8q"},                                        // the king is too far
     };
+    smp_figures_clear();
     for (const Case& c : cases) {
         for (i32 cores : {1, 2, 8, 16}) {
             set(c.fen);
@@ -163,6 +164,33 @@ TEST_F(Parallel, ClearlyBestMovesAgreeWithOneCore) {
             EXPECT_STREQ(text, c.best) << c.fen << " with " << cores << " cores";
         }
     }
+    // The searches with more than one core did split.
+    const smp_figures f = smp_figures_get();
+    EXPECT_GT(f.splits, 0u);
+    EXPECT_GT(f.moves_searched, 0u);
+    EXPECT_GE(f.moves_listed, f.moves_searched);
+}
+
+// A middlegame searched on four cores: splits end by a helper's fail-high,
+// and the move that failed high reaches the node that split (a split raising
+// alpha cuts it off). The answer is a legal move.
+TEST_F(Parallel, HelpersFailHighAndTheNodeThatSplitTakesIt) {
+    set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    smp_figures_clear();
+    id_result four{};
+    u32 m = 0;
+    for (int run = 0; run < 3 && smp_figures_get().fail_highs == 0; ++run) {
+        test::search_tables_fresh();
+        Previous_position = 0;
+        m = search(4, 9, &four);
+    }
+    const smp_figures f = smp_figures_get();
+    EXPECT_GT(f.splits, 0u);
+    EXPECT_GT(f.fail_highs, 0u);
+    EXPECT_LE(f.fail_highs, f.splits);
+    ASSERT_NE(m, 0u);
+    EXPECT_TRUE(makemove_verify(&r.pos, m));
+    unmakemove(&r.pos, m);
 }
 
 }  // namespace
