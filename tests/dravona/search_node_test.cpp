@@ -16,6 +16,7 @@
 #include "search/node_common.h"
 #include "search/quiescence.h"
 #include "search/time_control.h"
+#include "search/transposition.h"
 #include "search_setup.h"
 #include "tablebases/tb_settings.h"
 #include "test_util.h"
@@ -245,6 +246,23 @@ TEST_F(Search, RefutedNullMoveOrdersTheEscapesAtItsNode) {
     pool_done(&pool, &r.pos);
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0], escape);
+}
+
+// A deep exact entry cuts a node from plies 3 on; the root's children
+// (plies 2) search on, though they start from the entry's move.
+TEST_F(Search, TableCutOnlyBelowTheRootsChildren) {
+    set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    const u32 move = make_move(A3, A4, MV_NORMAL, W, PAWN);
+    auto node_at = [&](i32 plies) {
+        test::search_tables_fresh();
+        transref_store(&r.pos, 1234, 20 * 64, PEA_EXACT, move);
+        i32 stop = 0, draw = 0;
+        TIMER_ALLOW_CHECK = 0;
+        return absearch(&r.pos, 3 * 64, plies, -32161, 32161, nullptr, nullptr, &stop, &draw, 0, 1, 0);
+    };
+    EXPECT_EQ(node_at(3), 1234);
+    EXPECT_EQ(node_at(4), 1234);
+    EXPECT_LT(node_at(2), 1000);   // the position is about level
 }
 
 TEST_F(Search, MatesInOneToThree) {
