@@ -34,8 +34,9 @@ std::atomic<bool> running{false};
 
 // Profile, on the search clock; only the engine's searching thread (id 0)
 // keeps it, helpers that split again do not.
-double Time_ori = 0, T_last = 0, T_ext = 0, T_int = 0, Elapsed = 0;
-bool Profile_started = false;
+// "stats" reads them from the command loop, so they are atomic.
+std::atomic<double> Time_ori{0}, T_last{0}, T_ext{0}, T_int{0}, Elapsed{0};
+std::atomic<bool> Profile_started{false};
 
 // The figures of smp_figures, counted by every thread without a lock.
 struct figure_counters {
@@ -492,18 +493,22 @@ void smp_figures_clear() {
 
 void smp_profile_reset() {
     Profile_started = true;
-    T_ext = T_int = 0;
-    Time_ori = T_last = chessclock();
+    T_ext = 0;
+    T_int = 0;
+    const double now = chessclock();
+    Time_ori = now;
+    T_last = now;
 }
 
 void profile_output_SMP(std::FILE* out) {
     // Before the first search there is no start to count from.
     Elapsed = Profile_started ? chessclock() - Time_ori : 0;
+    const double ext = T_ext, in = T_int;
     std::fprintf(out, "PROFILE of SMP potential splitting\n");
-    std::fprintf(out, "  Total    time         : %6.2f s\n", Elapsed);
-    std::fprintf(out, "  External time (1 core): %6.2f s\n", T_ext);
-    std::fprintf(out, "  Internal time (multi) : %6.2f s\n", T_int);
-    if (T_ext + T_int > 0) std::fprintf(out, "  Ratio Internal/Total: %.2f \n", T_int * 100 / (T_ext + T_int));
+    std::fprintf(out, "  Total    time         : %6.2f s\n", Elapsed.load());
+    std::fprintf(out, "  External time (1 core): %6.2f s\n", ext);
+    std::fprintf(out, "  Internal time (multi) : %6.2f s\n", in);
+    if (ext + in > 0) std::fprintf(out, "  Ratio Internal/Total: %.2f \n", in * 100 / (ext + in));
 }
 
 }  // namespace dravona
