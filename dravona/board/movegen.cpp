@@ -107,7 +107,7 @@ u32* gen_multiprom_captures(u32* list, const u8* board, u64 pawns, u32 colour) {
 }
 
 u32* generate_captures(u32* list, position_record* pos, u32 colour) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     const u32 s = side_of(colour);
     const side_pieces& me = pos->pieces[s];
     // The enemy king is never a target: only a board that no game reaches
@@ -137,7 +137,7 @@ u32* generate_captures(u32* list, position_record* pos, u32 colour) {
 }
 
 u32* generate_non_captures(u32* list, position_record* pos, u32 colour) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     const u32 s = side_of(colour);
     const side_pieces& me = pos->pieces[s];
     const threat_bb& T = pos->threat_bb[s];
@@ -169,7 +169,7 @@ u32* generate_all(u32* list, position_record* pos, u32 colour) {
 }
 
 u32* generate_check_evasion(u32* list, position_record* pos, u32 colour) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     const u32 s = side_of(colour);
     const side_pieces& me = pos->pieces[s];
     const side_pieces& op = pos->pieces[s ^ 1];
@@ -230,7 +230,7 @@ u32* generate_check_evasion(u32* list, position_record* pos, u32 colour) {
 }
 
 u32* generate_checks_targeted(u32* list, position_record* pos, u64 excluded) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     const u32 s = side_to_move(*pos);
     const u32 colour = side_colour(s);
     const u32 E = pos->pieces[s ^ 1].king_sq;
@@ -294,13 +294,13 @@ u32 legal_avail(position_record* pos, u32* only_move) {
         unmakemove(pos, m);
     }
     pool_done(&pool, pos);
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     if (only_move) *only_move = count == 1 ? last : 0;
     return count;
 }
 
 int legal_avail_fast(position_record* pos) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     const u32 s = side_to_move(*pos);
     const side_pieces& me = pos->pieces[s];
     const u32 K = me.king_sq;
@@ -322,7 +322,7 @@ int legal_avail_fast(position_record* pos) {
     // With no room on the move stack the answer is unknown: assume a move.
     if (pool.overflow) found = 1;
     pool_done(&pool, pos);
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     return found;
 }
 
