@@ -21,7 +21,6 @@ namespace zelto {
 namespace {
 
 const char* const HISTORY_FILE = ".zeltohistory";
-constexpr int KEPT_LINES = 100;
 // Deeper counts would take days; the limit also keeps them inside the history.
 constexpr int MAX_COUNT_DEPTH = 12;
 
@@ -38,7 +37,7 @@ public:
         text += '\n';
         writeAll(fd, text.data(), text.size());
         close(fd);
-        if (++appended_ >= KEPT_LINES) {
+        if (++appended_ >= HISTORY_LINES) {
             trim();
             appended_ = 0;
         }
@@ -54,7 +53,7 @@ private:
             size -= static_cast<size_t>(n);
         }
     }
-    // Keeps the last KEPT_LINES lines of the file.
+    // Keeps the last HISTORY_LINES lines of the file.
     static void trim() {
         const int fd = open(HISTORY_FILE, O_RDWR);
         if (fd < 0) return;
@@ -68,7 +67,7 @@ private:
         }
         size_t start = text.size();
         for (int lines = 0; start > 0; --start)
-            if (text[start - 1] == '\n' && start != text.size() && ++lines == KEPT_LINES) break;
+            if (text[start - 1] == '\n' && start != text.size() && ++lines == HISTORY_LINES) break;
         if (start > 0 && lseek(fd, 0, SEEK_SET) == 0) {
             writeAll(fd, text.data() + start, text.size() - start);
             if (ftruncate(fd, static_cast<off_t>(text.size() - start)) != 0) {
