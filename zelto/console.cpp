@@ -1,10 +1,13 @@
 #include "console.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 #include "log.h"
@@ -20,6 +23,89 @@ namespace {
 const char* const HISTORY_FILE = ".zeltohistory";
 // Deeper counts would take days; the limit also keeps them inside the history.
 constexpr int MAX_COUNT_DEPTH = 12;
+
+// The history file gets each line appended as it comes (a GUI sends lines
+// while the clock runs, and rewriting the file through a temporary one costs
+// milliseconds on a journalling file system). Every so often the file is cut
+// back in place to the lines the in-memory history keeps.
+class HistoryFile {
+public:
+    void add(const std::string& line) {
+        const int fd = open(HISTORY_FILE, O_WRONLY | O_APPEND | O_CREAT, 0600);
+        if (fd < 0) return;
+        std::string text = line;
+        text += '\n';
+        writeAll(fd, text.data(), text.size());
+        close(fd);
+        if (++appended_ >= HISTORY_LINES) {
+            trim();
+            appended_ = 0;
+        }
+    }
+
+private:
+    static void writeAll(int fd, const char* data, size_t size) {
+        while (size > 0) {
+            const ssize_t n = write(fd, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+    }
+    // Keeps the last HISTORY_LINES lines of the file.
+    static void trim() {
+        const int fd = open(HISTORY_FILE, O_RDWR);
+        if (fd < 0) return;
+        std::string text;
+        char block[4096];
+        for (;;) {
+            const ssize_t n = read(fd, block, sizeof(block));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            text.append(block, static_cast<size_t>(n));
+        }
+        size_t start = text.size();
+        for (int lines = 0; start > 0; --start)
+            if (text[start - 1] == '\n' && start != text.size() && ++lines == HISTORY_LINES) break;
+        if (start > 0 && lseek(fd, 0, SEEK_SET) == 0) {
+            writeAll(fd, text.data() + start, text.size() - start);
+            if (ftruncate(fd, static_cast<off_t>(text.size() - start)) != 0) {
+                // The file keeps some older lines; the next trim tries again.
+            }
+        }
+        close(fd);
+    }
+
+    int appended_ = 0;
+};
+
+// Lines from a pipe, read in blocks rather than a byte per system call.
+class PipeReader {
+public:
+    // The next line without its line feed; false at the end of input.
+    bool next(std::string& line) {
+        line.clear();
+        for (;;) {
+            char* feed = static_cast<char*>(std::memchr(buffer_ + begin_, '\n', end_ - begin_));
+            if (feed) {
+                line.append(buffer_ + begin_, feed);
+                begin_ = static_cast<size_t>(feed - buffer_) + 1;
+                return true;
+            }
+            line.append(buffer_ + begin_, buffer_ + end_);
+            begin_ = end_ = 0;
+            const ssize_t n = read(STDIN_FILENO, buffer_, sizeof(buffer_));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return !line.empty();
+            end_ = static_cast<size_t>(n);
+        }
+    }
+
+private:
+    char buffer_[4096];
+    size_t begin_ = 0, end_ = 0;
+};
 
 inline u64 ticks() {
     unsigned lo, hi;
@@ -217,39 +303,31 @@ void consoleCommand(const RefString& command, const RefString& arguments) {
 int lineLoop() {
     Uci& uci = Uci::instance();
     const bool terminal = isatty(STDIN_FILENO) != 0;
-    if (!terminal) {
-        // Input from a pipe: no echo, no completion, no terminal handling.
-        rl_instream = stdin;
-    }
+    // A terminal reads through the line editor, a pipe (a GUI) in blocks.
+    PipeReader pipe;
+    HistoryFile history;
+    std::string line;
     for (;;) {
-        char* raw = nullptr;
         if (terminal) {
-            raw = readline(uci.uciMode() ? "" : "% ");
-        } else {
-            size_t cap = 0;
-            const ssize_t n = getline(&raw, &cap, stdin);
-            if (n < 0) {
-                std::free(raw);
-                raw = nullptr;
-            }
-        }
-        if (!raw) return 0;
-        size_t len = std::strlen(raw);
-        while (len > 0 && (raw[len - 1] == '\n' || raw[len - 1] == '\r')) raw[--len] = 0;
-        if (len) {
-            add_history(raw);
-            write_history(HISTORY_FILE);
-            history_truncate_file(HISTORY_FILE, 100);
-        }
-        if (!len) {
-            if (!uci.uciMode()) idleBoard().print(stdout, false);
+            char* raw = readline(uci.uciMode() ? "" : "% ");
+            if (!raw) return 0;
+            line.assign(raw);
             std::free(raw);
+        } else if (!pipe.next(line)) {
+            return 0;
+        }
+        line.resize(std::strlen(line.c_str()));
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.empty()) {
+            if (!uci.uciMode()) idleBoard().print(stdout, false);
             continue;
         }
-        const char* blank = std::strchr(raw, ' ');
-        const RefString command = blank ? RefString(raw, static_cast<u32>(blank - raw)) : RefString(raw);
-        const RefString arguments = blank ? RefString(blank + 1) : RefString("");
-        std::free(raw);
+        add_history(line.c_str());
+        history.add(line);
+        const size_t blank = line.find(' ');
+        const RefString command =
+            blank == std::string::npos ? RefString(line.c_str()) : RefString(line.c_str(), static_cast<u32>(blank));
+        const RefString arguments = blank == std::string::npos ? RefString("") : RefString(line.c_str() + blank + 1);
         if (!uci.dispatch(command, arguments)) consoleCommand(command, arguments);
     }
 }

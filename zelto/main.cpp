@@ -38,7 +38,7 @@ int main() {
     search.waitIdle();
     std::printf("\ninitialized\n");
     using_history();
-    stifle_history(100);
+    stifle_history(HISTORY_LINES);
     read_history(".zeltohistory");
     const int rc = lineLoop();
     search.shutdown();

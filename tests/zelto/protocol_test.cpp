@@ -117,6 +117,23 @@ TEST_F(ZeltoTest, ConsoleCommands) {
     EXPECT_NE(text.str().find("quit"), std::string::npos) << text.str();
 }
 
+// The history file takes each line as it comes and is cut back to the last
+// 100 lines after every 100 lines added: after 250 lines and "quit" in a fresh
+// directory the cut at line 200 kept lines 101 to 200, and 51 lines followed.
+TEST_F(ZeltoTest, HistoryFileKeepsTheLastLinesInOrder) {
+    EngineProcess& e = start();
+    for (int i = 1; i <= 250; ++i) e.send("xyz" + std::to_string(i));
+    ASSERT_TRUE(e.waitExact("unknown command: 'xyz250'", kWait));
+    e.send("quit");
+    ASSERT_TRUE(e.waitExit(kWait));
+    std::ifstream in(e.workdir() + "/.zeltohistory");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 151u);
+    for (int i = 101; i <= 250; ++i) EXPECT_EQ(lines[static_cast<size_t>(i - 101)], "xyz" + std::to_string(i));
+    EXPECT_EQ(lines.back(), "quit");
+}
+
 TEST_F(ZeltoTest, BoardDrawingWithHistoryAndIniFile) {
     char dir[] = "/tmp/zelto-ini-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
