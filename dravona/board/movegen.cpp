@@ -6,8 +6,8 @@
 #include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/makemove.h"
-#include "board/move_pool.h"
-#include "board/sortkeys.h"
+#include "search/move_pool.h"
+#include "search/sortkeys.h"
 #include "search/root_list.h"
 
 namespace dravona {

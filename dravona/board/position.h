@@ -3,7 +3,7 @@
 #pragma once
 
 #include "board/move_stack.h"
-#include "board/types.h"
+#include "base/types.h"
 #include "search/table_memory.h"
 
 namespace dravona {

@@ -3,10 +3,10 @@
 #include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/makemove.h"
-#include "board/move_pool.h"
+#include "search/move_pool.h"
 #include "board/movegen.h"
 #include "eval/material.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 

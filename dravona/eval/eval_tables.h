@@ -4,7 +4,7 @@
 // belong to the search's table memory; the terms go through these few calls.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 #include "search/table_memory.h"
 
 namespace dravona {

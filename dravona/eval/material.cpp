@@ -6,7 +6,7 @@
 #include "eval/eval_counters.h"
 #include "eval/param_limit.h"
 #include "eval/params.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "board/sysport.h"
-#include "board/types.h"
+#include "base/sysport.h"
+#include "base/types.h"
 
 namespace dravona {
 

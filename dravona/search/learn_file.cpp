@@ -5,11 +5,11 @@
 
 #include "eval/evaluation.h"
 #include "eval/params.h"
-#include "interface/gui_output.h"
-#include "interface/move_text.h"
-#include "interface/notation.h"
-#include "interface/settings.h"
-#include "interface/thinking.h"
+#include "base/gui_output.h"
+#include "board/move_text.h"
+#include "board/notation.h"
+#include "base/settings.h"
+#include "search/thinking.h"
 #include "search/transposition.h"
 
 namespace dravona {

@@ -2,8 +2,8 @@
 
 #include "board/attacks.h"
 #include "eval/evaluation.h"
-#include "search/counters.h"
-#include "search/engine.h"
+#include "base/counters.h"
+#include "interface/engine.h"
 #include "search/iterate.h"
 #include "search/parallel.h"
 #include "search/table_memory.h"

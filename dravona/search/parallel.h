@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "board/move_pool.h"
+#include "search/move_pool.h"
 #include "board/position.h"
 #include "search/history.h"
 

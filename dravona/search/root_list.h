@@ -1,7 +1,7 @@
 // The root-move list of one search.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "interface/log.h"
+#include "base/log.h"
 #include "search/transposition.h"
-#include "interface/gui_output.h"
-#include "interface/settings.h"
+#include "base/gui_output.h"
+#include "base/settings.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_settings.h"
 

@@ -2,8 +2,8 @@
 // and the sizing of all hash tables from one memory budget.
 #pragma once
 
-#include "board/sysport.h"
-#include "board/types.h"
+#include "base/sysport.h"
+#include "base/types.h"
 
 namespace dravona {
 

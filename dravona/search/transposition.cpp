@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "board/zobrist.h"
-#include "search/engine.h"
+#include "interface/engine.h"
 
 namespace dravona {
 

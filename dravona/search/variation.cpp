@@ -1,6 +1,6 @@
 #include "search/variation.h"
 
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 

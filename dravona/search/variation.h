@@ -1,7 +1,7 @@
 // Principal variations and the per-thread pools they are taken from.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "board/sysport.h"
-#include "interface/log.h"
-#include "interface/settings.h"
+#include "base/sysport.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "tablebases/tb_build.h"
 #include "tablebases/tb_cache.h"
 #include "tablebases/tb_info.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 namespace {

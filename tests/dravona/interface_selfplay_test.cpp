@@ -12,7 +12,7 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "interface/move_text.h"
+#include "board/move_text.h"
 #include "interface_session.h"
 #include "test_util.h"
 

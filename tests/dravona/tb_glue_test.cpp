@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "interface/settings.h"
+#include "base/settings.h"
 #include "tablebases/bettarr.h"
 #include "tablebases/egkey.h"
 #include "tablebases/tb_glue.h"

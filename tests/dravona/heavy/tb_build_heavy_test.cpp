@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "board/sysport.h"
+#include "base/sysport.h"
 #include "tablebases/egkey.h"
 #include "tablebases/tb_build.h"
 #include "tablebases/tb_glue.h"

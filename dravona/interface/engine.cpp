@@ -2,7 +2,7 @@
 // a search of a private copy of the game), plays it on the game, sends it,
 // and in xboard mode may ponder on the expected reply. The main thread starts
 // it, stops it and joins it.
-#include "search/engine.h"
+#include "interface/engine.h"
 
 #include <cinttypes>
 #include <condition_variable>
@@ -18,11 +18,11 @@
 #include "eval/endgame.h"
 #include "eval/material.h"
 #include "interface/book.h"
-#include "interface/gui_output.h"
-#include "interface/log.h"
-#include "interface/move_text.h"
-#include "interface/position_text.h"
-#include "interface/settings.h"
+#include "base/gui_output.h"
+#include "base/log.h"
+#include "board/move_text.h"
+#include "board/position_text.h"
+#include "base/settings.h"
 #include "interface/startup.h"
 #include "search/iterate.h"
 

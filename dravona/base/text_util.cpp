@@ -1,4 +1,4 @@
-#include "interface/text_util.h"
+#include "base/text_util.h"
 
 #include <cctype>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "board/position.h"
-#include "board/sysport.h"
+#include "base/sysport.h"
 #include "search/score_sheet.h"
 #include "search/time_control.h"
 #include "search/variation.h"

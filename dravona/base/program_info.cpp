@@ -1,4 +1,4 @@
-#include "interface/program_info.h"
+#include "base/program_info.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "interface/settings.h"
+#include "base/settings.h"
 
 namespace dravona {
 

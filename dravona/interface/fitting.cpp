@@ -1,4 +1,4 @@
-#include "eval/fitting.h"
+#include "interface/fitting.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,14 +10,14 @@
 
 #include <sys/mman.h>
 
-#include "board/staged_file.h"
-#include "board/sysport.h"
+#include "base/staged_file.h"
+#include "base/sysport.h"
 #include "eval/evaluation.h"
 #include "eval/param_limit.h"
 #include "eval/params.h"
-#include "interface/notation.h"
-#include "interface/text_util.h"
-#include "search/engine.h"
+#include "board/notation.h"
+#include "base/text_util.h"
+#include "interface/engine.h"
 #include "search/iterate.h"
 #include "search/score_sheet.h"
 #include "search/table_memory.h"

@@ -2,7 +2,7 @@
 // keys them and places them in the pool's list on the move stack.
 #pragma once
 
-#include "board/move_pool.h"
+#include "search/move_pool.h"
 
 namespace dravona {
 

@@ -1,4 +1,4 @@
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 

@@ -1,4 +1,4 @@
-#include "board/sysport.h"
+#include "base/sysport.h"
 
 #include <atomic>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <ctime>
 #include <sys/time.h>
 
-#include "interface/log.h"
+#include "base/log.h"
 
 namespace dravona {
 

@@ -1,12 +1,12 @@
-#include "interface/gui_output.h"
+#include "base/gui_output.h"
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
-#include "interface/log.h"
-#include "interface/move_text.h"
-#include "interface/settings.h"
+#include "base/log.h"
+#include "board/move_text.h"
+#include "base/settings.h"
 
 namespace dravona {
 

@@ -1,8 +1,8 @@
 // Text read into squares and moves: coordinate text (e2e4, e7e8q) and SAN.
 #pragma once
 
-#include "board/types.h"
-#include "interface/position_text.h"   // FEN/EPD export and the text board
+#include "base/types.h"
+#include "board/position_text.h"   // FEN/EPD export and the text board
 
 namespace dravona {
 

@@ -1,4 +1,4 @@
-#include "board/staged_file.h"
+#include "base/staged_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#include "interface/testlog.h"
+#include "search/testlog.h"
 
 #include <cstring>
 
-#include "interface/move_text.h"
-#include "interface/settings.h"
+#include "board/move_text.h"
+#include "base/settings.h"
 
 namespace dravona {
 

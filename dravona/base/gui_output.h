@@ -1,7 +1,7 @@
 // Lines to the GUI: the output lock and the routines that send under it.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -1,4 +1,4 @@
-#include "interface/thinking.h"
+#include "search/thinking.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -6,12 +6,12 @@
 
 #include "board/makemove.h"
 #include "board/position.h"
-#include "interface/gui_output.h"
-#include "interface/log.h"
-#include "interface/move_text.h"
-#include "interface/settings.h"
-#include "interface/testlog.h"
-#include "search/counters.h"
+#include "base/gui_output.h"
+#include "base/log.h"
+#include "board/move_text.h"
+#include "base/settings.h"
+#include "search/testlog.h"
+#include "base/counters.h"
 #include "search/iterate.h"
 #include "search/root_list.h"
 #include "search/score_sheet.h"

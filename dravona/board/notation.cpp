@@ -1,4 +1,4 @@
-#include "interface/notation.h"
+#include "board/notation.h"
 
 #include <cstring>
 
@@ -6,8 +6,8 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
-#include "interface/move_text.h"
-#include "interface/text_util.h"
+#include "board/move_text.h"
+#include "base/text_util.h"
 
 namespace dravona {
 

@@ -3,7 +3,7 @@
 // Only the engine thread writes the ring while a search runs.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

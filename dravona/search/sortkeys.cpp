@@ -1,4 +1,4 @@
-#include "board/sortkeys.h"
+#include "search/sortkeys.h"
 
 namespace dravona {
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

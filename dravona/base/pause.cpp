@@ -1,4 +1,4 @@
-#include "interface/pause.h"
+#include "base/pause.h"
 
 namespace dravona {
 

@@ -1,4 +1,4 @@
-#include "interface/move_text.h"
+#include "board/move_text.h"
 
 #include <cstdio>
 #include <cstring>

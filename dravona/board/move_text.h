@@ -2,7 +2,7 @@
 // check, coordinate text (e2e4), long algebraic text (Ng1-f3) and SAN (Nf3).
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 #include "search/variation.h"
 
 namespace dravona {

@@ -1,10 +1,10 @@
-#include "board/phase_loaders.h"
+#include "search/phase_loaders.h"
 
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/see.h"
-#include "board/sortkeys.h"
+#include "search/sortkeys.h"
 #include "eval/evaluation.h"
 #include "eval/material.h"
 #include "search/history.h"

@@ -1,11 +1,11 @@
-#include "interface/log.h"
+#include "base/log.h"
 
 #include <cstdarg>
 #include <cstring>
 
-#include "board/sysport.h"
-#include "interface/program_info.h"
-#include "interface/settings.h"
+#include "base/sysport.h"
+#include "base/program_info.h"
+#include "base/settings.h"
 
 namespace dravona {
 

@@ -1,9 +1,9 @@
-#include "interface/position_text.h"
+#include "board/position_text.h"
 
 #include <cstring>
 
 #include "board/position.h"
-#include "interface/move_text.h"
+#include "board/move_text.h"
 
 namespace dravona {
 

@@ -5,7 +5,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

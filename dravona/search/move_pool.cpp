@@ -1,13 +1,13 @@
-#include "board/move_pool.h"
+#include "search/move_pool.h"
 
 #include <cstdio>
 
 #include "board/attacks.h"
 #include "board/geometry.h"
-#include "board/phase_loaders.h"
-#include "board/sortkeys.h"
+#include "search/phase_loaders.h"
+#include "search/sortkeys.h"
 #include "board/zobrist.h"
-#include "interface/log.h"
+#include "base/log.h"
 #include "search/history.h"
 #include "search/table_memory.h"
 
