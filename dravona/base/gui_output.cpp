@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "base/log.h"
-#include "board/move_text.h"
 #include "base/settings.h"
 
 namespace dravona {
@@ -86,16 +85,14 @@ void warn_user(const char* title, const char* text) {
     std::fflush(stdout);
 }
 
-void uci_bestmove(u32 best, u32 reply) {
+void uci_bestmove(const char* best, const char* reply) {
     char line[64];
-    char a[MOVE_TEXT_SIZE], b[MOVE_TEXT_SIZE];
-    if (best == 0) {
+    if (!best) {
         std::snprintf(line, sizeof line, "bestmove %s\n", "0000");
-    } else if (reply != 0) {
-        std::snprintf(line, sizeof line, "bestmove %s ponder %s\n", move_strcoor(a, best),
-                      move_strcoor(b, reply));
+    } else if (reply) {
+        std::snprintf(line, sizeof line, "bestmove %s ponder %s\n", best, reply);
     } else {
-        std::snprintf(line, sizeof line, "bestmove %s\n", move_strcoor(a, best));
+        std::snprintf(line, sizeof line, "bestmove %s\n", best);
     }
     std::lock_guard<std::mutex> hold(Output_key);
     put_line(line);

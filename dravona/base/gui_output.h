@@ -21,7 +21,8 @@ void command_error(const char* error_text);
 void xbsnd_move(const char* move_text);
 // A message for the user in the dialect of the GUI mode.
 void warn_user(const char* title, const char* text);
-// "bestmove <best> [ponder <reply>]", "bestmove 0000" without a move.
-void uci_bestmove(u32 best, u32 reply);
+// "bestmove <best> [ponder <reply>]" from the moves' coordinate texts;
+// "bestmove 0000" without a best move.
+void uci_bestmove(const char* best, const char* reply);
 
 }  // namespace dravona

@@ -60,6 +60,12 @@ char* mystrncpy(char* dst, const char* src, std::size_t n) {
     return dst;
 }
 
+void* zero_block(u32 n, u64 item, u64 slack) {
+    constexpr u32 MAX_EXPONENT = 31;
+    if (n > MAX_EXPONENT) return nullptr;
+    return std::calloc(1, (u64{1} << n) * item + slack);
+}
+
 // The book chooser and the game writer may draw from different threads, and a
 // new game refills the table: both the words and the running index are atomic.
 static std::atomic<u32> Rand_table[RAND_TABLE_SIZE];

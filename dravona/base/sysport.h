@@ -41,6 +41,10 @@ i64 myclock();
 // Copies at most n - 1 characters and always terminates the destination.
 char* mystrncpy(char* dst, const char* src, std::size_t n);
 
+// A zero-filled block of 2^n items of `item` bytes and `slack` bytes more
+// (free it with std::free); nullptr when n is above 31 or memory is short.
+void* zero_block(u32 n, u64 item, u64 slack);
+
 constexpr u32 RAND_TABLE_SIZE = 512;
 void rand_table_init();
 u32 random32_dyn();

@@ -73,6 +73,16 @@ inline constexpr u32 make_move(u32 from, u32 to, u32 kind, u32 colour, u32 piece
            (promo << 19) | (captured << 22);
 }
 
+// Words that share the move slot of a line: codes that close a line and say
+// why it ended.
+constexpr u32 LINE_END_TT = 0x10000000;
+constexpr u32 LINE_END_TB = 0x10000001;
+constexpr u32 LINE_END_Q = 0x10000002;
+constexpr u32 LINE_END_RAISED = 0x10000003;
+constexpr u32 LINE_END_PRUNED = 0x10000004;
+constexpr u32 LINE_END_LOWERED = 0x10000010;
+inline bool is_line_end(u32 m) { return m >= LINE_END_TT && m <= LINE_END_LOWERED; }
+
 // The four castling moves, written as the king's move.
 constexpr u32 CASTLE_MOVE_WK = 0x64644;
 constexpr u32 CASTLE_MOVE_WQ = 0x64244;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "base/types.h"
-#include "search/variation.h"
 
 namespace dravona {
 

@@ -4,7 +4,7 @@
 
 #include "board/move_stack.h"
 #include "base/types.h"
-#include "search/table_memory.h"
+#include "board/pawn_entry.h"
 
 namespace dravona {
 

@@ -13,8 +13,6 @@
 
 namespace dravona {
 
-i32 mat_value[8] = {0, 260, 732, 762, 1211, 2347, 32100, 0};
-
 void material_values_init() {
     mat_value[0] = 0;
     mat_value[1] = PAWN_VALUE;

@@ -28,10 +28,6 @@
 
 namespace dravona {
 
-std::atomic<i32> ENGINE_STATE{ENGINE_IDLE};
-std::atomic<u32> Ponder_move{0};
-std::atomic<i32> Ponder_flag{0};
-
 namespace {
 
 struct thread_params {
@@ -222,7 +218,8 @@ void send_uci_bestmove(u32 best, u32 reply) {
     block_bestmove_key_lock();
     block_bestmove_key_unlock();
     log_string("UCI - output bestmove\n");
-    uci_bestmove(best, reply);
+    char a[MOVE_TEXT_SIZE], b[MOVE_TEXT_SIZE];
+    uci_bestmove(best ? move_strcoor(a, best) : nullptr, best && reply ? move_strcoor(b, reply) : nullptr);
 }
 
 // The command loop goes on only once the engine thread has read the game

@@ -6,17 +6,12 @@
 
 #include "board/position.h"
 #include "base/sysport.h"
+#include "search/engine_state.h"
 #include "search/score_sheet.h"
 #include "search/time_control.h"
 #include "search/variation.h"
 
 namespace dravona {
-
-enum : i32 { ENGINE_IDLE = 0, ENGINE_THINKING = 1, ENGINE_PONDERING = 2, ENGINE_MOVING = 3 };
-
-extern std::atomic<i32> ENGINE_STATE;
-extern std::atomic<u32> Ponder_move;
-extern std::atomic<i32> Ponder_flag;
 
 // Decides the move of the side to move on a copy of the position and record;
 // returns the number of legal moves. mode 0 thinks, 1 ponders.

@@ -19,7 +19,7 @@
 #include "search/thinking.h"
 #include "search/absearch.h"
 #include "base/counters.h"
-#include "interface/engine.h"
+#include "search/engine_state.h"
 #include "search/history.h"
 #include "search/node_common.h"
 #include "search/parallel.h"
@@ -33,7 +33,6 @@ namespace dravona {
 
 std::atomic<i32> TIMER_ALLOW_CHECK{0};
 i32 TB_hit_at_root = 0;
-i32 TB_pouncing_state = 0;
 std::atomic<i32> CPU_USAGE{1};
 u64 Previous_position = 0;
 u32 Previous_aging_id = 0;

@@ -3,7 +3,7 @@
 #include "board/attacks.h"
 #include "eval/evaluation.h"
 #include "base/counters.h"
-#include "interface/engine.h"
+#include "search/engine_state.h"
 #include "search/iterate.h"
 #include "search/parallel.h"
 #include "search/table_memory.h"

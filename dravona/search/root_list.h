@@ -5,6 +5,8 @@
 
 namespace dravona {
 
+struct position_record;
+
 struct root_entry {
     u32 move;
     u32 key;
@@ -25,5 +27,9 @@ struct root_list {
     u32* excluded;
     u32* included;
 };
+
+// Fills the list with the legal moves of the position, a mating move first,
+// then by their capture keys.
+void root_generate(position_record* pos, root_list* list);
 
 }  // namespace dravona

@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "base/settings.h"
 #include "search/thinking.h"
-#include "interface/engine.h"
+#include "search/engine_state.h"
 #include "search/root_list.h"
 #include "search/score_sheet.h"
 

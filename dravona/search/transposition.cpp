@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "board/zobrist.h"
-#include "interface/engine.h"
+#include "search/engine_state.h"
 
 namespace dravona {
 

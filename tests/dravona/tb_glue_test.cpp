@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/settings.h"
+#include "base/sysport.h"
 #include "tablebases/bettarr.h"
 #include "tablebases/egkey.h"
 #include "tablebases/tb_glue.h"
