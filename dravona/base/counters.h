@@ -5,11 +5,11 @@
 
 #include <atomic>
 
+#include "base/sysport.h"
 #include "base/types.h"
 
 namespace dravona {
 
-constexpr u32 COUNTER_THREADS = 33;    // thread 0 searches, 1..32 are helpers
 constexpr u32 COUNTERS_PER_BLOCK = 162;
 constexpr u32 COUNTERS_ACCUMULATED = 34;   // counters 0..33 are folded after each pass
 
@@ -32,13 +32,13 @@ struct alignas(64) global_counters {
     std::atomic<u64> c[COUNTERS_PER_BLOCK];
 };
 
-extern global_counters globc[COUNTER_THREADS];
-extern global_counters globc_accum[COUNTER_THREADS];
+extern global_counters globc[THREAD_SLOTS];
+extern global_counters globc_accum[THREAD_SLOTS];
 
 // Adds one to a counter of a thread's live block. Only the owning thread
 // writes its block, so a relaxed load and store suffice.
 inline void counter_inc(i32 thread, u32 k) {
-    std::atomic<u64>& c = globc[static_cast<u32>(thread) % COUNTER_THREADS].c[k];
+    std::atomic<u64>& c = globc[static_cast<u32>(thread) % THREAD_SLOTS].c[k];
     c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 

@@ -15,6 +15,10 @@ using mythread_spinx_t = pthread_mutex_t;   // same plain mutex; the name marks 
 using mysem_t = sem_t;
 using mythread_routine = void* (*)(void*);
 
+// Search threads that keep records of their own (killers, counters, line
+// pools, store statistics): thread 0 and up to 32 helpers.
+constexpr u32 THREAD_SLOTS = 33;
+
 int mythread_create(mythread_t* handle, mythread_routine routine, void* arg, int* error);
 const char* mythread_create_error(int code);
 int mythread_join(mythread_t handle);

@@ -188,7 +188,7 @@ void trace_rootmove(position_record* pos, i32 depth, i32 number, u32 move, const
 
 // Folds the live counters into the accumulated ones, as after every pass.
 void fold_counters() {
-    for (u32 t = 0; t < COUNTER_THREADS; ++t) {
+    for (u32 t = 0; t < THREAD_SLOTS; ++t) {
         global_counters_accumulate(&globc_accum[t], &globc[t]);
         for (u32 k = 0; k < COUNTERS_PER_BLOCK; ++k) globc[t].c[k].store(0, std::memory_order_relaxed);
     }

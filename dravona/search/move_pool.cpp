@@ -57,7 +57,7 @@ void set_phases(move_pool* pool, i32 mode, std::initializer_list<phase_loader> l
 
 tried_entry* tried_of(const position_record* pos, i32 ply) {
     if (ply < 0 || ply >= static_cast<i32>(KILLER_PLIES)) return nullptr;
-    return &kt[static_cast<u32>(pos->thread_id) % 33].tried[ply];
+    return &kt[static_cast<u32>(pos->thread_id) % THREAD_SLOTS].tried[ply];
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ i64 pool_init(move_pool* pool, position_record* pos, i32 mode, i32 plies, i32 pl
 int pool_pick(u32* out, move_pool* pool, position_record* pos, i32 ply) {
     tried_entry* tried = tried_of(pos, ply);
     const killer_entry* killers =
-        tried ? &kt[static_cast<u32>(pos->thread_id) % 33].entry[ply] : nullptr;
+        tried ? &kt[static_cast<u32>(pos->thread_id) % THREAD_SLOTS].entry[ply] : nullptr;
     for (;;) {
         while (pool->left == 0) {
             pool->phase += 1;

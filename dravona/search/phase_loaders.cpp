@@ -154,7 +154,7 @@ i64 reload_killers(move_pool* pool, position_record* pos) {
     work_list w;
     const i32 ply = pool->ply;
     if (ply > 0 && ply < static_cast<i32>(KILLER_PLIES)) {
-        const killer_entry& k = kt[static_cast<u32>(pos->thread_id) % 33].entry[ply];
+        const killer_entry& k = kt[static_cast<u32>(pos->thread_id) % THREAD_SLOTS].entry[ply];
         const u32 killers[2] = {k.move1.load(std::memory_order_relaxed), k.move2.load(std::memory_order_relaxed)};
         u32 taken[2];
         i64 n = 0;

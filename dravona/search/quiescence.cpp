@@ -25,7 +25,7 @@ void count_node(const position_record* pos) {
 
 void count_cut(const position_record* pos, i32 searched) {
     counter_inc(pos->thread_id, CNT_QCUTS);
-    std::atomic<u64>& c = globc[static_cast<u32>(pos->thread_id) % COUNTER_THREADS].c[CNT_QCUT_MOVES];
+    std::atomic<u64>& c = globc[static_cast<u32>(pos->thread_id) % THREAD_SLOTS].c[CNT_QCUT_MOVES];
     c.store(c.load(std::memory_order_relaxed) + static_cast<u64>(searched), std::memory_order_relaxed);
 }
 

@@ -325,10 +325,10 @@ void foutput_search_stats(std::FILE* f, score_sheet* sheet, i32 ply, i32 score,
 }
 
 void print_counters_info(std::FILE* f) {
-    for (u32 t = 0; t < COUNTER_THREADS; ++t) global_counters_accumulate(&globc_accum[t], &globc[t]);
+    for (u32 t = 0; t < THREAD_SLOTS; ++t) global_counters_accumulate(&globc_accum[t], &globc[t]);
     global_counters_accumulate_blend_to_zero();
     global_counters all{};
-    for (u32 t = 0; t < COUNTER_THREADS; ++t) global_counters_accumulate(&all, &globc_accum[t]);
+    for (u32 t = 0; t < THREAD_SLOTS; ++t) global_counters_accumulate(&all, &globc_accum[t]);
     char a[24], b[24], c[24];
     const u64 nodes = counter(&all, CNT_NODES);
     const u64 calls = counter(&all, K_ATTACK_REBUILDS);

@@ -1,6 +1,7 @@
 // Principal variations and the per-thread pools they are taken from.
 #pragma once
 
+#include "base/sysport.h"
 #include "base/types.h"
 
 namespace dravona {
@@ -14,8 +15,8 @@ struct variation {
     u32 move[VARIATION_MOVES];
 };
 
-extern variation var_block[33][VARIATION_POOL];
-extern u32 var_level[33];
+extern variation var_block[THREAD_SLOTS][VARIATION_POOL];
+extern u32 var_level[THREAD_SLOTS];
 
 void variation_manager_init();
 void variation_manager_done();
