@@ -2,15 +2,20 @@
 // best move, the score and the nodes, then the node total (on one core the
 // search's signature), the time and the speed.
 //
-//   dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] [--expect NODES]
+//   dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] [--expect NODES] [--help]
 //
 // With a list of core counts or repeats it prints one line per run and, per
 // core count, the median time and speed, the speed-up against the first
 // count, and how many cores the process really got (CPU time over wall
 // time; on a shared machine that is the figure to read the others by).
+// With more than one core it also prints what the parallel search did over
+// all runs of that count: splits, moves handed out per split, how many
+// helpers searched at once, and the time spent waiting on each lock and
+// semaphore.
 // --smp-depth sets the least remaining depth of a split (the "smpdepth"
 // setting, 4 unless given).
 // With --expect the exit status is 1 when a one-core node total differs.
+// An argument it does not know is refused (exit status 2).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -29,6 +34,7 @@
 #include "interface/engine.h"
 #include "search/history.h"
 #include "search/iterate.h"
+#include "search/parallel.h"
 #include "search/score_sheet.h"
 #include "search/table_memory.h"
 #include "search/time_control.h"
@@ -37,6 +43,10 @@
 namespace {
 
 using namespace dravona;
+
+const char* const Usage =
+    "usage: dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] [--expect NODES] "
+    "[--help]\n";
 
 const char* const Positions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -130,6 +140,26 @@ run_figures run_positions(int depth, bool print_lines) {
     return f;
 }
 
+// What the parallel search did over the runs of one core count.
+void print_smp_figures(double wall_seconds) {
+    const smp_figures f = smp_figures_get();
+    const double splits = f.splits ? static_cast<double>(f.splits) : 1.0;
+    std::printf("  splits %llu (%llu without a free slot), per split: %.1f moves listed, %.1f searched, "
+                "%.1f helper arrivals; %.1f%% ended by a fail-high\n",
+                static_cast<unsigned long long>(f.splits), static_cast<unsigned long long>(f.no_slot),
+                static_cast<double>(f.moves_listed) / splits, static_cast<double>(f.moves_searched) / splits,
+                static_cast<double>(f.joins) / splits, 100.0 * static_cast<double>(f.fail_highs) / splits);
+    std::printf("  helper arrivals %llu, %llu finding nothing left, %llu passed on to a deeper split\n",
+                static_cast<unsigned long long>(f.joins), static_cast<unsigned long long>(f.empty_joins),
+                static_cast<unsigned long long>(f.passed_on));
+    std::printf("  helpers searching at once on average: %.2f (%.3f s of helper search in %.3f s)\n",
+                wall_seconds > 0 ? f.helper_busy / wall_seconds : 0.0, f.helper_busy, wall_seconds);
+    std::printf("  thread seconds: owners waiting %.3f, owners listing %.3f, helpers idle %.3f, helpers arriving %.3f\n",
+                f.owner_wait, f.listing, f.idle_wait, f.handover);
+    std::printf("  lock waits (s): slot lock %.4f, reservation lock %.4f, killer lock %.4f\n", f.queue_wait,
+                f.reserve_wait, f.killer_wait);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,10 +180,11 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--cores") && i + 1 < argc) {
             for (const char* c = argv[++i]; *c; c += std::strcspn(c, ",") + (c[std::strcspn(c, ",")] ? 1 : 0))
                 cores_list.push_back(std::clamp(std::atoi(c), 1, 16));
+        } else if (!std::strcmp(argv[i], "--help")) {
+            std::printf("%s", Usage);
+            return 0;
         } else {
-            std::fprintf(stderr,
-                         "usage: dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] "
-                         "[--expect NODES]\n");
+            std::fprintf(stderr, "dravona-searchbench: unknown argument %s\n%s", argv[i], Usage);
             return 2;
         }
     }
@@ -179,6 +210,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> summary;
     for (int cores : cores_list) {
         Request.cpus = cores;
+        smp_figures_clear();
         std::vector<double> times, speeds, used;
         for (int r = 0; r < repeat; ++r) {
             const run_figures f = run_positions(depth, single);
@@ -197,6 +229,11 @@ int main(int argc, char** argv) {
         }
         const double t = median(times);
         if (first_median == 0) first_median = t;
+        if (cores > 1) {
+            double wall = 0;
+            for (double x : times) wall += x;
+            print_smp_figures(wall);
+        }
         char line[160];
         std::snprintf(line, sizeof line, "cores %2d: median %.3f s, %.0f nodes/s, speed-up %.2f, %.2f cores busy", cores,
                       t, median(speeds), t > 0 ? first_median / t : 0.0, median(used));

@@ -22,6 +22,8 @@ enum : u32 {
     CNT_INCHECK_EXPENSIVE = 16,
     CNT_CHECKS_CHEAP = 17,
     CNT_CHECKS_EXPENSIVE = 18,
+    CNT_GEN_ATTACKS_CACHED = 19,   // move generation found the attack sets up to date
+    CNT_GEN_ATTACKS_BUILT = 20,    // ... or had them built
     CNT_SEE_CACHE_HITS = 24,
     CNT_SEE_CACHE_MISSES = 25,
     CNT_MAKE_NORMAL = 28,

@@ -72,6 +72,11 @@ void update_threat_bb(position_record* pos) {
     threat_rebuild(pos);
 }
 
+void movegen_threat_bb(position_record* pos) {
+    counter_inc(pos->thread_id, pos->threat_valid ? CNT_GEN_ATTACKS_CACHED : CNT_GEN_ATTACKS_BUILT);
+    update_threat_bb(pos);
+}
+
 int incheck_expensive(position_record* pos) {
     update_threat_bb(pos);
     const u32 s = side_to_move(*pos);

@@ -8,6 +8,8 @@ namespace dravona {
 
 // Brings both sides' attack sets up to date when they are stale.
 void update_threat_bb(position_record* pos);
+// The same for the move generators, counting whether the sets were up to date.
+void movegen_threat_bb(position_record* pos);
 // Rebuilds both sides' attack sets unconditionally (no counting, no flag test).
 void threat_rebuild(position_record* pos);
 

@@ -103,7 +103,7 @@ u32* gen_multiprom_captures(u32* list, const u8* board, u64 pawns, u32 colour) {
 }
 
 u32* generate_captures(u32* list, position_record* pos, u32 colour) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     const u32 s = side_of(colour);
     const side_pieces& me = pos->pieces[s];
     // The enemy king is never a target: only a board that no game reaches
@@ -133,7 +133,7 @@ u32* generate_captures(u32* list, position_record* pos, u32 colour) {
 }
 
 u32* generate_non_captures(u32* list, position_record* pos, u32 colour) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     const u32 s = side_of(colour);
     const side_pieces& me = pos->pieces[s];
     const threat_bb& T = pos->threat_bb[s];
@@ -165,7 +165,7 @@ u32* generate_all(u32* list, position_record* pos, u32 colour) {
 }
 
 u32* generate_check_evasion(u32* list, position_record* pos, u32 colour) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     const u32 s = side_of(colour);
     const side_pieces& me = pos->pieces[s];
     const side_pieces& op = pos->pieces[s ^ 1];
@@ -226,7 +226,7 @@ u32* generate_check_evasion(u32* list, position_record* pos, u32 colour) {
 }
 
 u32* generate_checks_targeted(u32* list, position_record* pos, u64 excluded) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     const u32 s = side_to_move(*pos);
     const u32 colour = side_colour(s);
     const u32 E = pos->pieces[s ^ 1].king_sq;
@@ -252,7 +252,7 @@ u32* generate_plain(u32* list, position_record* pos) {
 }
 
 u32 count_legal_moves(position_record* pos, u32 enough, u32* last) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     u32 moves[GEN_MOVES_MAX];
     u32* end = generate_plain(moves, pos);
     u32 count = 0;
@@ -262,7 +262,7 @@ u32 count_legal_moves(position_record* pos, u32 enough, u32* last) {
         if (last) *last = *m;
         unmakemove(pos, *m);
     }
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     return count;
 }
 
@@ -274,7 +274,7 @@ u32 legal_avail(position_record* pos, u32* only_move) {
 }
 
 int legal_avail_fast(position_record* pos) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     const u32 s = side_to_move(*pos);
     const side_pieces& me = pos->pieces[s];
     const u32 K = me.king_sq;

@@ -27,6 +27,7 @@
 #include "search/thinking.h"
 #include "base/counters.h"
 #include "interface/engine.h"
+#include "search/parallel.h"
 #include "search/iterate.h"
 #include "search/table_memory.h"
 #include "search/time_control.h"
@@ -335,8 +336,14 @@ int cmd_bookpopmin(command_args a) {
 }
 
 int cmd_stats(command_args) {
+    {
+        global_counters all{};
+        counters_total(&all);
+        foutput_node_stats(stdout, &all);
+    }
     print_counters_info(stdout);
     dtbcache_printstats(stdout);
+    profile_output_SMP(stdout);
     tra_statreport(stdout);
     std::printf("\nSMP PARAMETERS\n");
     std::printf("  smp depth = %d\n", SMP_DEPTH_MIN.load());

@@ -18,6 +18,7 @@
 #include "base/settings.h"
 #include "search/thinking.h"
 #include "base/counters.h"
+#include "eval/pawn_bits.h"
 #include "search/iterate.h"
 #include "search/node_common.h"
 #include "search/parallel.h"
@@ -85,19 +86,8 @@ u32 bound_of(i32 v, i32 alpha, i32 beta) { return v >= beta ? PEA_LOWER : v > al
 // Passed pawn: nothing of the enemy's pawns in front of it on its file or the
 // files beside it, and no pawn of its own blocking its file further up.
 bool pawn_passed(const position_record* pos, u32 sq, u32 side) {
-    const u32 f = sq_file(sq), r = sq_rank(sq);
-    const u64 own = pos->pieces[side].bb[PAWN], enemy = pos->pieces[side ^ 1].bb[PAWN];
-    for (u32 rr = 0; rr < 8; ++rr) {
-        if (side == 0 ? rr <= r : rr >= r) continue;
-        for (int df = -1; df <= 1; ++df) {
-            const int ff = static_cast<int>(f) + df;
-            if (ff < 0 || ff > 7) continue;
-            const u32 s = rr * 8 + static_cast<u32>(ff);
-            if (enemy & sq_bit(s)) return false;
-            if (df == 0 && (own & sq_bit(s))) return false;
-        }
-    }
-    return true;
+    const u64 w = pos->pieces[0].bb[PAWN], b = pos->pieces[1].bb[PAWN];
+    return ((side == 0 ? bb_white_passers(w, b) : bb_black_passers(w, b)) & sq_bit(sq)) != 0;
 }
 
 // Whether the move may give check (its piece attacks the enemy king from the
@@ -290,75 +280,14 @@ bool endgame_decides(node& n, i32* out) {
     return false;
 }
 
-// Extensions and the node's own draft (steps of the extension rules).
+// Extensions and the node's own draft.
 void extend(node& n) {
-    position_record* pos = n.pos;
-    const undo_entry& u = current_undo(*pos);
-    const u32 m1 = u.last_move;
-    const bool m1_real = m1 && m1 != NULL_MOVE;
-    if (n.in_check || (m1_real && (mv_captured(m1) || mv_kind(m1) == MV_PROMO))) n.reduction = 0;
-    draft E = 0;
-    if (n.in_check) {
-        const i32 ev = evaluation(pos, -SCORE_INF, SCORE_INF);
-        if (ev > n.alpha - 768) {
-            E = 64;
-            if (!checkev_atleast2(pos)) {
-                const u32 c = ((n.flags & NF_SINGLE_REPLY_MASK) + 1) & NF_SINGLE_REPLY_MASK;
-                n.flags = (n.flags & ~NF_SINGLE_REPLY_MASK) | c;
-                if (c != 0) E = 128;
-            }
-        }
-        if (n.alpha > 0 && n.plies > 3 && pos->undo_top >= 2) {
-            const undo_entry& two = pos->undo[pos->undo_top - 2];
-            const u32 m2 = two.last_move;
-            if (m2 && m2 != NULL_MOVE && pos->undo[pos->undo_top - 1].in_check && m1_real &&
-                mv_from(m1) == mv_to(m2) && mv_to(m1) == mv_from(m2))
-                E = 128;
-        }
-    }
-    draft promo_penalty = 0;
-    if (n.plies > 2 && m1_real && pos->undo_top >= 1) {
-        const u32 m0 = pos->undo[pos->undo_top - 1].last_move;
-        const bool m0_real = m0 && m0 != NULL_MOVE;
-        if (m0_real && mv_to(m0) == mv_to(m1)) {
-            const u32 c0 = mv_captured(m0), c1 = mv_captured(m1);
-            const bool same = c0 && c0 == c1;
-            const bool minor_pair = (c0 == BISHOP && c1 == KNIGHT) || (c0 == KNIGHT && c1 == BISHOP);
-            if ((same || minor_pair) && E < 64 && n.d < 192) E = 64;
-        }
-        if (mv_captured(m1) >= KNIGHT && mv_captured(m1) <= QUEEN && !(m0_real && mv_kind(m0) == MV_PROMO) &&
-            is_pawn_endgame(pos))
-            E += 192;
-        if (pieces_on_board(pos) == 1 && mv_kind(m1) == MV_PROMO) promo_penalty = 192;
-    }
-    n.ev = static_eval(pos, -SCORE_INF, SCORE_INF);
-    if (n.ev > n.alpha - 768 && n.plies > 1 && m1_real) {
-        if (pawn_to_2nd_or_7th(m1)) E = std::max<draft>(E, 64);
-        const u32 mover = side_to_move(*pos) ^ 1;
-        if (pieces_on_board(pos) == 0 && mv_piece(m1) == PAWN && mv_kind(m1) != MV_PROMO &&
-            pawn_passed(pos, mv_to(m1), mover)) {
-            const u32 flip = mover ? 56 : 0;
-            const i32 k = static_cast<i32>(pos->pieces[mover ^ 1].king_sq ^ flip);
-            if (wp_outofsquare(static_cast<i32>(mv_to(m1) ^ flip), k) &&
-                !wp_outofsquare(static_cast<i32>(mv_from(m1) ^ flip), k))
-                E = std::max<draft>(E, 64);
-        }
-    }
-    if (E > 0 && m1_real) {
-        const u32 to = mv_to(m1);
-        if (see_value(pos, to, pos->board[to], side_to_move(*pos)) > mat_value[mv_captured(m1)]) E = 0;
-    }
-    E -= promo_penalty;
-    E -= n.reduction;
-    if (E > 0) {
-        const u32 parent = (n.flags >> NF_EXT_SHIFT) & 3;
-        if (parent >= 2) E = 0;
-        else if (parent == 1) E = std::min<draft>(E, 64);
-        E = std::min<draft>(E, 192);
-    }
-    n.flags = (n.flags & ~(3u << NF_EXT_SHIFT)) | (static_cast<u32>(std::max<draft>(E, 0) / 64) << NF_EXT_SHIFT);
-    n.ext = E;
-    n.dd = std::max<draft>(0, n.d + E);
+    const node_extension x = extension_rules(n.pos, n.alpha, n.plies, n.d, n.flags, n.reduction, n.in_check);
+    n.reduction = x.reduction;
+    n.flags = x.flags;
+    n.ev = x.ev;
+    n.ext = x.ext;
+    n.dd = std::max<draft>(0, n.d + x.ext);
     if (n.dd >= 4096) n.dd = 4032;
 }
 
@@ -397,7 +326,9 @@ bool pruning_decides(node& n, i32* out) {
     if (NULLMOVE_ON && n.dd > 64 && n.plies > 1 && m1 != NULL_MOVE && !n.in_check &&
         has_bishop_rook_queen(pos->pieces[me]) && has_bishop_rook_queen(pos->pieces[me ^ 1]) && !tt_forbids && ev_ok &&
         n.beta > -31700 && has_pawns(pos) && men_total(pos) >= 6 && n.plies < 64) {
-        if (n.plies + 1 < 64) pos->null_threat[n.plies] = 0;
+        // The slot is the node's ply + 1: the quiet-move loader of this node's
+        // pool reads it there.
+        if (n.plies + 1 < 64) pos->null_threat[n.plies + 1] = 0;
         makemove_null(pos);
         counter_inc(pos->thread_id, CNT_NODES);
         i32 child_draw = 0;
@@ -411,7 +342,7 @@ bool pruning_decides(node& n, i32* out) {
         }
         if (n.lines.child && n.lines.child->n) {
             const u32 threat = variation_firstmove(n.lines.child);
-            if (real_move(threat) && n.plies < 64) pos->null_threat[n.plies] = threat;
+            if (real_move(threat) && n.plies + 1 < 64) pos->null_threat[n.plies + 1] = threat;
         }
     }
     return false;
@@ -540,6 +471,7 @@ bool try_split(node& n) {
     const i32 raised = parallel_search(n.pos, &n.pool, n.alpha, n.dd, n.plies, n.flags, n.pv_distance,
                                        n.first_move != 0, n.first_move, helpers + 1, &searched, &split_stop, &move,
                                        &score, &draw, &killer_ok);
+    if (raised == SPLIT_NO_SLOT) return false;
     n.loop_searched += searched - n.searched;
     n.searched = searched;
     if (split_stop) *n.stop = 1;
@@ -729,6 +661,79 @@ i32 wp_outofsquare(i32 pawn_sq, i32 king_sq) {
     const i32 kr = king_sq / 8, kf = king_sq % 8;
     const bool inside = kr >= r && kf >= std::max(0, f - d) && kf <= std::min(7, f + d);
     return inside ? 0 : 1;
+}
+
+node_extension extension_rules(position_record* pos, i32 alpha, i32 plies, draft d, u32 node_flags, draft reduction,
+                               bool in_check) {
+    node_extension x;
+    x.flags = node_flags;
+    x.reduction = reduction;
+    const undo_entry& u = current_undo(*pos);
+    const u32 m1 = u.last_move;
+    const bool m1_real = m1 && m1 != NULL_MOVE;
+    if (in_check || (m1_real && (mv_captured(m1) || mv_kind(m1) == MV_PROMO))) x.reduction = 0;
+    draft E = 0;
+    if (in_check) {
+        const i32 ev = evaluation(pos, -SCORE_INF, SCORE_INF);
+        if (ev > alpha - 768) {
+            E = 64;
+            if (!checkev_atleast2(pos)) {
+                const u32 c = ((x.flags & NF_SINGLE_REPLY_MASK) + 1) & NF_SINGLE_REPLY_MASK;
+                x.flags = (x.flags & ~NF_SINGLE_REPLY_MASK) | c;
+                if (c != 0) E = 128;
+            }
+        }
+        if (alpha > 0 && plies > 3 && pos->undo_top >= 2) {
+            const undo_entry& two = pos->undo[pos->undo_top - 2];
+            const u32 m2 = two.last_move;
+            if (m2 && m2 != NULL_MOVE && two.in_check && m1_real &&
+                mv_from(m1) == mv_to(m2) && mv_to(m1) == mv_from(m2))
+                E = 128;
+        }
+    }
+    draft promo_penalty = 0;
+    if (plies > 2 && m1_real && pos->undo_top >= 1) {
+        const u32 m0 = pos->undo[pos->undo_top - 1].last_move;
+        const bool m0_real = m0 && m0 != NULL_MOVE;
+        if (m0_real && mv_to(m0) == mv_to(m1)) {
+            const u32 c0 = mv_captured(m0), c1 = mv_captured(m1);
+            const bool same = c0 && c0 == c1;
+            const bool minor_pair = (c0 == BISHOP && c1 == KNIGHT) || (c0 == KNIGHT && c1 == BISHOP);
+            if ((same || minor_pair) && E < 64 && d < 192) E = 64;
+        }
+        if (mv_captured(m1) >= KNIGHT && mv_captured(m1) <= QUEEN && !(m0_real && mv_kind(m0) == MV_PROMO) &&
+            is_pawn_endgame(pos))
+            E += 192;
+        if (pieces_on_board(pos) == 1 && mv_kind(m1) == MV_PROMO) promo_penalty = 192;
+    }
+    x.ev = static_eval(pos, -SCORE_INF, SCORE_INF);
+    if (x.ev > alpha - 768 && plies > 1 && m1_real) {
+        if (pawn_to_2nd_or_7th(m1)) E = std::max<draft>(E, 64);
+        const u32 mover = side_to_move(*pos) ^ 1;
+        if (pieces_on_board(pos) == 0 && mv_piece(m1) == PAWN && mv_kind(m1) != MV_PROMO &&
+            pawn_passed(pos, mv_to(m1), mover)) {
+            const u32 flip = mover ? 56 : 0;
+            const i32 k = static_cast<i32>(pos->pieces[mover ^ 1].king_sq ^ flip);
+            if (wp_outofsquare(static_cast<i32>(mv_to(m1) ^ flip), k) &&
+                !wp_outofsquare(static_cast<i32>(mv_from(m1) ^ flip), k))
+                E = std::max<draft>(E, 64);
+        }
+    }
+    if (E > 0 && m1_real) {
+        const u32 to = mv_to(m1);
+        if (see_value(pos, to, pos->board[to], side_to_move(*pos)) > mat_value[mv_captured(m1)]) E = 0;
+    }
+    E -= promo_penalty;
+    E -= x.reduction;
+    if (E > 0) {
+        const u32 parent = (x.flags >> NF_EXT_SHIFT) & 3;
+        if (parent >= 2) E = 0;
+        else if (parent == 1) E = std::min<draft>(E, 64);
+        E = std::min<draft>(E, 192);
+    }
+    x.flags = (x.flags & ~(3u << NF_EXT_SHIFT)) | (static_cast<u32>(std::max<draft>(E, 0) / 64) << NF_EXT_SHIFT);
+    x.ext = E;
+    return x;
 }
 
 i32 absearch(position_record* pos, draft d, i32 plies, i32 alpha, i32 beta, variation* line, variation* follow,

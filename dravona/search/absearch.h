@@ -21,6 +21,20 @@ i32 unproductive_promotion(const position_record* pos, u32 move);
 void update_current_ev(position_record* pos, i32 score, i32 plies);
 i32 wp_outofsquare(i32 pawn_sq, i32 king_sq);
 
+// What the extension rules give a node: the extension in draft units (may be
+// negative), the node flags for its children, the reduction it keeps and the
+// static evaluation.
+struct node_extension {
+    draft ext = 0;
+    u32 flags = 0;
+    draft reduction = 0;
+    i32 ev = 0;
+};
+// The extension of a node at distance plies with draft d, its window's alpha
+// and the flags and reduction its parent passed.
+node_extension extension_rules(position_record* pos, i32 alpha, i32 plies, draft d, u32 node_flags, draft reduction,
+                               bool in_check);
+
 // Reverse futility: whether a node of draft d with pessimistic estimate e is
 // cut against beta (the pawn and material threat tests are given).
 bool reverse_futility_cut(draft d, i32 e, i32 beta, bool pawn_threat, i32 material_threat);

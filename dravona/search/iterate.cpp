@@ -247,7 +247,8 @@ i32 widen_on_fail_high(id_state& s, u32 move, i32 score, variation* child, i32* 
     return score;
 }
 
-void search_pass(id_state& s) {
+// Readies the root and the state for a new pass.
+void pass_begin(id_state& s) {
     position_record* pos = s.pos;
     root_list* rl = s.rl;
     TIMER_ALLOW_CHECK = s.plies_completed >= 2 ? 1 : 0;
@@ -263,48 +264,55 @@ void search_pass(id_state& s) {
     s.alpha0 = s.alpha;
     s.pass_depth = s.depth;
     s.stop = 0;
-    i32 number = 0;
-    i32 fh_half = 100;
-    u32 pv_move = 0;
-    if (s.follow->n) {
-        const u32 m = variation_popfirst(s.follow);
-        if (m && !is_line_end(m)) {
-            pv_move = m;
-            number = 1;
-            trace_rootmove(pos, s.depth, 1, m, nullptr, "  <-- PV move\n");
-        }
+}
+
+// The move the previous pass's line starts with, or 0.
+u32 take_pv_move(id_state& s) {
+    if (!s.follow->n) return 0;
+    const u32 m = variation_popfirst(s.follow);
+    if (!m || is_line_end(m)) return 0;
+    trace_rootmove(s.pos, s.depth, 1, m, nullptr, "  <-- PV move\n");
+    return m;
+}
+
+// Searches the previous pass's best move first, with the full window; the
+// nodes it took.
+u64 search_pv_move(id_state& s, u32 pv_move, node_lines& lines, i32* fh_half) {
+    position_record* pos = s.pos;
+    root_list* rl = s.rl;
+    if (!(pv_move && move_allowed(pv_move, rl) && makemove_verify(pos, pv_move))) return 0;
+    rl->current = pv_move;
+    counter_inc(pos->thread_id, CNT_NODES);
+    const u64 noted = nodes_searched();
+    i32 draw = 0;
+    i32 score = -absearch(pos, s.root_draft - 64, 2, -s.beta, -s.alpha, lines.child, s.follow, &s.stop, &draw, 0, 1, 0);
+    unmakemove(pos, pv_move);
+    score = widen_on_fail_high(s, pv_move, score, lines.child, fh_half);
+    const u64 pv_nodes = nodes_searched() - noted;
+    if (s.stop) return pv_nodes;
+    rl->moves_searched += 1;
+    if (score <= rl->alpha) rl->fail_low = 1;
+    if (score > -SCORE_INF) {
+        s.best_score = score;
+        s.best_move = pv_move;
     }
-    s.pv_out->n = 0;
-    node_lines lines;
-    lines.take(pos);
-    u64 pv_nodes = 0;
-    if (pv_move && move_allowed(pv_move, rl) && makemove_verify(pos, pv_move)) {
-        rl->current = pv_move;
-        counter_inc(pos->thread_id, CNT_NODES);
-        const u64 noted = nodes_searched();
-        i32 draw = 0;
-        i32 score = -absearch(pos, s.root_draft - 64, 2, -s.beta, -s.alpha, lines.child, s.follow, &s.stop, &draw, 0, 1, 0);
-        unmakemove(pos, pv_move);
-        score = widen_on_fail_high(s, pv_move, score, lines.child, &fh_half);
-        pv_nodes = nodes_searched() - noted;
-        if (!s.stop) {
-            rl->moves_searched += 1;
-            if (score <= rl->alpha) rl->fail_low = 1;
-            if (score > -SCORE_INF) {
-                s.best_score = score;
-                s.best_move = pv_move;
-            }
-            i32 kind = 3;
-            if (s.best_score > s.alpha) {
-                lines.swap();
-                s.alpha = s.best_score;
-                rl->best = s.best_score;
-                kind = 1;
-            }
-            logthought(kind, lines.best, pos, pv_move, std::max(score, s.alpha), s.depth, nodes_searched(),
-                       s.limits.post, s.negate);
-        }
+    i32 kind = 3;
+    if (s.best_score > s.alpha) {
+        lines.swap();
+        s.alpha = s.best_score;
+        rl->best = s.best_score;
+        kind = 1;
     }
+    logthought(kind, lines.best, pos, pv_move, std::max(score, s.alpha), s.depth, nodes_searched(), s.limits.post,
+               s.negate);
+    return pv_nodes;
+}
+
+// The other root moves, best sort key first: a null window, then the full
+// window for a move that beats alpha.
+void search_other_moves(id_state& s, u32 pv_move, u64 pv_nodes, i32 number, node_lines& lines, i32* fh_half) {
+    position_record* pos = s.pos;
+    root_list* rl = s.rl;
     while (!s.stop) {
         root_entry* e = take_root_entry(rl);
         if (!e) break;
@@ -325,7 +333,7 @@ void search_pass(id_state& s) {
         if (score > s.alpha && !s.stop)
             score = -absearch(pos, s.root_draft - 64, 2, -s.beta, -s.alpha, lines.child, nullptr, &s.stop, &draw, 0, 1, 0);
         unmakemove(pos, move);
-        score = widen_on_fail_high(s, move, score, lines.child, &fh_half);
+        score = widen_on_fail_high(s, move, score, lines.child, fh_half);
         e->key += static_cast<u32>(nodes_searched() - noted);
         if (s.stop) break;
         rl->moves_searched += 1;
@@ -340,6 +348,11 @@ void search_pass(id_state& s) {
             logthought(1, lines.best, pos, move, s.best_score, s.depth, nodes_searched(), s.limits.post, s.negate);
         }
     }
+}
+
+// Keeps the pass's line and its table entry, and leaves the root as it was.
+void pass_end(id_state& s, node_lines& lines) {
+    position_record* pos = s.pos;
     if (s.alpha > s.alpha0 && s.best_move) {
         if (!mv_captured(s.best_move)) histheur_table_addmove(s.best_move, std::min(s.depth, 63));
         variation_append(lines.best, s.best_move);
@@ -354,7 +367,19 @@ void search_pass(id_state& s) {
     pos->root_alpha = -SCORE_INF;
     pos->root_beta = SCORE_INF;
     fold_counters();
-    rl->top = rl->base + rl->count;
+    s.rl->top = s.rl->base + s.rl->count;
+}
+
+void search_pass(id_state& s) {
+    pass_begin(s);
+    const u32 pv_move = take_pv_move(s);
+    s.pv_out->n = 0;
+    node_lines lines;
+    lines.take(s.pos);
+    i32 fh_half = 100;
+    const u64 pv_nodes = search_pv_move(s, pv_move, lines, &fh_half);
+    search_other_moves(s, pv_move, pv_nodes, pv_move ? 1 : 0, lines, &fh_half);
+    pass_end(s, lines);
 }
 
 // The window and depth after a pass.
@@ -467,6 +492,135 @@ bool search_is_done(id_state& s) {
     return false;
 }
 
+// The start of a search: the log, the root's tablebase probe, the ageing of
+// the ordering tables, the counters, the helpers and the clock.
+void search_begin(id_state& s) {
+    position_record* pos = s.pos;
+    Search_sheet = s.sheet;
+    log_printf("Game Time: %f\n", game_clock());
+    if (GUI_mode == MODE_CONSOLE) {
+        // One call, so that an answer the command loop prints meanwhile
+        // cannot land inside the line.
+        std::printf("iterative deepening --> start, thread=%d\n", pos->thread_id);
+        std::fflush(stdout);
+    }
+    log_printf("iterative deepening --> start, ");
+    log_printf("thread=%d\n", pos->thread_id);
+    root_tablebase_probe(pos);
+    age_ordering_tables(pos, s.sheet);
+    std::memset(pos->null_threat, 0, sizeof pos->null_threat);
+    Previous_position = pos->key;
+    Previous_aging_id = tr_srch_id.load();
+    tr_srch_id = (tr_srch_id.load() + 1) % 8;
+    s.follow = variation_calloc(pos->thread_id);
+    s.saved = variation_calloc(pos->thread_id);
+    global_counters_reset_all();
+    tbcache_reset_search_counts();
+    CPU_USAGE = std::clamp(Request.cpus.load(), 1, 16);
+    s.pv_out->n = 0;
+    testlog_clear(&glob_testlog);
+    // One core never splits (no helper can be reserved), so helpers would
+    // only cost their start and end.
+    const i32 helpers = CPU_USAGE > 1 ? 2 * CPU_USAGE : 0;
+    if (searchers_init(helpers) < helpers) log_string("WARNING: searchers not initialized properly\n");
+
+    set_time_limits(s.limits, s.sheet);
+    chessclock_reset();
+    TC_hitstart = chessclock();
+    log_printf("\n==> TC_hitstart & chessclock_reset()\n");
+    log_game_clock();
+}
+
+// The root-move list of one search, with its restriction lists.
+struct root_setup {
+    root_entry* buffer = new (std::nothrow) root_entry[ROOT_LIST_ENTRIES];
+    root_list* rl = new (std::nothrow) root_list{};
+    root_restriction* restriction = new (std::nothrow) root_restriction;
+    position_record* pos;
+    explicit root_setup(id_state& s) : pos(s.pos) {
+        if (!buffer || !rl || !restriction) fatal_move_alloc();
+        s.rl = rl;
+        rl->base = buffer;
+        rl->count = 0;
+        pos->rootlist = rl;
+        root_generate(pos, rl);
+        rl->moves_searched = 0;
+        rl->plies_completed = 0;
+        rl->current = 0;
+        rl->alpha = -SCORE_INF;
+        rl->best = -SCORE_INF;
+        rl->fail_low = 0;
+        set_restrictions(rl, pos, restriction);
+    }
+    void release() {
+        pos->rootlist = nullptr;
+        delete restriction;
+        delete rl;
+        delete[] buffer;
+        restriction = nullptr;
+        rl = nullptr;
+        buffer = nullptr;
+    }
+    ~root_setup() { release(); }
+};
+
+// The score and line the search answers with: after a stop, the last
+// completed pass unless the stopped one had a better move; never no move
+// while one may be played.
+i32 settle_result(id_state& s, i32 score) {
+    root_list* rl = s.rl;
+    variation* pv_out = s.pv_out;
+    if (s.stop) {
+        if (s.last_failing == 3 || rl->moves_searched == 0) {
+            variation_copy(pv_out, s.saved);
+            score = s.prev_score;
+            if (rl->moves_searched == 0) {
+                rl->fail_low = 0;
+                s.last_failing = 1;
+            }
+        } else {
+            score = s.best_score;
+        }
+    }
+    if (!real_first(pv_out)) {
+        variation_copy(pv_out, s.saved);
+        log_printf("~~ NO VARIATION, depth=%d, last_failing=%d, moves_searched=%d, time_expired=%d\n", s.depth,
+             s.last_failing, rl->moves_searched, s.stop);
+    }
+    // A clock so short that even the first iteration was cut off still gets a
+    // move: the best one found, else the first allowed root move.
+    if (!real_first(pv_out)) {
+        u32 m = s.best_move;
+        for (i32 i = rl->count - 1; !m && i >= 0; --i)
+            if (move_allowed(rl->base[i].move, rl)) m = rl->base[i].move;
+        if (m) {
+            pv_out->n = 0;
+            variation_append(pv_out, m);
+        }
+    }
+    return score;
+}
+
+// The statistics at the end of a search (log and console) and the kibitz line.
+void report_search(id_state& s, i32 score, double elapsed) {
+    global_counters_accumulate_blend_to_zero();
+    if (log_active() || GUI_mode == MODE_CONSOLE) {
+        auto counters = std::make_unique<global_counters>();
+        for (u32 k = 0; k < COUNTERS_PER_BLOCK; ++k)
+            counters->c[k].store(globc_accum[0].c[k].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        if (log_active()) {
+            log_game_clock();
+            foutput_search_stats(stdlog, s.sheet, s.depth, score, counters.get(), elapsed);
+            print_counters_info(stdlog);
+            dtbcache_printstats(stdlog);
+            profile_output_SMP(stdlog);
+        }
+        if (GUI_mode == MODE_CONSOLE) foutput_search_stats(stdout, s.sheet, s.depth, score, counters.get(), elapsed);
+    }
+    if (KIBITZ_ON && !Ponder_flag)
+        kibitz_thinkline(stdout, s.pos, s.depth, s.last_failing, score, s.pv_out, nodes_searched(), elapsed);
+}
+
 }  // namespace
 
 i32 adjust_delta(i32 delta) {
@@ -496,54 +650,8 @@ int move_allowed(u32 move, const root_list* list) {
 id_result iterative_deepening(position_record* pos, score_sheet* sheet, variation* pv_out, search_effort* out,
                               i32 negate_score, search_param limits) {
     id_state s{pos, sheet, pv_out, negate_score, limits, nullptr};
-    Search_sheet = sheet;
-    log_printf("Game Time: %f\n", game_clock());
-    if (GUI_mode == MODE_CONSOLE) {
-        // One call, so that an answer the command loop prints meanwhile
-        // cannot land inside the line.
-        std::printf("iterative deepening --> start, thread=%d\n", pos->thread_id);
-        std::fflush(stdout);
-    }
-    log_printf("iterative deepening --> start, ");
-    log_printf("thread=%d\n", pos->thread_id);
-    root_tablebase_probe(pos);
-    age_ordering_tables(pos, sheet);
-    std::memset(pos->null_threat, 0, sizeof pos->null_threat);
-    Previous_position = pos->key;
-    Previous_aging_id = tr_srch_id.load();
-    tr_srch_id = (tr_srch_id.load() + 1) % 8;
-
-    root_entry* buffer = new (std::nothrow) root_entry[ROOT_LIST_ENTRIES];
-    root_list* rl = new (std::nothrow) root_list{};
-    auto* restriction = new (std::nothrow) root_restriction;
-    if (!buffer || !rl || !restriction) fatal_move_alloc();
-    s.rl = rl;
-    s.follow = variation_calloc(pos->thread_id);
-    s.saved = variation_calloc(pos->thread_id);
-    global_counters_reset_all();
-    tbcache_reset_search_counts();
-    CPU_USAGE = std::clamp(Request.cpus.load(), 1, 16);
-    pv_out->n = 0;
-    testlog_clear(&glob_testlog);
-    if (searchers_init(2 * CPU_USAGE) < 2 * CPU_USAGE) log_string("WARNING: searchers not initialized properly\n");
-
-    set_time_limits(limits, sheet);
-    chessclock_reset();
-    TC_hitstart = chessclock();
-    log_printf("\n==> TC_hitstart & chessclock_reset()\n");
-    log_game_clock();
-
-    rl->base = buffer;
-    rl->count = 0;
-    pos->rootlist = rl;
-    root_generate(pos, rl);
-    rl->moves_searched = 0;
-    rl->plies_completed = 0;
-    rl->current = 0;
-    rl->alpha = -SCORE_INF;
-    rl->best = -SCORE_INF;
-    rl->fail_low = 0;
-    set_restrictions(rl, pos, restriction);
+    search_begin(s);
+    root_setup root(s);
     smp_profile_reset();
 
     i32 score = -SCORE_INF;
@@ -557,60 +665,13 @@ id_result iterative_deepening(position_record* pos, score_sheet* sheet, variatio
         if (pos->thread_id == 0) report_pass(s, elapsed);
         if (search_is_done(s)) break;
     }
-
-    if (s.stop) {
-        if (s.last_failing == 3 || rl->moves_searched == 0) {
-            variation_copy(pv_out, s.saved);
-            score = s.prev_score;
-            if (rl->moves_searched == 0) {
-                rl->fail_low = 0;
-                s.last_failing = 1;
-            }
-        } else {
-            score = s.best_score;
-        }
-    }
-    if (!real_first(pv_out)) {
-        variation_copy(pv_out, s.saved);
-        log_printf("~~ NO VARIATION, depth=%d, last_failing=%d, moves_searched=%d, time_expired=%d\n", s.depth,
-             s.last_failing, rl->moves_searched, s.stop);
-    }
-    // A clock so short that even the first iteration was cut off still gets a
-    // move: the best one found, else the first allowed root move.
-    if (!real_first(pv_out)) {
-        u32 m = s.best_move;
-        for (i32 i = rl->count - 1; !m && i >= 0; --i)
-            if (move_allowed(rl->base[i].move, rl)) m = rl->base[i].move;
-        if (m) {
-            pv_out->n = 0;
-            variation_append(pv_out, m);
-        }
-    }
-
-    global_counters_accumulate_blend_to_zero();
-    if (log_active() || GUI_mode == MODE_CONSOLE) {
-        auto counters = std::make_unique<global_counters>();
-        for (u32 k = 0; k < COUNTERS_PER_BLOCK; ++k)
-            counters->c[k].store(globc_accum[0].c[k].load(std::memory_order_relaxed), std::memory_order_relaxed);
-        if (log_active()) {
-            log_game_clock();
-            foutput_search_stats(stdlog, sheet, s.depth, score, counters.get(), elapsed);
-            print_counters_info(stdlog);
-            dtbcache_printstats(stdlog);
-            profile_output_SMP(stdlog);
-        }
-        if (GUI_mode == MODE_CONSOLE) foutput_search_stats(stdout, sheet, s.depth, score, counters.get(), elapsed);
-    }
-    if (KIBITZ_ON && !Ponder_flag)
-        kibitz_thinkline(stdout, pos, s.depth, s.last_failing, score, pv_out, nodes_searched(), elapsed);
+    score = settle_result(s, score);
+    report_search(s, score, elapsed);
 
     update_threat_bb(pos);
     variation_free(pos->thread_id, s.saved);
     variation_free(pos->thread_id, s.follow);
-    pos->rootlist = nullptr;
-    delete restriction;
-    delete rl;
-    delete[] buffer;
+    root.release();
     Hard_deadline_armed = 0;
     TIMER_ALLOW_CHECK = 0;
     searchers_done();

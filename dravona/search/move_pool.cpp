@@ -103,7 +103,7 @@ i64 pool_init(move_pool* pool, position_record* pos, i32 mode, i32 plies, i32 pl
     pool->magic = POOL_MAGIC;
     pool->ply = ply;
     if (tried_entry* t = tried_of(pos, ply)) *t = {0, 0};
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     pool->phase = 0;
     pool_choose_mode(pool, pos, mode, plies);
     return pool->loader[0](pool, pos);

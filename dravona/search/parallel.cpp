@@ -1,6 +1,7 @@
 #include "search/parallel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "board/makemove.h"
@@ -33,10 +34,44 @@ std::atomic<bool> running{false};
 
 // Profile, on the search clock; only the engine's searching thread (id 0)
 // keeps it, helpers that split again do not.
-double Time_ori = 0, T_last = 0, T_ext = 0, T_int = 0, Elapsed = 0;
+// "stats" reads them from the command loop, so they are atomic.
+std::atomic<double> Time_ori{0}, T_last{0}, T_ext{0}, T_int{0}, Elapsed{0};
+std::atomic<bool> Profile_started{false};
+
+// The figures of smp_figures, counted by every thread without a lock.
+struct figure_counters {
+    std::atomic<u64> splits{0}, no_slot{0}, moves_listed{0}, moves_searched{0}, fail_highs{0}, joins{0},
+        empty_joins{0}, passed_on{0};
+    // Nanoseconds.
+    std::atomic<u64> helper_busy{0}, owner_wait{0}, listing{0}, idle_wait{0}, queue_wait{0}, reserve_wait{0},
+        killer_wait{0}, handover{0};
+};
+figure_counters Figures;
+
+u64 now_ns() {
+    return static_cast<u64>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+void count(std::atomic<u64>& c, u64 v = 1) { c.fetch_add(v, std::memory_order_relaxed); }
+
+// Adds the time from its construction to its end to a figure.
+struct timed {
+    std::atomic<u64>& into;
+    u64 t0 = now_ns();
+    explicit timed(std::atomic<u64>& c) : into(c) {}
+    ~timed() { count(into, now_ns() - t0); }
+};
+
+void lock_timed(mythread_spinx_t* m, std::atomic<u64>& wait) {
+    const u64 t0 = now_ns();
+    mythread_spinx_lock(m);
+    count(wait, now_ns() - t0);
+}
 
 struct queue_guard {
-    queue_guard() { mythread_spinx_lock(&Queue); }
+    queue_guard() { lock_timed(&Queue, Figures.queue_wait); }
     ~queue_guard() { mythread_spinx_unlock(&Queue); }
 };
 
@@ -51,7 +86,7 @@ void copy_killers(killer_block& dst, const killer_block& src) {
 }
 
 void killers_under_lock(i32 to, i32 from) {
-    mythread_spinx_lock(&Klock);
+    lock_timed(&Klock, Figures.killer_wait);
     copy_killers(kt[to], kt[from]);
     mythread_spinx_unlock(&Klock);
 }
@@ -91,9 +126,14 @@ void work_in_slot(position_record* own, i32 si) {
     u32 flags;
     i32 plies, pvd;
     split_entry e;
+    count(Figures.joins);
     {
+        timed t(Figures.handover);
         queue_guard g;
-        if (s.next >= s.count || s.finished) return;
+        if (s.next >= s.count || s.finished) {
+            count(Figures.empty_joins);
+            return;
+        }
         alpha = s.alpha;
         flags = s.flags | SFLAG_IN_SPLIT;
         plies = s.plies;
@@ -112,6 +152,8 @@ void work_in_slot(position_record* own, i32 si) {
             queue_guard g;
             s.searched += 1;
         }
+        count(Figures.moves_searched);
+        timed busy(Figures.helper_busy);
         i32 stop = 0, draw = 0;
         i32 v = -absearch(own, e.d - 64, plies + 1, -alpha - 1, -alpha, nullptr, nullptr, &stop, &draw, flags, pvd + 1,
                           e.reduction);
@@ -131,6 +173,7 @@ void work_in_slot(position_record* own, i32 si) {
             s.best_killer = e.killer_ok;
         }
         if (s.best_score > alpha) {
+            if (!s.finished) count(Figures.fail_highs);
             finish_slot_nolock(s);
             return;
         }
@@ -143,7 +186,10 @@ void searcher_start(i32 id) {
     position_record* own = new position_record;
     position_init(own, id);
     for (;;) {
-        mysem_wait(&Greenlight);
+        {
+            timed idle(Figures.idle_wait);
+            mysem_wait(&Greenlight);
+        }
         if (Broadcast_killsearchers) break;
         i32 si = -1;
         {
@@ -154,7 +200,10 @@ void searcher_start(i32 id) {
         }
         if (si < 0) continue;
         const i32 owner = SmpQ[si].pos.thread_id;
-        killers_under_lock(id, owner);
+        {
+            timed t(Figures.handover);
+            killers_under_lock(id, owner);
+        }
         work_in_slot(own, si);
         killers_under_lock(owner, id);
         mysem_post(&Workerdone[si]);
@@ -173,7 +222,7 @@ void* searcher_wrapper(void*) {
 }
 
 void release_reservation(bool helper) {
-    mythread_spinx_lock(&Reserve_lock);
+    lock_timed(&Reserve_lock, Figures.reserve_wait);
     if (helper) Reserved_searchers_activ = std::max(0, Reserved_searchers_activ - 1);
     Reserved_searchers_total = std::max(0, Reserved_searchers_total - 1);
     mythread_spinx_unlock(&Reserve_lock);
@@ -189,6 +238,7 @@ void pass_on_helper(i32 plies) {
             if (o.in_use && o.open && !o.finished && o.next < o.count && o.plies > plies) {
                 o.reserved += 1;
                 o.rejoins += 1;
+                count(Figures.passed_on);
                 mysem_post(&Greenlight);
                 return;
             }
@@ -198,6 +248,7 @@ void pass_on_helper(i32 plies) {
 }
 
 void wait_for_helpers(i32 si, i32 wake) {
+    timed t(Figures.owner_wait);
     split_slot& s = SmpQ[si];
     i32 rounds = wake - 1;
     while (rounds > 0) {
@@ -237,10 +288,11 @@ i32 searchers_init(i32 n) {
     Broadcast_killsearchers = 0;
     Grabbed_tid = 0;
     Reserved_searchers_activ = Reserved_searchers_total = 0;
-    // Each slot position gets a move stack of its own for this search.
+    // Each slot position gets a move stack of its own for this search;
+    // without helpers no split is made and the slots stay empty.
     for (split_slot& s : SmpQ) {
         if (s.pos.move_stack) position_done(&s.pos);   // left by a search that was not ended
-        position_init(&s.pos, 0);
+        if (n > 0) position_init(&s.pos, 0);
         slot_reset(s);
     }
     SmpQ[0].in_use = 1;
@@ -300,7 +352,7 @@ void searchers_done() {
 
 i32 smp_reserve_xtra_special(i32 depth, i32 pv_distance) {
     if (!running || depth <= SMP_DEPTH_MIN || pv_distance < 1) return 0;
-    mythread_spinx_lock(&Reserve_lock);
+    lock_timed(&Reserve_lock, Figures.reserve_wait);
     const i32 threads = Grabbed_tid.load() - 1;
     const i32 f = threads > Reserved_searchers_total ? threads - Reserved_searchers_total : 0;
     const i32 cores = CPU_USAGE.load() - 1;
@@ -353,13 +405,16 @@ i32 parallel_search(position_record* pos, move_pool* pool, i32 alpha, draft d, i
         }
     }
     if (si < 0) {
-        // No free slot (the reservation rule prevents it): give the helpers back.
+        // No free slot (the reservation rule should prevent it): give the
+        // helpers back and leave the pool to the node, which goes on alone.
         for (i32 i = 1; i < wake; ++i) release_reservation(true);
         release_reservation(false);
-        *best_score = -32161;
-        return 0;
+        count(Figures.no_slot);
+        return SPLIT_NO_SLOT;
     }
+    count(Figures.splits);
     split_slot& s = SmpQ[si];
+    const u64 listing_from = now_ns();
     const bool in_check = current_undo(*pos).in_check != 0;
     i32 reduced = 0;
     u32 m = 0;
@@ -378,7 +433,9 @@ i32 parallel_search(position_record* pos, move_pool* pool, i32 alpha, draft d, i
     {
         queue_guard g;
         s.open = 1;
+        count(Figures.moves_listed, static_cast<u64>(s.count));
     }
+    count(Figures.listing, now_ns() - listing_from);
     for (i32 i = 0; i < wake; ++i) mysem_post(&Greenlight);
     wait_for_helpers(si, wake);
     i32 result = 0;
@@ -416,18 +473,42 @@ i32 parallel_search(position_record* pos, move_pool* pool, i32 alpha, draft d, i
     return result;
 }
 
+smp_figures smp_figures_get() {
+    auto n = [](const std::atomic<u64>& c) { return c.load(std::memory_order_relaxed); };
+    auto sec = [](const std::atomic<u64>& c) { return static_cast<double>(c.load(std::memory_order_relaxed)) / 1e9; };
+    const figure_counters& f = Figures;
+    return {n(f.splits),       n(f.no_slot),      n(f.moves_listed),    n(f.moves_searched), n(f.fail_highs),
+            n(f.joins),        n(f.empty_joins),  n(f.passed_on),       sec(f.helper_busy),  sec(f.owner_wait),
+            sec(f.listing),    sec(f.idle_wait),  sec(f.queue_wait),    sec(f.reserve_wait), sec(f.killer_wait),
+            sec(f.handover)};
+}
+
+void smp_figures_clear() {
+    for (std::atomic<u64>* c : {&Figures.splits, &Figures.no_slot, &Figures.moves_listed, &Figures.moves_searched,
+                                &Figures.fail_highs, &Figures.joins, &Figures.empty_joins, &Figures.passed_on,
+                                &Figures.helper_busy, &Figures.owner_wait, &Figures.listing, &Figures.idle_wait,
+                                &Figures.queue_wait, &Figures.reserve_wait, &Figures.killer_wait, &Figures.handover})
+        c->store(0, std::memory_order_relaxed);
+}
+
 void smp_profile_reset() {
-    T_ext = T_int = 0;
-    Time_ori = T_last = chessclock();
+    Profile_started = true;
+    T_ext = 0;
+    T_int = 0;
+    const double now = chessclock();
+    Time_ori = now;
+    T_last = now;
 }
 
 void profile_output_SMP(std::FILE* out) {
-    Elapsed = chessclock() - Time_ori;
+    // Before the first search there is no start to count from.
+    Elapsed = Profile_started ? chessclock() - Time_ori : 0;
+    const double ext = T_ext, in = T_int;
     std::fprintf(out, "PROFILE of SMP potential splitting\n");
-    std::fprintf(out, "  Total    time         : %6.2f s\n", Elapsed);
-    std::fprintf(out, "  External time (1 core): %6.2f s\n", T_ext);
-    std::fprintf(out, "  Internal time (multi) : %6.2f s\n", T_int);
-    if (T_ext + T_int > 0) std::fprintf(out, "  Ratio Internal/Total: %.2f \n", T_int * 100 / (T_ext + T_int));
+    std::fprintf(out, "  Total    time         : %6.2f s\n", Elapsed.load());
+    std::fprintf(out, "  External time (1 core): %6.2f s\n", ext);
+    std::fprintf(out, "  Internal time (multi) : %6.2f s\n", in);
+    if (ext + in > 0) std::fprintf(out, "  Ratio Internal/Total: %.2f \n", in * 100 / (ext + in));
 }
 
 }  // namespace dravona

@@ -60,7 +60,10 @@ void searchers_done();
 // Helpers reserved for a split at this depth in plies (0: no split).
 i32 smp_reserve_xtra_special(i32 depth, i32 pv_distance);
 // Searches the pool's remaining moves with `wake` threads; 1 when a move beat
-// alpha (its score, move and killer-able flag are given back).
+// alpha (its score, move and killer-able flag are given back). SPLIT_NO_SLOT
+// when no split slot was free: nothing was drawn from the pool and nothing
+// given back, and the caller searches the moves itself.
+constexpr i32 SPLIT_NO_SLOT = -1;
 i32 parallel_search(position_record* pos, move_pool* pool, i32 alpha, draft d, i32 plies, u32 flags,
                     i32 pv_distance, i32 skip_flag, u32 skip_move, i32 wake, i32* searched, i32* stop, u32* best_move,
                     i32* best_score, i32* draw, u32* killer_ok);
@@ -69,6 +72,30 @@ i32 Sflag_isboss(u32 flags);
 // Whether the split this position works in has finished.
 bool split_finished(const position_record* pos);
 void profile_output_SMP(std::FILE* out);
+
+// What the parallel search did since the figures were last cleared, summed
+// over all searches: where helpers spent their time and how the splits went.
+// Times are in seconds of the wall clock, summed over the threads concerned.
+struct smp_figures {
+    u64 splits;           // splits made
+    u64 no_slot;          // splits given up for want of a free slot
+    u64 moves_listed;     // moves put into split lists
+    u64 moves_searched;   // moves helpers took and searched
+    u64 fail_highs;       // splits ended by a move above alpha
+    u64 joins;            // helper arrivals at a slot
+    u64 empty_joins;      // arrivals that found the slot finished or used up
+    u64 passed_on;        // helpers sent on to a deeper split
+    double helper_busy;   // helpers searching moves of a slot
+    double owner_wait;    // threads that split, waiting for their helpers
+    double listing;       // threads that split, listing their moves
+    double idle_wait;     // helpers waiting to be woken
+    double queue_wait;    // waiting for the slot lock
+    double reserve_wait;  // waiting for the reservation lock
+    double killer_wait;   // waiting for the killer-copy lock
+    double handover;      // helpers copying the position and killers on arrival
+};
+smp_figures smp_figures_get();
+void smp_figures_clear();
 void smp_profile_reset();
 
 }  // namespace dravona

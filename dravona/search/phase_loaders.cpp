@@ -68,7 +68,7 @@ void take_deferred(const move_pool* pool, work_list& w, bool history_keyed) {
 u32 own_colour(const position_record* pos) { return side_colour(side_to_move(*pos)); }
 
 i64 load_captures(move_pool* pool, position_record* pos, bool see_test) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     u32 moves[GEN_MOVES_MAX];
     u32* end = generate_captures(moves, pos, own_colour(pos));
     work_list w;
@@ -105,7 +105,7 @@ bool in_class(u32 move, victim_class vc) {
 }
 
 i64 load_quies_class(move_pool* pool, position_record* pos, victim_class vc) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     u32 moves[GEN_MOVES_MAX];
     u32* end = generate_captures(moves, pos, own_colour(pos));
     work_list w;
@@ -117,7 +117,7 @@ i64 load_quies_class(move_pool* pool, position_record* pos, victim_class vc) {
 // Direct checks by pieces, leaving out the squares the first phase already
 // captured on.
 i64 load_checks(move_pool* pool, position_record* pos, u64 left_out) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     u32 moves[GEN_MOVES_MAX];
     u32* end = generate_checks_targeted(moves, pos, left_out);
     work_list w;
@@ -135,7 +135,7 @@ u64 enemy(const position_record* pos, std::initializer_list<u32> kinds) {
 
 template <typename KeyFn>
 i64 load_generated(move_pool* pool, position_record* pos, u32* (*gen)(u32*, position_record*, u32), KeyFn key) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     u32 moves[GEN_MOVES_MAX];
     u32* end = gen(moves, pos, own_colour(pos));
     work_list w;
@@ -170,7 +170,7 @@ i64 reload_killers(move_pool* pool, position_record* pos) {
 }
 
 i64 reload_phase3_regular(move_pool* pool, position_record* pos) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     u32 moves[GEN_MOVES_MAX];
     u32* end = generate_non_captures(moves, pos, own_colour(pos));
     const i32 ti = pool->ply + 1;
@@ -219,7 +219,7 @@ i64 load_phaseKRK(move_pool* pool, position_record* pos) {
 }
 
 i64 load_phaseKBNK(move_pool* pool, position_record* pos) {
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     u32 moves[GEN_MOVES_MAX];
     u32* end = generate_all(moves, pos, own_colour(pos));
     u32 legal[GEN_MOVES_MAX];
@@ -236,7 +236,7 @@ i64 load_phaseKBNK(move_pool* pool, position_record* pos) {
         lazy_unmakemove(pos, legal[i]);
         if (KBNK_nicemove(pos, legal[i])) w.add(legal[i], static_cast<u32>(32100 - e));
     }
-    update_threat_bb(pos);
+    movegen_threat_bb(pos);
     return place(pool, pos, w, w.n);
 }
 

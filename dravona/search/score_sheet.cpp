@@ -1,5 +1,6 @@
 #include "search/score_sheet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -108,6 +109,7 @@ void sheet_clear_keeplags(score_sheet* s, const char* fen) {
     while (blank && *blank == ' ') ++blank;
     s->start_offset = (blank && *blank == 'w') ? 0 : 1;
     s->plies = 0;
+    s->unrecorded = 0;
     s->end_of_book = 0;
     std::memset(s->move, 0, sizeof s->move);
     s->repeated_count = s->repeated_next = 0;
@@ -149,6 +151,10 @@ int sheet_addmove(score_sheet* s, u64 key, u32 move, i32 score, i32 depth, u32 l
         s->saved[i] = *saved;
         s->plies = i + 1;
         if (book) s->end_of_book = s->plies;
+    } else {
+        // The game goes on past the record: keep what repetitions need.
+        s->tail_key[s->unrecorded % SHEET_TAIL] = key;
+        s->unrecorded += 1;
     }
     Leavelock();
     return fits;
@@ -156,7 +162,8 @@ int sheet_addmove(score_sheet* s, u64 key, u32 move, i32 score, i32 depth, u32 l
 
 int sheet_retract(score_sheet* s, undo_entry* saved, u64* key, u32* move) {
     Enterlock();
-    if (s->plies <= 0) {
+    // Plies past the record's end kept no state to take them back with.
+    if (s->plies <= 0 || s->unrecorded > 0) {
         Leavelock();
         *move = 0;
         return 0;
@@ -182,7 +189,7 @@ void sheet_recalc_endbook(score_sheet* s) {
 
 i32 sheet_pliesplayed(const score_sheet* s) {
     Enterlock();
-    const i32 n = s->plies + s->start_offset;
+    const i32 n = s->plies + s->unrecorded + s->start_offset;
     Leavelock();
     return n;
 }
@@ -207,6 +214,8 @@ u32 sheet_getprevfail(const score_sheet* s, i32 n) {
 int sheet_happenedbefore(const score_sheet* s, u64 key) {
     for (i32 i = 0; i < s->plies; ++i)
         if (s->key[i] == key) return 1;
+    for (i32 i = 0; i < std::min(s->unrecorded, SHEET_TAIL); ++i)
+        if (s->tail_key[i] == key) return 1;
     return 0;
 }
 
@@ -336,7 +345,6 @@ void match_report(const score_sheet* s, const char* opponent, i32 side, const ch
 }
 
 int playthemove(position_record* pos, score_sheet* s, u32 move, id_result result, u32 book) {
-    if (s->plies >= SHEET_PLIES) return 0;
     learn_step(pos, s, move, result);
     game_move(pos, s, move, result.score, result.plies_completed, static_cast<u32>(result.last_failing), book);
     if (sheet_happenedbefore(s, pos->key)) {
@@ -352,7 +360,6 @@ int playthemove(position_record* pos, score_sheet* s, u32 move, id_result result
 }
 
 int play_pgnmove(position_record* pos, score_sheet* s, u32 move, i32 score, i32 depth, u32 last_failing) {
-    if (s->plies >= SHEET_PLIES) return 0;
     game_move(pos, s, move, score, depth, last_failing, 0);
     if (sheet_happenedbefore(s, pos->key)) sheet_add_rep(s, pos->key);
     return 1;

@@ -11,6 +11,9 @@ namespace dravona {
 constexpr i32 SHEET_PLIES = 1000;
 constexpr i32 SHEET_LAGS = 1000;
 constexpr i32 SHEET_REPS = 100;
+// Keys of the plies played past the record's end: a position can only repeat
+// within the fifty-move span, so the latest 128 are enough.
+constexpr i32 SHEET_TAIL = 128;
 constexpr std::size_t SHEET_TEXT = 80;
 
 struct score_sheet {
@@ -33,6 +36,8 @@ struct score_sheet {
     char result_msg[SHEET_TEXT];
     char start_fen[SHEET_TEXT];
     u32 low_nps;
+    i32 unrecorded;            // plies played past the record's end
+    u64 tail_key[SHEET_TAIL];  // their keys before the move, a ring
 };
 
 // The result of one search as the record keeps it.

@@ -31,9 +31,10 @@ constexpr i32 KIND_EXACT = PEA_EXACT, KIND_LOWER = PEA_LOWER, KIND_UPPER = PEA_U
 
 // Counter numbers the tables below read.
 enum : u32 {
-    K_QNODES = 2, K_TT_PROBES = 7, K_TT_HITS = 8, K_TT_CUTS = 9, K_ATTACK_REBUILDS = 11,
+    K_QNODES = 2, K_QCUTS = 3, K_QCUT_MOVES = 4, K_CUTS = 5, K_CUT_MOVES = 6, K_TT_PROBES = 7, K_TT_HITS = 8, K_TT_CUTS = 9, K_ATTACK_REBUILDS = 11,
     K_BB_CACHED = 12, K_BB_REBUILT = 13, K_INCHECK_CHEAP = 15, K_INCHECK_EXP = 16,
-    K_CHECK_CHEAP = 17, K_CHECK_EXP = 18, K_SEE_HIT = 24, K_SEE_MISS = 25, K_PAWN_HIT = 26,
+    K_CHECK_CHEAP = 17, K_CHECK_EXP = 18, K_GEN_CACHED = CNT_GEN_ATTACKS_CACHED,
+    K_GEN_BUILT = CNT_GEN_ATTACKS_BUILT, K_SEE_HIT = 24, K_SEE_MISS = 25, K_PAWN_HIT = 26,
     K_PAWN_MISS = 27, K_MAKE_FAST = 28, K_MAKE_FULL = 29, K_MAT_MISS = 30, K_MAT_PROBES = 31,
     K_EV_MISS = 32, K_EV_PROBES = 33
 };
@@ -324,6 +325,31 @@ void foutput_search_stats(std::FILE* f, score_sheet* sheet, i32 ply, i32 score,
     std::fflush(f);
 }
 
+void counters_total(global_counters* all) {
+    for (u32 t = 0; t < THREAD_SLOTS; ++t) {
+        global_counters_accumulate(all, &globc_accum[t]);
+        global_counters_accumulate(all, &globc[t]);
+    }
+}
+
+void foutput_node_stats(std::FILE* f, const global_counters* counters) {
+    const char* dashes = "-------------------------------------------------------------------";
+    char a[24], b[24], c[24];
+    auto row = [&](const char* label, u64 nodes, u64 cuts, u64 attempts) {
+        const u64 missed = attempts > cuts ? attempts - cuts : 0;
+        const double exp = static_cast<double>(attempts) / static_cast<double>(cuts ? cuts : 1);
+        std::fprintf(f, "%-6s%14s%14s%14s%12.2f\n", label, llu2str(nodes, a), llu2str(cuts, b), llu2str(missed, c), exp);
+    };
+    const u64 all = counter(counters, CNT_NODES), q = counter(counters, K_QNODES);
+    const u64 cuts = counter(counters, K_CUTS), tries = counter(counters, K_CUT_MOVES);
+    const u64 qcuts = counter(counters, K_QCUTS), qtries = counter(counters, K_QCUT_MOVES);
+    std::fprintf(f, "%s\n%-6s%14s%14s%14s%12s\n%s\n", dashes, "", "nodes", "cutoffs", "missed", "tree_exp", dashes);
+    row("path", all > q ? all - q : 0, cuts, tries);
+    row("quies", q, qcuts, qtries);
+    row("all", all, cuts + qcuts, tries + qtries);
+    std::fprintf(f, "%s\n", dashes);
+}
+
 void print_counters_info(std::FILE* f) {
     for (u32 t = 0; t < THREAD_SLOTS; ++t) global_counters_accumulate(&globc_accum[t], &globc[t]);
     global_counters_accumulate_blend_to_zero();
@@ -334,6 +360,8 @@ void print_counters_info(std::FILE* f) {
     const u64 calls = counter(&all, K_ATTACK_REBUILDS);
     std::fprintf(f, "\nSide-to-wait attack calls: %s calls/node: %.3f%%\n", llu2str(calls, a),
                  100.0 * static_cast<double>(calls) / static_cast<double>(nodes ? nodes : 1));
+    // The evaluation never stops early on its window: every evaluation is a
+    // normal one.
     std::fprintf(f, "Lazy evals = low:%s  cutoff:%s  normal:%s\n", llu2str(0, a), llu2str(0, b),
                  llu2str(counter(&all, CNT_EVALS), c));
     const char* dashes = "-------------------------------------------------------------------";
@@ -353,7 +381,7 @@ void print_counters_info(std::FILE* f) {
     pair("BB cached in eval", K_BB_CACHED, K_BB_REBUILT);
     pair("Checks Cheap/Exp", K_CHECK_CHEAP, K_CHECK_EXP);
     pair("InChecks Cheap/Exp", K_INCHECK_CHEAP, K_INCHECK_EXP);
-    row("Attacks generation", 0, 0, 0);
+    pair("Attacks generation", K_GEN_CACHED, K_GEN_BUILT);
     pair("Attacks SEE", K_SEE_HIT, K_SEE_MISS);
     pair("Pawn hash", K_PAWN_HIT, K_PAWN_MISS);
     probes("Material hash", K_MAT_MISS, K_MAT_PROBES);

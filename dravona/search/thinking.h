@@ -27,6 +27,11 @@ void foutput_thinkline(std::FILE* f, i32 partial, i32 depth, i32 kind, i32 score
 void foutput_search_stats(std::FILE* f, score_sheet* sheet, i32 ply, i32 score,
                           const global_counters* counters, double seconds);
 void print_counters_info(std::FILE* f);
+// The node table: nodes, cutoffs, missed cut attempts and tree expansion of
+// the main and the quiescence search.
+void foutput_node_stats(std::FILE* f, const global_counters* counters);
+// The live and accumulated counters of every thread, summed.
+void counters_total(global_counters* all);
 void kibitz_thinkline(std::FILE* f, position_record* pos, i32 depth, i32 kind, i32 score,
                       const variation* line, u64 nodes, double seconds);
 std::size_t soutput_pgn_variation(const position_record* pos, const variation* line,

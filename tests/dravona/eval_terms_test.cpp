@@ -167,6 +167,12 @@ TEST_F(EvalTerms, BareKingAndSmallEndings) {
     Pos qr("4k3/8/8/8/8/8/8/r2QK3 w - - 0 1");
     ASSERT_EQ(eval4pc(qr.get(), &s), 1);
     EXPECT_EQ(s, kqkr_eval(qr.get(), 0));
+    // The rook side's king from e8 to the a8 corner, the material alike: the
+    // centre term goes from 15 to 0 (-32 each), the king distance from 7 to
+    // 11 (16 each) and the queen distance from 8 to 10 (4 each):
+    // -480 + 64 + 8.
+    Pos corner("k7/8/8/8/8/8/8/r2QK3 w - - 0 1");
+    EXPECT_EQ(kqkr_eval(qr.get(), 0) - kqkr_eval(corner.get(), 0), -408);
 }
 
 TEST_F(EvalTerms, QueenAgainstPawn) {
@@ -194,7 +200,7 @@ TEST_F(EvalTerms, PredicatesAndPouncing) {
     EXPECT_TRUE(consider_kendgame(Pos("4k3/8/8/8/8/8/8/RN1QK3 w - - 0 1").get(), 1));
     EXPECT_TRUE(consider_kendgame(Pos("4k3/8/8/8/8/8/8/R2QK3 w - - 0 1").get(), 0));
     EXPECT_FALSE(consider_kendgame(Pos("4k3/8/8/8/8/8/8/RR1QK3 w - - 0 1").get(), 0));
-    EXPECT_FALSE(consider_kendgame(Pos("4k3/8/8/8/8/8/8/RNBBK3 w - - 0 1").get(), 0) ? false : true);
+    EXPECT_TRUE(consider_kendgame(Pos("4k3/8/8/8/8/8/8/RNBBK3 w - - 0 1").get(), 0));   // four pieces, no queen
     EXPECT_EQ(is_dead_draw(Pos("4k3/8/8/8/8/8/8/2B1K3 w - - 0 1").get()), 1);
     EXPECT_EQ(is_dead_draw(Pos("4k3/8/8/8/8/8/8/1NB1K3 w - - 0 1").get()), 0);
     EXPECT_EQ(is_pawn_endgame(Pos("4k3/pp6/8/8/8/8/8/4K3 w - - 0 1").get()), 1);

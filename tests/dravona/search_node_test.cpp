@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "board/makemove.h"
+#include "search/move_pool.h"
 #include "board/movegen.h"
 #include "eval/evaluation.h"
 #include "eval/material.h"
 #include "search/absearch.h"
+#include "search/history.h"
 #include "search/iterate.h"
 #include "search/node_common.h"
 #include "search/quiescence.h"
 #include "search/time_control.h"
+#include "search/transposition.h"
 #include "search_setup.h"
 #include "tablebases/tb_settings.h"
 #include "test_util.h"
@@ -157,6 +161,110 @@ struct Search : ::testing::Test {
     }
 };
 
+// Extensions at a node, from the moves that led to it. Each case plays its
+// moves from the FEN and asks for the extension at plies 5.
+TEST_F(Search, ExtensionsFromTheMovesThatLedHere) {
+    constexpr u32 B = BLACK_BIT;
+    struct Case {
+        const char* what;
+        const char* fen;
+        std::vector<u32> moves;
+        i32 alpha;
+        draft d;
+        u32 flags;
+        draft reduction;
+        draft ext;
+        u32 flags_after;
+    };
+    const u32 qd1h5 = make_move(D1, H5, MV_NORMAL, W, QUEEN), ke8d8 = make_move(E8, D8, MV_NORMAL, B, KING),
+              qh5d1 = make_move(H5, D1, MV_NORMAL, W, QUEEN);
+    const u32 ra1a8 = make_move(A1, A8, MV_NORMAL, W, ROOK);
+    const u32 nxd5 = make_move(E3, D5, MV_NORMAL, W, KNIGHT, 0, KNIGHT),
+              nxd5_back = make_move(F6, D5, MV_NORMAL, B, KNIGHT, 0, KNIGHT);
+    const u32 e2e4 = make_move(E2, E4, MV_NORMAL, W, PAWN), e7e5 = make_move(E7, E5, MV_NORMAL, B, PAWN);
+    const char* queen_fen = "4k3/pp6/8/8/8/8/PP6/3QK3 w - - 0 1";
+    const char* rook_fen = "7k/6p1/8/8/8/8/6PP/R5K1 w - - 0 1";
+    const char* knights_fen = "4k3/8/5n2/3n4/8/4N3/8/4K3 w - - 0 1";
+    const Case cases[] = {
+        // The queen checks, the king steps aside, the queen goes back with
+        // check: two plies, although Black is far too low for the check rule.
+        {"check repeated", queen_fen, {qd1h5, ke8d8, qh5d1}, 100, 512, 0, 0, 128, 2u << NF_EXT_SHIFT},
+        {"check repeated, alpha 0", queen_fen, {qd1h5, ke8d8, qh5d1}, 0, 512, 0, 0, 0, 0},
+        {"check repeated, parent one ply", queen_fen, {qd1h5, ke8d8, qh5d1}, 100, 512, 1u << NF_EXT_SHIFT, 0, 64,
+         1u << NF_EXT_SHIFT},
+        {"check repeated, parent two plies", queen_fen, {qd1h5, ke8d8, qh5d1}, 100, 512, 2u << NF_EXT_SHIFT, 0, 0, 0},
+        // A check with one reply: two plies and the single-reply count goes
+        // up; a count wrapping to 0 gives one ply.
+        {"single reply", rook_fen, {ra1a8}, -5000, 512, 0, 0, 128, 1u | (2u << NF_EXT_SHIFT)},
+        {"single reply, count wraps", rook_fen, {ra1a8}, -5000, 512, 3u, 0, 64, 1u << NF_EXT_SHIFT},
+        {"check, window far above", rook_fen, {ra1a8}, 5000, 512, 0, 0, 0, 0},
+        // A knight taken back by a knight on the same square: one ply below
+        // three plies of draft only.
+        {"recapture", knights_fen, {nxd5, nxd5_back}, -5000, 128, 0, 0, 64, 1u << NF_EXT_SHIFT},
+        {"recapture, deep", knights_fen, {nxd5, nxd5_back}, -5000, 192, 0, 0, 0, 0},
+        {"recapture drops the reduction", knights_fen, {nxd5, nxd5_back}, -5000, 128, 0, 64, 64, 1u << NF_EXT_SHIFT},
+        // A quiet move keeps the reduction, which comes off the extension.
+        {"quiet, reduced", test::START_FEN, {e2e4, e7e5}, 0, 512, 0, 64, -64, 0},
+    };
+    for (const Case& c : cases) {
+        set(c.fen);
+        for (u32 m : c.moves) makemove_full(&r.pos, m);
+        const node_extension x =
+            extension_rules(&r.pos, c.alpha, 5, c.d, c.flags, c.reduction, current_undo(r.pos).in_check != 0);
+        EXPECT_EQ(x.ext, c.ext) << c.what;
+        EXPECT_EQ(x.flags, c.flags_after) << c.what;
+        for (auto m = c.moves.rbegin(); m != c.moves.rend(); ++m) unmakemove(&r.pos, *m);
+    }
+}
+
+// A null move refuted by a pawn taking a knight: the node keeps the refutation
+// where its own move pool looks for it, and the knight's escapes are then
+// weighed four times.
+TEST_F(Search, RefutedNullMoveOrdersTheEscapesAtItsNode) {
+    constexpr u32 B = BLACK_BIT;
+    set("r5k1/5ppp/8/3p4/4N3/8/5PPP/3R2K1 w - - 0 1");
+    const i32 ev = evaluation(&r.pos, -32161, 32161);
+    variation* line = variation_calloc(0);
+    i32 stop = 0, draw = 0;
+    TIMER_ALLOW_CHECK = 0;
+    // Draft 6 plies: the null search gets 1 ply and needs ev >= beta - 250.
+    absearch(&r.pos, 384, 2, ev - 1, ev, line, nullptr, &stop, &draw, 0, 1, 0);
+    variation_free(0, line);
+    EXPECT_EQ(r.pos.null_threat[3], make_move(D5, E4, MV_NORMAL, B, PAWN, 0, KNIGHT));
+
+    const u32 escape = make_move(E4, C3, MV_NORMAL, W, KNIGHT), rook = make_move(D1, D3, MV_NORMAL, W, ROOK);
+    histheur_table_clear();
+    killer_table_clear_all();
+    histheur_table_addmove(rook, 3);     // 9
+    histheur_table_addmove(escape, 2);   // 4, times four = 16
+    move_pool pool;
+    pool_init(&pool, &r.pos, PICK_REGULAR, 6, 2);
+    std::vector<u32> order;
+    u32 m = 0;
+    while (pool_pick(&m, &pool, &r.pos, 2))
+        if (m == escape || m == rook) order.push_back(m);
+    pool_done(&pool, &r.pos);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], escape);
+}
+
+// A deep exact entry cuts a node from plies 3 on; the root's children
+// (plies 2) search on, though they start from the entry's move.
+TEST_F(Search, TableCutOnlyBelowTheRootsChildren) {
+    set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    const u32 move = make_move(A3, A4, MV_NORMAL, W, PAWN);
+    auto node_at = [&](i32 plies) {
+        test::search_tables_fresh();
+        transref_store(&r.pos, 1234, 20 * 64, PEA_EXACT, move);
+        i32 stop = 0, draw = 0;
+        TIMER_ALLOW_CHECK = 0;
+        return absearch(&r.pos, 3 * 64, plies, -32161, 32161, nullptr, nullptr, &stop, &draw, 0, 1, 0);
+    };
+    EXPECT_EQ(node_at(3), 1234);
+    EXPECT_EQ(node_at(4), 1234);
+    EXPECT_LT(node_at(2), 1000);   // the position is about level
+}
+
 TEST_F(Search, MatesInOneToThree) {
     struct Case { const char* fen; i32 plies; } cases[] = {
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1},
@@ -230,9 +338,8 @@ TEST_F(Search, DrawsByRuleAtTheNode) {
     // at least beta: beta.
     set("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     const i32 ev = evaluation(&r.pos, -32161, 32161);
-    if (ev > 1) {
-        EXPECT_EQ(node(320, 0, ev, &draw), ev);
-    }
+    ASSERT_GT(ev, 1);
+    EXPECT_EQ(node(320, 0, ev, &draw), ev);
     // A bare enemy king with a window entirely at or below zero scores a draw.
     EXPECT_EQ(node(320, -500, -1, &draw), 0);
     // A repetition on the path scores 0 with the draw flag.

@@ -10,6 +10,7 @@
 
 #include "board/makemove.h"
 #include "board/move_text.h"
+#include "search/absearch.h"
 #include "search/iterate.h"
 #include "search/node_common.h"
 #include "search/parallel.h"
@@ -77,6 +78,43 @@ TEST_F(Parallel, ReservationFollowsTheWorkedExample) {
     EXPECT_EQ(Sflag_isboss(SFLAG_IN_SPLIT), 0);
 }
 
+// A node that may split but finds every split slot taken searches its
+// remaining moves itself: its score is the score of the same node on one core.
+TEST_F(Parallel, SplitWithoutAFreeSlotSearchesOnAlone) {
+    const char* fens[] = {
+        "r3k3/8/8/1N6/8/8/5PPP/6K1 w - - 0 1",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    };
+    const i32 cpu_was = CPU_USAGE;
+    for (const char* fen : fens) {
+        set(fen);
+        auto node = [&](i32 alpha) {
+            test::search_tables_fresh();
+            i32 stop = 0, draw = 0;
+            TIMER_ALLOW_CHECK = 0;
+            return absearch(&r.pos, 7 * 64, 3, alpha, alpha + 1, nullptr, nullptr, &stop, &draw, 0, 1, 0);
+        };
+        // On one core: the node's value v (an open window never splits),
+        // then the null windows just below and at it (the ones that need
+        // every move).
+        CPU_USAGE = 1;
+        test::search_tables_fresh();
+        i32 stop = 0, draw = 0;
+        TIMER_ALLOW_CHECK = 0;
+        const i32 v = absearch(&r.pos, 7 * 64, 3, -32161, 32161, nullptr, nullptr, &stop, &draw, 0, 1, 0);
+        const i32 below = node(v - 1), at = node(v);
+        CPU_USAGE = 4;
+        ASSERT_EQ(searchers_init(8), 8);
+        while (searchers_started() < 8) std::this_thread::yield();
+        for (i32 i = 1; i < SPLIT_SLOTS; ++i) SmpQ[i].in_use = 1;
+        EXPECT_EQ(node(v - 1), below) << fen;
+        EXPECT_EQ(node(v), at) << fen;
+        for (i32 i = 1; i < SPLIT_SLOTS; ++i) SmpQ[i].in_use = 0;
+        searchers_done();
+    }
+    CPU_USAGE = cpu_was;
+}
+
 // With every number of cores, searches stopped at random moments end with a
 // legal move and leave no split open.
 TEST_F(Parallel, StoppedAtRandomMomentsWithEveryCoreCount) {
@@ -114,6 +152,7 @@ TEST_F(Parallel, ClearlyBestMovesAgreeWithOneCore) {
         {"r3k3/8/8/1N6/8/8/5PPP/6K1 w - - 0 1", "b5c7"},                                     // fork of king and rook
         {"8/4P1k1/8/8/8/8/6K1/8 w - - 0 1", "e7e8q"},                                        // the king is too far
     };
+    smp_figures_clear();
     for (const Case& c : cases) {
         for (i32 cores : {1, 2, 8, 16}) {
             set(c.fen);
@@ -125,6 +164,33 @@ TEST_F(Parallel, ClearlyBestMovesAgreeWithOneCore) {
             EXPECT_STREQ(text, c.best) << c.fen << " with " << cores << " cores";
         }
     }
+    // The searches with more than one core did split.
+    const smp_figures f = smp_figures_get();
+    EXPECT_GT(f.splits, 0u);
+    EXPECT_GT(f.moves_searched, 0u);
+    EXPECT_GE(f.moves_listed, f.moves_searched);
+}
+
+// A middlegame searched on four cores: splits end by a helper's fail-high,
+// and the move that failed high reaches the node that split (a split raising
+// alpha cuts it off). The answer is a legal move.
+TEST_F(Parallel, HelpersFailHighAndTheNodeThatSplitTakesIt) {
+    set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    smp_figures_clear();
+    id_result four{};
+    u32 m = 0;
+    for (int run = 0; run < 3 && smp_figures_get().fail_highs == 0; ++run) {
+        test::search_tables_fresh();
+        Previous_position = 0;
+        m = search(4, 9, &four);
+    }
+    const smp_figures f = smp_figures_get();
+    EXPECT_GT(f.splits, 0u);
+    EXPECT_GT(f.fail_highs, 0u);
+    EXPECT_LE(f.fail_highs, f.splits);
+    ASSERT_NE(m, 0u);
+    EXPECT_TRUE(makemove_verify(&r.pos, m));
+    unmakemove(&r.pos, m);
 }
 
 }  // namespace

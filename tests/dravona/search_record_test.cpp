@@ -134,19 +134,54 @@ TEST_F(Sheet, BookEndFollowsTheLastBookPly) {
     EXPECT_EQ(sheet_outofbook(s.get(), 20), 1);
 }
 
-TEST_F(Sheet, ALongGameStopsAtTheRecordsEnd) {
+TEST_F(Sheet, ALongGameGoesOnPastTheRecordsEnd) {
     const u32 cycle[4] = {Nf3, Nf6, Ng1, Ng8};
+    const u64 start = r.pos.key;
     int played = 0;
     for (int i = 0; i < SHEET_PLIES + 20; ++i)
         played += playthemove(&r.pos, s.get(), cycle[i % 4], {0, -1, 0}, 0);
-    EXPECT_EQ(played, SHEET_PLIES);
+    // Every move is played; the record keeps its first 1000 plies.
+    EXPECT_EQ(played, SHEET_PLIES + 20);
     EXPECT_EQ(s->plies, SHEET_PLIES);
+    EXPECT_EQ(sheet_pliesplayed(s.get()), SHEET_PLIES + 20);
+    EXPECT_EQ(r.pos.key, start);
+    EXPECT_TRUE(r.pos.white_to_move);
+    EXPECT_EQ(current_undo(r.pos).rev_count, static_cast<u32>(SHEET_PLIES + 20));
+
+    // Past the end a pawn move still resets the fifty-move count, and the
+    // positions after it repeat although the record never held them.
+    const u32 e2e4 = make_move(E2, E4, MV_NORMAL, W, PAWN);
+    play(e2e4);
+    EXPECT_EQ(current_undo(r.pos).rev_count, 0u);
+    const u64 after_e4 = r.pos.key;
+    EXPECT_EQ(sheet_happenedbefore(s.get(), after_e4), 0);
+    play(Nf6);
+    play(Nf3);
+    play(Ng8);
+    EXPECT_EQ(current_undo(r.pos).rev_count, 3u);
+    play(Ng1);
+    EXPECT_EQ(r.pos.key, after_e4);
+    EXPECT_EQ(sheet_happenedbefore(s.get(), after_e4), 1);
+    EXPECT_EQ(sheet_findrep(s.get(), after_e4), 1);
+    EXPECT_EQ(r.pos.board[E4], static_cast<u32>(W | PAWN));
+    EXPECT_FALSE(r.pos.white_to_move);
+
+    // An unrecorded ply cannot be taken back: the position stays.
+    EXPECT_EQ(takebackthemove(&r.pos, s.get()), 0);
+    EXPECT_EQ(r.pos.key, after_e4);
+    EXPECT_EQ(s->plies, SHEET_PLIES);
+
     for (int i = 0; i < SHEET_LAGS + 5; ++i) sheet_lag_add(s.get(), i);
     EXPECT_EQ(s->lag_count, SHEET_LAGS);
     EXPECT_EQ(s->lag[SHEET_LAGS - 1], SHEET_LAGS + 4);
     std::FILE* out = std::tmpfile();
     sheet_print_game(out, s.get(), "W", "B");
     std::fclose(out);
+
+    // A new game starts recording again.
+    sheet_clear(s.get(), nullptr);
+    EXPECT_EQ(sheet_pliesplayed(s.get()), 0);
+    EXPECT_EQ(sheet_happenedbefore(s.get(), after_e4), 0);
 }
 
 TEST_F(Sheet, ScoreDropWithinTwentyPliesIsLearned) {
