@@ -70,13 +70,16 @@ void warn_user(const char* title, const char* text) {
     char line[WARN_SIZE];
     const std::size_t room = sizeof line - 1;   // the newline goes after the text
     const bool titled = title && title[0];
+    // A text that ends in a line break keeps the message on one line.
+    int len = static_cast<int>(std::strlen(text));
+    while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == '\r')) --len;
     const int mode = GUI_mode;
     if (mode == MODE_XBOARD) {
-        if (titled) std::snprintf(line, room, "telluser %s: <%s>", title, text);
-        else std::snprintf(line, room, "telluser <%s>", text);
+        if (titled) std::snprintf(line, room, "telluser %s: <%.*s>", title, len, text);
+        else std::snprintf(line, room, "telluser <%.*s>", len, text);
     } else if (mode == MODE_CONSOLE) {
-        if (titled) std::snprintf(line, room, "%s: <%s>", title, text);
-        else std::snprintf(line, room, "%s", text);
+        if (titled) std::snprintf(line, room, "%s: <%.*s>", title, len, text);
+        else std::snprintf(line, room, "%.*s", len, text);
     } else {
         return;   // the adapter and UCI dialects have no such line
     }

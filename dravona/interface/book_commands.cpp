@@ -4,17 +4,13 @@
 
 #include "interface/book_build.h"
 #include "base/gui_output.h"
+#include "interface/console_commands.h"
 #include "interface/pgn_dups.h"
 #include "interface/engine.h"
 
 namespace dravona {
 
 namespace {
-
-void say(const char* text) {
-    std::printf("%s\n", text);
-    std::fflush(stdout);
-}
 
 // While the engine thinks, or sends the move it chose, the build commands do
 // nothing.

@@ -49,17 +49,42 @@ struct stdin_reader {
 stdin_reader Stdin;
 
 // Reads up to 4095 characters of standard input, through the newline; false
-// at the end of input with nothing read.
-bool read_stdin_line(char* line) {
+// at the end of input with nothing read. What a longer line holds beyond
+// that is read and dropped (*cut set): it must never run as commands.
+bool read_stdin_line(char* line, bool* cut) {
     std::size_t n = 0;
+    *cut = false;
+    int c = 0;
     while (n < COMMAND_LINE_SIZE - 1) {
-        const int c = Stdin.next();
+        c = Stdin.next();
         if (c < 0) break;
         line[n++] = static_cast<char>(c);
         if (c == '\n') break;
     }
     line[n] = 0;
+    if (n == COMMAND_LINE_SIZE - 1 && c != '\n') {
+        while ((c = Stdin.next()) >= 0 && c != '\n') *cut = true;
+    }
     return n > 0;
+}
+
+// The same for a script: the rest of an over-long line is dropped.
+bool read_script_line(char* line, bool* cut) {
+    *cut = false;
+    if (!xbgets(line, COMMAND_LINE_SIZE, Extinput_f)) return false;
+    if (!std::strchr(line, '\n')) {
+        int c;
+        while ((c = std::fgetc(Extinput_f)) != EOF && c != '\n') *cut = true;
+    }
+    return true;
+}
+
+// Cuts the line at its newline and drops a carriage return before it, so
+// that lines ended the Windows way read as any other.
+void cut_line_end(char* line) {
+    std::size_t n = std::strcspn(line, "\n");
+    if (n > 0 && line[n - 1] == '\r') --n;
+    line[n] = 0;
 }
 
 // Splits off the first word: the word and the rest after its blanks.
@@ -111,16 +136,17 @@ void extinput_done() {
 int xbrcv(char* line) {
     char raw[COMMAND_LINE_SIZE];
     for (;;) {
-        bool got = false;
+        bool got = false, cut = false;
         if (Extinput_f) {
-            got = xbgets(raw, sizeof raw, Extinput_f) != nullptr;
+            got = read_script_line(raw, &cut);
             if (!got) extinput_done();
         }
-        if (!got && !read_stdin_line(raw)) {
+        if (!got && !read_stdin_line(raw, &cut)) {
             line[0] = 0;
             return 0;
         }
-        raw[std::strcspn(raw, "\n")] = 0;
+        if (cut) log_string("input line too long: the rest of it was dropped\n");
+        cut_line_end(raw);
         const char* s = skipblanks(raw);
         if (!*s) continue;
         std::snprintf(line, COMMAND_LINE_SIZE, "%s", s);

@@ -41,14 +41,26 @@ namespace dravona {
 
 extern int Screen_width;
 
-namespace {
-
 bool idle() { return ENGINE_STATE == ENGINE_IDLE; }
-bool thinking() { return ENGINE_STATE == ENGINE_THINKING; }
+
 void say(const char* text) {
     std::printf("%s\n", text);
     std::fflush(stdout);
 }
+
+const char* const DISPLAY_HELP = "d\ndisplay\nShows the current chessboard on the screen";
+
+int cmd_display(command_args a) {
+    // The engine thread may be playing its move on the game right now.
+    game_lock();
+    position_display(a.pos);
+    game_unlock();
+    return 0;
+}
+
+namespace {
+
+bool thinking() { return ENGINE_STATE == ENGINE_THINKING; }
 
 // "on"/"off" against the whole rest of the line; -1 for anything else.
 int on_off(const char* rest) {
@@ -90,11 +102,6 @@ int cmd_learnf(command_args a) {
     parsetoken(a.rest, name);
     const int ok = name[0] && learn_fromfile(name);
     if (GUI_mode == MODE_CONSOLE) std::printf(ok ? "success in learning\n" : "error in learning\n");
-    return 0;
-}
-
-int cmd_display(command_args a) {
-    if (ENGINE_STATE != ENGINE_MOVING) position_display(a.pos);
     return 0;
 }
 
@@ -468,7 +475,6 @@ int cmd_tbuse(command_args a) {
     return 0;
 }
 
-const char* const DISPLAY_HELP = "d\ndisplay\nShows the current chessboard on the screen\n";
 
 u64 count_leaves(position_record* pos, int depth, bool print) {
     if (depth < 0) return 0;

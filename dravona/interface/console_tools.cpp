@@ -13,13 +13,12 @@
 #include "base/gui_output.h"
 #include "base/text_util.h"
 #include "interface/engine.h"
+#include "interface/console_commands.h"
 #include "search/table_memory.h"
 
 namespace dravona {
 
 namespace {
-
-bool idle() { return ENGINE_STATE == ENGINE_IDLE; }
 
 // The next word of the text as a file name; false when there is none or it
 // is longer than a token holds (a cut name would name another file).

@@ -4,12 +4,14 @@
 // it, stops it and joins it.
 #include "interface/engine.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "board/attacks.h"
 #include "board/makemove.h"
@@ -29,6 +31,11 @@
 namespace dravona {
 
 namespace {
+
+// Held by the engine thread while it writes the game (its move, a take-back,
+// the result) and copies it for pondering; commands that only look at the
+// game take it too.
+std::mutex Game_key;
 
 struct thread_params {
     position_record* pos;
@@ -297,26 +304,31 @@ void decide_and_move(position_record* pos, score_sheet* sheet, search_param* lim
         else move_strcoor(move_text, best);
         ENGINE_STATE = ENGINE_MOVING;
         if (Analysis_mode || Force_flag) return;
+        std::unique_lock<std::mutex> game(Game_key);
         log_string("play chosen move internally\n");
         int rep = 0;
         if (!playmove_verify(pos, sheet, best, result, book, &rep)) fatal("fatal error in move chosen by the engine\n");
         if (GUI_mode == MODE_UCI) {
+            game.unlock();   // the bestmove may wait for the command loop
             send_uci_bestmove(best, reply);
             return;
         }
         if (xboard_made_a_decision(pos, sheet, rep, move_text)) return;
         reset_alarms();
         if (!Ponder || Skip_ponder || limits->mode != TC_MODE_LEVEL) {
+            game.unlock();
             log_string("XBOARD - output move\n");
             xbsnd_move(move_text);
             return;
         }
         // Ponder on the expected reply; a hit makes this search the next move.
-        ENGINE_STATE = ENGINE_PONDERING;
         Ponder_flag = 1;
         pv.n = 0;
         position_mirror(pos, &pondering_pos[0]);
         sheet_mirror(sheet, &pondering_gr);
+        game.unlock();
+        // Only now may the opponent's move reach the game: the copy is done.
+        ENGINE_STATE = ENGINE_PONDERING;
         const u32 expected = reply;
         if (expected) {
             int r;
@@ -361,6 +373,21 @@ void engine_thread_wait() {
     const int r = mythread_join(Engine_ID);
     Engine_is_ON = 0;
     log_printf("engine thread --> join success = %d\n", r);
+}
+
+// Wait mode: the command loop waits until the move has been decided and
+// sent. A search that only a command can end (analysis, an infinite or UCI
+// ponder search) is not waited for, nor is the ponder search that follows
+// the move: the loop goes on reading while it runs.
+void wait_decision(const search_param* limits) {
+    if (Analysis_mode || Ponder_flag || limits->infinite) return;
+    for (;;) {
+        const i32 state = ENGINE_STATE.load();
+        if (state == ENGINE_IDLE) break;
+        if (state == ENGINE_PONDERING) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    engine_thread_wait();
 }
 
 // The three ways of stopping an engine thread differ only in their log texts
@@ -430,9 +457,12 @@ mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* l
     if (!Ponder_flag) think_exit_sem_post();
     engine_thread_begin(engine_thread_func, &p_thrd_prmtrs);
     if (Engine_is_ON) wait_game_read();
-    if (WAIT_MODE && Engine_is_ON) engine_thread_wait();
+    if (WAIT_MODE && Engine_is_ON) wait_decision(limits);
     return Engine_ID;
 }
+
+void game_lock() { Game_key.lock(); }
+void game_unlock() { Game_key.unlock(); }
 
 int engine_is_off() { return Engine_is_ON == 0; }
 int is_pondering() { return ENGINE_STATE.load() == ENGINE_PONDERING; }

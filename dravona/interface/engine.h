@@ -20,6 +20,10 @@ i32 think(position_record* pos, score_sheet* sheet, search_param* limits, variat
 
 mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* limits);
 int engine_is_off();
+// Keeps the engine thread from writing the game (its move, a take-back, the
+// result) while a command reads it.
+void game_lock();
+void game_unlock();
 int is_pondering();
 void stop_engine();
 void enough_thinking();

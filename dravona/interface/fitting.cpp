@@ -1,5 +1,7 @@
 #include "interface/fitting.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -101,7 +103,9 @@ bool parse_reference(const char* line, minipos* mini, double* result) {
 
 i64 load_references(const char* file, reference_set* set) {
     set->count = 0;
-    std::FILE* f = std::fopen(file, "r");
+    struct stat st;
+    // A folder opens like a file but reads as nothing.
+    std::FILE* f = ::stat(file, &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(file, "r") : nullptr;
     if (!f) {
         std::printf("Error in handling file %s\n", file);
         return 0;

@@ -121,7 +121,8 @@ int set_memory_option(const option_entry* row, const char* value, const char* wh
     int n;
     const bool ok = scan_int(value, &n);
     if (ok) {
-        var_set(row->variable, n);
+        // Held within the announced limits: the tables are sized from it.
+        var_set(row->variable, std::clamp(n, row->range.min, row->range.max));
         UCI_initialization_pending = 1;
     }
     log_string(ok ? "Success " : "Problems ");
@@ -198,7 +199,7 @@ const option_entry opt_list[] = {
 const option_entry uci_opt_list[] = {
     {"Ponder", fopt_check, OPT_CHECK, va(&Ponder), NO_RANGE},
     {"OwnBook", fopt_check, OPT_CHECK, va(&BOOK_ON), NO_RANGE},
-    {"Hash", fopt_initHASH, OPT_SPIN, va(&Total_allocation_mem), span(8, 1024)},
+    {"Hash", fopt_initHASH, OPT_SPIN, va(&Total_allocation_mem), span(8, HASH_MB_MAX)},
     {"Cores", fopt_int, OPT_SPIN, va(&Request.cpus), span(1, 16)},
     {"Mute_plies", fopt_int, OPT_SLIDER, va(&Mutelevel), span(1, 64)},
     {"Terse_plies", fopt_int, OPT_SLIDER, va(&Quietlevel), span(1, 64)},

@@ -8,6 +8,10 @@ namespace dravona {
 
 constexpr const char* SAVED_INI = "saved.ini";
 
+// The largest memory figure, in megabytes, the engine announces ("Hash") and
+// takes from the GUI ("memory"): beyond it a request is cut to it.
+constexpr int HASH_MB_MAX = 1024;
+
 enum : int {
     OPT_BUTTON = 1, OPT_SAVE = 2, OPT_CHECK = 4, OPT_STRING = 5, OPT_SPIN = 6,
     OPT_COMBO = 7, OPT_SLIDER = 8, OPT_FILE = 9, OPT_PATH = 10

@@ -8,6 +8,7 @@
 #include "base/gui_output.h"
 #include "base/log.h"
 #include "board/notation.h"
+#include "interface/console_commands.h"
 #include "interface/options.h"
 #include "board/position_text.h"
 #include "base/program_info.h"
@@ -21,6 +22,7 @@
 #include "search/time_control.h"
 #include "search/transposition.h"
 #include "tablebases/tb_glue.h"
+#include "tablebases/tb_settings.h"
 
 namespace dravona {
 
@@ -251,7 +253,11 @@ int gouci_isready(command_args) {
         log_string(total_allocation(Total_allocation_mem) ? "Success " : "Problems ");
         log_string("allocating hash\n");
         dtbcache_gluedone();
-        log_string(dtbcache_glueinit() ? "Success " : "Problems ");
+        // The cache takes the size the "DravonaTbCache" option asks for.
+        TB_cache_size = static_cast<u64>(TB_cache_size_MiB) << 20;
+        const int cache = dtbcache_glueinit();
+        if (TB_cache_on) RAM_allocated_tbc = cache ? TB_cache_size.load() : 0;
+        log_string(cache ? "Success " : "Problems ");
         log_string("allocating TB cache\n");
         dtb_begin();
         UCI_initialization_pending = 0;
@@ -325,11 +331,6 @@ int gouci_setoption(command_args a) {
     return 0;
 }
 
-int gouci_display(command_args a) {
-    position_display(a.pos);
-    return 0;
-}
-
 int gouci_ignore(command_args) { return 0; }
 
 }  // namespace
@@ -349,7 +350,7 @@ void uci_unblockbestmove() {
 const command_entry uci_list[] = {
     {"position", gouci_position, "Error in UCI position", nullptr},
     {"go", gouci_go, "Error in UCI go", nullptr},
-    {"d", gouci_display, nullptr, "d\ndisplay\nShows the current chessboard on the screen"},
+    {"d", cmd_display, nullptr, DISPLAY_HELP},
     {"stop", gouci_stop, "Error in UCI stop", nullptr},
     {"isready", gouci_isready, "Error in UCI isready", nullptr},
     {"quit", xbcmd_quit, "Error in UCI quit", nullptr},

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -42,6 +44,11 @@ int Pondernone = 0, Ponderhits = 0, Pondermiss = 0;
 char Opponent_name[FILENAME_SIZE] = "Opponent";
 std::mutex Pause_key;
 
+// "level": moves per period and seconds (base time, increment) the reader
+// takes; the clock's centisecond figures stay far from overflow.
+constexpr long LEVEL_MOVES_MAX = 10000;
+constexpr long LEVEL_SECONDS_MAX = 100000L * 60;
+
 const char* const XBOARD_HELP =
     "This is an xboard/winboard command\n"
     "Please check the winboard protocol at\n"
@@ -53,7 +60,19 @@ const char* const FEATURES =
     "feature name=1\nfeature sigint=0\nfeature sigterm=0\nfeature smp=1\nfeature egt=\"dravona\"\n"
     "feature sn=1\nfeature nps=1\n";
 
-bool idle() { return ENGINE_STATE == ENGINE_IDLE; }
+// An engine thread whose decision has ended is joined first, so that the
+// commands refused while a thread runs work once the engine has moved.
+void join_finished_engine() {
+    if (!engine_is_off() && idle()) stop_engine();
+}
+
+// Waits while the engine thread plays and sends its own move.
+void wait_engine_moving() {
+    for (int pass = 0; ENGINE_STATE == ENGINE_MOVING; ++pass) {
+        if (pass < 10) log_string("waiting for engine to stop moving...\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 // The engine leaves the game, remembering the side it played.
 void engine_off_game(command_args a) {
@@ -113,6 +132,7 @@ int xbcmd_force(command_args a) {
 }
 
 int xbcmd_playother(command_args a) {
+    join_finished_engine();
     if (!engine_is_off()) return 0;
     *a.engine_side = sidetomove(a.pos) == 1 ? 2 : 1;
     return 0;
@@ -129,19 +149,29 @@ int xbcmd_sd(command_args a) {
     return 0;
 }
 
+// A whole number within lo..hi that the next blank or the end closes.
+bool whole_number(const char* text, long lo, long hi, long* out) {
+    char* end;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || v < lo || v > hi) return false;
+    if (*end && !std::isspace(static_cast<unsigned char>(*end))) return false;
+    *out = v;
+    return true;
+}
+
 int xbcmd_level(command_args a) {
-    int moves;
-    char base[TOKEN_SIZE];
-    long inc;
-    long seconds = 0;
-    char fmt[32];
-    std::snprintf(fmt, sizeof fmt, "%%d %%%zus %%ld", TOKEN_SIZE - 1);
-    if (std::sscanf(a.rest, fmt, &moves, base, &inc) != 3 || convert_basestr(base, &seconds) != 1 || moves < 0 ||
-        inc < 0) {
+    char moves_word[TOKEN_SIZE], base[TOKEN_SIZE], inc_word[TOKEN_SIZE];
+    const char* s = parsetoken(a.rest, moves_word);
+    s = parsetoken(s, base);
+    parsetoken(s, inc_word);
+    long moves = 0, inc = 0, seconds = 0;
+    if (!whole_number(moves_word, 0, LEVEL_MOVES_MAX, &moves) || convert_basestr(base, &seconds) != 1 ||
+        !whole_number(inc_word, 0, LEVEL_SECONDS_MAX, &inc)) {
         command_error(a.error_text);
         return 0;
     }
-    setparam_level(a.limits, moves, seconds, inc);
+    setparam_level(a.limits, static_cast<i32>(moves), seconds, inc);
     log_printf("level --> %d moves per %ld, inc=%ld\n", a.limits->moves_to_go, static_cast<long>(a.limits->base_time),
          static_cast<long>(a.limits->increment));
     return 0;
@@ -162,6 +192,7 @@ int xbcmd_time(command_args a) {
     long cs;
     if (std::sscanf(a.rest, "%ld", &cs) != 1) return 0;
     remaining_time = cs;
+    wait_engine_moving();   // the record may still be taking the engine's move
     report_stolen_time(a.sheet);
     correct_stolen_time();
     if (LOG_ON) {
@@ -278,6 +309,7 @@ void player_names(int last_side, const char** white, const char** black) {
 }
 
 int xbcmd_result(command_args a) {
+    wait_engine_moving();   // a claim of the engine's may still be writing the result
     char word[TOKEN_SIZE];
     parsetoken(a.rest, word);
     char comment[FILENAME_SIZE] = "";
@@ -342,6 +374,7 @@ int xbcmd_hint(command_args) {
 }
 
 int xbcmd_egtpath(command_args a) {
+    join_finished_engine();
     if (!engine_is_off()) {
         command_error(a.error_text);
         return 0;
@@ -362,12 +395,15 @@ int xbcmd_egtpath(command_args a) {
 }
 
 int xbcmd_memory(command_args a) {
+    join_finished_engine();
     if (!engine_is_off() || !Allow_memory_override) return 0;
     int mb;
     if (std::sscanf(a.rest, "%d", &mb) != 1 || mb < 1) {
         command_error(a.error_text);
         return 0;
     }
+    // No more than the engine announces for its hash tables.
+    mb = std::min(mb, HASH_MB_MAX);
     if (GUI_mode == MODE_CONSOLE) std::printf("allocate %d Mb\n", mb);
     log_printf("allocate %d Mb\n", mb);
     const char* outcome = total_allocation(mb) ? "\nsuccess allocating\n" : "problems allocating\n";
@@ -377,6 +413,7 @@ int xbcmd_memory(command_args a) {
 }
 
 int xbcmd_option(command_args a) {
+    join_finished_engine();
     if (!engine_is_off()) return 0;
     char name[PARSE_SIZE];
     const char* value = parse(a.rest, '=', name);
@@ -460,14 +497,6 @@ int gouci_x2uci(command_args a) {
     }
     uci_loop(a.pos, a.sheet, a.limits);
     return 1;
-}
-
-// Waits while the engine thread plays and sends its own move.
-void wait_engine_moving() {
-    for (int pass = 0; ENGINE_STATE == ENGINE_MOVING; ++pass) {
-        if (pass < 10) log_string("waiting for engine to stop moving...\n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 void count_ponder(u32 m) {
@@ -600,13 +629,6 @@ int xbana_pause(command_args a) {
     return 0;
 }
 
-int xbcmd_display(command_args a) {
-    if (ENGINE_STATE != ENGINE_MOVING) position_display(a.pos);
-    return 0;
-}
-
-const char* const DISPLAY_HELP = "d\ndisplay\nShows the current chessboard on the screen";
-
 }  // namespace
 
 int xbcmd_quit(command_args a) {
@@ -629,17 +651,14 @@ int convert_basestr(const char* text, long* seconds) {
     const std::size_t n = std::strlen(t);
     if (n == 0 || t[0] == ':' || t[n - 1] == ':') return -1;
     char* colon = std::strchr(t, ':');
-    int minutes, secs = 0;
-    char extra;
+    long minutes = 0, secs = 0;
     if (colon) {
         *colon = 0;
         if (std::strchr(colon + 1, ':')) return -1;
-        if (std::sscanf(t, " %d %c", &minutes, &extra) != 1) return -1;
-        if (std::sscanf(colon + 1, " %d %c", &secs, &extra) != 1) return -1;
-    } else if (std::sscanf(t, " %d %c", &minutes, &extra) != 1) {
-        return -1;
+        if (!whole_number(skipblanks(colon + 1), 0, 59, &secs)) return -1;
     }
-    *seconds = static_cast<long>(minutes) * 60 + secs;
+    if (!whole_number(skipblanks(t), 0, LEVEL_SECONDS_MAX / 60, &minutes)) return -1;
+    *seconds = minutes * 60 + secs;
     return 1;
 }
 
@@ -687,8 +706,8 @@ const command_entry analysis_list[] = {
     {"exit", xbana_exit, nullptr, XBOARD_HELP},
     {"hint", xbcmd_noop, nullptr, XBOARD_HELP},
     {"usermove", xbcmdana_usermove, "Illegal move", XBOARD_HELP},
-    {"display", xbcmd_display, nullptr, DISPLAY_HELP},
-    {"d", xbcmd_display, nullptr, DISPLAY_HELP},
+    {"display", cmd_display, nullptr, DISPLAY_HELP},
+    {"d", cmd_display, nullptr, DISPLAY_HELP},
     {"pause", xbana_pause, nullptr, XBOARD_HELP},
     {"quit", xbana_quit, nullptr, XBOARD_HELP},
     {nullptr, xbcmdana_usermove, "unknown command", nullptr},

@@ -238,7 +238,8 @@ bool table_decides(node& n, i32* out) {
     counter_inc(n.pos->thread_id, CNT_TT_CUTS);
     if (n.line) {
         variation_append(n.line, LINE_END_TT);
-        variation_append(n.line, n.tt.move);
+        // An entry without a move (a bound only) ends the line at the mark.
+        if (real_move(n.tt.move)) variation_append(n.line, n.tt.move);
     }
     transref_refresh(n.pos, n.tt.score, n.tt.draft, n.tt.bound, n.tt.move);
     if (n.tt.score >= n.beta && n.tt.move && n.tt.move != NULL_MOVE && !mv_captured(n.tt.move))

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -195,6 +196,11 @@ TEST_F(Fitting, LoadingStopsAtTheFirstBadLine) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(load_references("no-such-file.epd", &three), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in handling file no-such-file.epd\n");
+    // A folder opens like a file; it is refused the same way.
+    ASSERT_EQ(mkdir("folder.epd", 0700), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load_references("folder.epd", &three), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in handling file folder.epd\n");
 }
 
 TEST_F(Fitting, SavedSetKeepsPositionsOfSixMenOrMore) {
@@ -286,22 +292,26 @@ TEST_F(Fitting, FitFindsTheSideBonusTheSetWasLabelledWith) {
     std::istringstream lines(out);
     std::vector<double> accepted;
     double previous = 1e9;
+    bool line_failed = false;
+    int failed_moves = 0;
     for (std::string l; std::getline(lines, l);) {
         int move = 0;
         double y = 0;
         char tail = 0;
         if (l.size() > 4 && l[3] == '=' && std::sscanf(l.c_str(), "%d= %lf%c", &move, &y, &tail) == 3 && tail == ' ') {
-            if (move == 1) previous = accepted.empty() ? 1e9 : accepted.back();
+            if (move == 1) line_failed = false;
+            else EXPECT_FALSE(line_failed) << "a line move after the one that failed: " << l;
             if (y < previous) {
-                EXPECT_LE(y, previous);
                 accepted.push_back(y);
                 previous = y;
+            } else {
+                line_failed = true;
+                ++failed_moves;
             }
         }
     }
     ASSERT_FALSE(accepted.empty());
-    for (std::size_t i = 1; i < accepted.size(); ++i) EXPECT_LE(accepted[i], accepted[i - 1]);
-
+    EXPECT_GT(failed_moves, 0);
     evp_default();
     ASSERT_EQ(loadevp_var("fitted-parameters-named.txt"), 1);
     EXPECT_EQ(EV_side_bonus, 40);

@@ -1,10 +1,12 @@
 // "go" in its forms: depth, nodes, clocks, infinite and ponder, with the
 // commands that reach a running search and the end of input during one.
 #include <chrono>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game_board.h"
 #include "interface_session.h"
 
 namespace dravona::test {
@@ -101,18 +103,47 @@ TEST_F(DravonaGo, InfiniteWaitsForStopAndAnswersIsreadyMeanwhile) {
     quit(e);
 }
 
+// A ponder search sends nothing until "ponderhit" or "stop"; then its
+// bestmove (and ponder move) are legal, the hit's within the clock it was
+// given by the test's wall clock, the stop's at once.
 TEST_F(DravonaGo, PonderThenPonderhitOrStop) {
     EngineProcess& e = start_ready();
-    e.send("position startpos moves e2e4 e7e5");
-    e.send("go ponder wtime 3000 btime 3000");
-    expect_no_bestmove(e);
-    e.send("ponderhit");
-    bestmove(e);
-    e.send("position startpos moves d2d4 d7d5");
-    e.send("go ponder wtime 60000 btime 60000");
-    expect_no_bestmove(e);
-    e.send("stop");
-    bestmove(e);
+    struct Case {
+        std::vector<std::string> moves;
+        const char* go;
+        const char* end;
+        double within_ms;
+    } cases[] = {
+        {{"e2e4", "e7e5"}, "go ponder wtime 3000 btime 3000", "ponderhit", 3000},
+        {{"d2d4", "d7d5"}, "go ponder wtime 60000 btime 60000", "stop", 20000},
+    };
+    for (const auto& c : cases) {
+        GameBoard board;
+        std::string position = "position startpos moves";
+        for (const auto& m : c.moves) {
+            ASSERT_TRUE(board.play(m));
+            position += " " + m;
+        }
+        e.send(position);
+        e.send(c.go);
+        expect_no_bestmove(e);
+        const auto t0 = std::chrono::steady_clock::now();
+        e.send(c.end);
+        std::vector<std::string> lines;
+        std::istringstream best(bestmove(e, &lines));
+        const double used = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_LT(used, c.within_ms) << c.end;
+        std::string word, move, ponder, reply;
+        best >> word >> move >> ponder >> reply;
+        const auto legal = board.legal();
+        ASSERT_EQ(legal.count(move), 1u) << c.end << ": " << move;
+        if (ponder == "ponder") {
+            ASSERT_TRUE(board.play(move));
+            EXPECT_EQ(board.legal().count(reply), 1u) << c.end << ": " << reply;
+        }
+        e.send("isready");
+        ASSERT_TRUE(e.waitExact("readyok", kWait));
+    }
     quit(e);
 }
 
@@ -162,33 +193,43 @@ TEST_F(DravonaGo, QuitAndEndOfInputDuringASearch) {
     }
 }
 
+// The engine answers within its clock by the test's own wall clock (from
+// "go" to "bestmove"), and with "searchmoves" only with a move of the list.
 TEST_F(DravonaGo, ClockLimitsAreKept) {
     EngineProcess& e = start_ready();
     struct Case {
         const char* go;
-        long budget_ms;
+        double clock_ms;                 // the time the engine may use; 0: an answer only
+        std::set<std::string> allowed;   // empty: any legal move
     } cases[] = {
-        {"go wtime 1000 btime 1000", 1000},
-        {"go wtime 300 btime 300 winc 100 binc 100", -1},
-        {"go wtime 5000 btime 5000 movestogo 1", 5000},
-        {"go movetime 200", -1},
-        {"go wtime 0 btime 1000", -1},
-        {"go wtime -50 btime 1000", -1},
+        {"go wtime 1000 btime 1000", 1000, {}},
+        {"go wtime 300 btime 300 winc 100 binc 100", 300, {}},
+        {"go wtime 5000 btime 5000 movestogo 1", 5000, {}},
+        // A fixed time per move is a target, not a clock: only far beyond it
+        // would the limit be ignored.
+        {"go movetime 200", 1000, {}},
+        {"go wtime 0 btime 1000", 0, {}},
+        {"go wtime -50 btime 1000", 0, {}},
+        {"go searchmoves a2a3 h2h3 wtime 2000 btime 2000", 2000, {"a2a3", "h2h3"}},
+        {"go wtime 2000 btime 2000 searchmoves g1e2", 2000, {"g1e2"}},
+        {"go depth 4 searchmoves b1a3 b1c3", 0, {"b1a3", "b1c3"}},
     };
+    GameBoard board;
+    ASSERT_TRUE(board.play("e2e4"));
+    ASSERT_TRUE(board.play("e7e5"));
+    const auto legal = board.legal();
     for (const auto& c : cases) {
         e.send("position startpos moves e2e4 e7e5");
+        const auto t0 = std::chrono::steady_clock::now();
         e.send(c.go);
         std::vector<std::string> lines;
-        const std::string best = bestmove(e, &lines);
-        EXPECT_NE(best, "bestmove 0000") << c.go;
-        long reported = 0;
-        for (const auto& l : lines)
-            if (l.rfind("info depth", 0) == 0) reported = std::max(reported, info_value(l, "time"));
-        // Tight clocks only need an answer: on a loaded machine the engine's
-        // own report may pass a few hundred milliseconds.
-        if (c.budget_ms > 0) {
-            EXPECT_LE(reported, c.budget_ms) << c.go;
-        }
+        std::istringstream best(bestmove(e, &lines));
+        const double used = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::string word, move;
+        best >> word >> move;
+        EXPECT_EQ(legal.count(move), 1u) << c.go << ": " << move;
+        if (!c.allowed.empty()) EXPECT_EQ(c.allowed.count(move), 1u) << c.go << ": " << move;
+        if (c.clock_ms > 0) EXPECT_LT(used, c.clock_ms) << c.go;
     }
     quit(e);
 }

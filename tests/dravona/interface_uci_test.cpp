@@ -3,10 +3,44 @@
 #include <string>
 #include <vector>
 
+#include "interface/options.h"
+#include "interface/protocols.h"
+#include "base/settings.h"
 #include "interface_session.h"
+#include "tablebases/tb_settings.h"
 
 namespace dravona::test {
 namespace {
+
+// The memory options are held to the limits they announce (the tables are
+// sized from them), and "isready" gives the tablebase cache the size that
+// "DravonaTbCache" asks for.
+TEST(DravonaUciMemory, OptionsKeepTheirLimitsAndIsreadySizesTheCache) {
+    const int mode = GUI_mode;
+    GUI_mode = MODE_UCI;
+    struct Case {
+        const char* name;
+        const char* value;
+        int held;
+    } cases[] = {
+        {"Hash", "2000000", 1024}, {"Hash", "1", 8},  {"Hash", "64", 64},
+        {"DravonaTbCache", "5000", 1024}, {"DravonaTbCache", "0", 1}, {"DravonaTbCache", "32", 32},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(option_process(c.name, c.value), 1) << c.name;
+        const int now = std::string(c.name) == "Hash" ? Total_allocation_mem.load() : TB_cache_size_MiB;
+        EXPECT_EQ(now, c.held) << c.name << " " << c.value;
+    }
+    option_process("Hash", "16");
+    const command_entry* row = uci_list;
+    while (row->word && std::string(row->word) != "isready") ++row;
+    ASSERT_NE(row->word, nullptr);
+    testing::internal::CaptureStdout();
+    row->handler(command_args{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "", nullptr});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "readyok\n");
+    EXPECT_EQ(TB_cache_size.load(), u64{32} << 20);
+    GUI_mode = mode;
+}
 
 class DravonaUci : public DravonaProcess {
 protected:

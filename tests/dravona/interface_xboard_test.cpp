@@ -53,6 +53,17 @@ TEST_F(DravonaXboard, RefusedArgumentsAnswerWithTheRowsError) {
         {"level 0 :30 1", {"Error (Wrong parameters): "}},
         {"level 0 5: 1", {"Error (Wrong parameters): "}},
         {"level 0 1:2:3 1", {"Error (Wrong parameters): "}},
+        // Figures beyond the clock's range, or with text after the number.
+        {"level 2147483647 2:99999999999 1e9", {"Error (Wrong parameters): "}},
+        {"level 10001 5 0", {"Error (Wrong parameters): "}},
+        {"level 10000 100000 6000000", {}},
+        {"level 0 100001 0", {"Error (Wrong parameters): "}},
+        {"level 0 5 6000001", {"Error (Wrong parameters): "}},
+        {"level 0 5:60 0", {"Error (Wrong parameters): "}},
+        {"level 0 5:59 0", {}},
+        {"level 0 -5 0", {"Error (Wrong parameters): "}},
+        {"level 0 5 1e9", {"Error (Wrong parameters): "}},
+        {"level 40x 5 0", {"Error (Wrong parameters): "}},
         {"level 40", {"Error (Wrong parameters): "}},
         {"st x", {"Error (Wrong parameters): "}},
         {"sd", {"Error (Wrong parameters): "}},
@@ -76,11 +87,44 @@ TEST_F(DravonaXboard, RefusedArgumentsAnswerWithTheRowsError) {
         {"sn 99999999999999999999999", {}},
         {"egtpath other /tmp", {}},
         {"memory 0", {"Error:"}},
+        // Beyond the announced 1024 MB the request is cut, not refused.
+        {"memory 2000000", {}},
         {"option Nullmove=maybe", {"telluser Nullmove: <Option Not Recognized>"}},
         {"option hash=1", {"telluser hash: <Option Not Recognized>"}},
         {"option", {"telluser <Option Not Recognized>"}},
     };
     for (const auto& c : cases) EXPECT_EQ(answer(e, c.command), c.lines) << c.command;
+    quit(e);
+}
+
+// Lines from a GUI on Windows end in a carriage return; a line longer than
+// the reader takes keeps its head and drops its tail, which must never run as
+// a command of its own.
+TEST_F(DravonaXboard, CarriageReturnsAndOverlongLines) {
+    EngineProcess& e = start_xb();
+    EXPECT_EQ(answer(e, "book on\r"), std::vector<std::string>{});
+    EXPECT_EQ(answer(e, "sd x\r"), std::vector<std::string>{"Error (Wrong parameters): "});
+    EXPECT_EQ(answer(e, "bogus\r"), std::vector<std::string>{"Error (unknown command): bogus"});
+    EXPECT_EQ(answer(e, "\r"), std::vector<std::string>{});
+    // 4095 characters is the longest line taken whole; what goes beyond it
+    // is dropped, so neither "bogus" nor "quit" runs.
+    const std::string whole = "name " + std::string(4090, 'x');
+    EXPECT_EQ(answer(e, whole + "\nbogus"), std::vector<std::string>{"Error (unknown command): bogus"});
+    EXPECT_EQ(answer(e, whole + "bogus"), std::vector<std::string>{});
+    EXPECT_EQ(answer(e, whole + "quit"), std::vector<std::string>{});
+    EXPECT_EQ(answer(e, "name " + std::string(10000, 'z') + " quit"), std::vector<std::string>{});
+    quit(e);
+}
+
+// A warning text that ends in a line break still makes one line.
+TEST_F(DravonaXboard, WarningsEndingInALineBreakStayOnOneLine) {
+    WorkDir dir;
+    write_file(dir / "dravona.ini.txt", "log_path = \"" + (dir / "missing" / "dir").string() + "\"\n");
+    EngineProcess& e = start({}, dir.path.string());
+    e.send("xboard");
+    ASSERT_TRUE(e.waitExact("feature done=0", kWait));
+    answer(e, "");
+    EXPECT_EQ(answer(e, "log on"), std::vector<std::string>{"telluser <Error trying to open log>"});
     quit(e);
 }
 
