@@ -1,7 +1,8 @@
 // Finds the longest White mate of every 3- and 4-man self-test row in a
-// directory of uncompressed tablebase files (as "tbgen 4" writes them).
+// directory of uncompressed tablebase files (as "tbgen 4" writes them), or of
+// the rows named (any number of men, such as the 5-man endgames built).
 //
-//   dravona-tblongest DIR
+//   dravona-tblongest DIR [ROW...]     e.g. dravona-tblongest tb KQQQK KBNPK
 //
 // For each row it prints the row as the self-test table holds it, with the
 // longest mate found and a position (White to move) that mates in exactly that
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -65,11 +67,20 @@ std::string exchanged(const std::string& name) {
     return name.substr(second) + name.substr(0, second);
 }
 
+// Whether the row is asked for: a row named on the command line, or without
+// names every row of 3 and 4 men.
+bool wanted(const char* row, int argc, char** argv) {
+    if (argc == 2) return std::strlen(row) <= 4;
+    for (int i = 2; i < argc; ++i)
+        if (strcasecmp(row, argv[i]) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: dravona-tblongest DIR\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: dravona-tblongest DIR [ROW...]\n");
         return 2;
     }
     constant_tables_init();
@@ -77,7 +88,7 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     bool all_equal = true;
     for (const longest_mate_row* row = longest_mate_tests; row->name; ++row) {
-        if (std::strlen(row->name) > 4) continue;
+        if (!wanted(row->name, argc, argv)) continue;
         std::string name = row->name;
         for (char& ch : name) ch = static_cast<char>(std::tolower(ch));
         bool exchange = egtb_id_of_name(name.c_str()) < 0;

@@ -24,7 +24,6 @@
 #include "search/node_common.h"
 #include "search/parallel.h"
 #include "search/transposition.h"
-#include "tablebases/tb_cache.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_probe.h"
 #include "tablebases/tb_settings.h"
@@ -515,7 +514,6 @@ void search_begin(id_state& s) {
     s.follow = variation_calloc(pos->thread_id);
     s.saved = variation_calloc(pos->thread_id);
     global_counters_reset_all();
-    tbcache_reset_search_counts();
     CPU_USAGE = std::clamp(Request.cpus.load(), 1, 16);
     s.pv_out->n = 0;
     testlog_clear(&glob_testlog);

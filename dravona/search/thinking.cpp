@@ -19,6 +19,7 @@
 #include "search/transposition.h"
 #include "search/variation.h"
 #include "tablebases/tb_glue.h"
+#include "tablebases/tb_info.h"
 
 namespace dravona {
 
@@ -121,22 +122,40 @@ std::size_t soutput_pgn_variation(const position_record* src, const variation* l
         const int k = std::snprintf(buf + n, size - n, fmt, args...);
         if (k > 0) n = std::min(n + static_cast<std::size_t>(k), size - 1);
     };
-    for (u32 i = line->n; i > 0; --i) {
-        if (budget - n < 15) {
-            if (budget - n >= 2) put("*");
-            break;
-        }
-        const u32 m = line->move[i - 1];
-        if (!valid_MOVE(m)) {
-            put("%s ", nonmove_code(m));
-            continue;
-        }
+    auto full = [&] {
+        if (budget - n >= 15) return false;
+        if (budget - n >= 2) put("*");
+        return true;
+    };
+    // One move, numbered before White's; false when it is not legal here.
+    auto put_move = [&](u32 m) {
         if (pos->white_to_move) put("%u.", (pos->ply & 0x3FFF) / 2 + 1);
         char san[MOVE_TEXT_SIZE];
         move2SAN(pos, san, m);
         put("%s ", san);
-        if (!makemove_verify(pos, m)) break;
+        if (!makemove_verify(pos, m)) return false;
         position_hist_flatten(pos);
+        return true;
+    };
+    for (u32 i = line->n; i > 0; --i) {
+        if (full()) break;
+        const u32 m = line->move[i - 1];
+        if (m == LINE_END_TB && TB_long_output) {
+            // The line goes on with the tables' best moves to the mate.
+            static thread_local u32 tb_line[TBPV_MOVES + 1];
+            const int k = collect_tbpv(pos, tb_line);
+            if (k == 0) put("%s ", nonmove_code(m));
+            bool stop = false;
+            for (int j = 0; j < k; ++j)
+                if ((stop = full()) || !put_move(tb_line[j])) break;
+            if (stop) break;
+            continue;
+        }
+        if (!valid_MOVE(m)) {
+            put("%s ", nonmove_code(m));
+            continue;
+        }
+        if (!put_move(m)) break;
     }
     return n;
 }

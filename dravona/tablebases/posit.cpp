@@ -323,7 +323,26 @@ bool posit_makemove_verify(posit* p, u32 move) {
     return !side_isincheck(mover, p->ws, p->bs, p->wp, p->bp);
 }
 
-bool moves_avail(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp) {
+std::atomic<u64> Moves_avail_quick{0};
+std::atomic<u64> Moves_avail_full{0};
+
+bool moves_avail_easy(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp) {
+    const u32* mine = side == 0 ? ws : bs;
+    const u32* theirs = side == 0 ? bs : ws;
+    const u8* theirs_pc = side == 0 ? bp : wp;
+    u64 own = 0, reached = 0;
+    for (u32 i = 0; mine[i] != NO_SQ; ++i) own |= sq_bit(mine[i]);
+    for (u32 i = 0; theirs_pc[i]; ++i) {
+        // Pawns reach by colour: row 1 holds White's captures, row 0 Black's.
+        const u32 row = theirs_pc[i] == PAWN ? (side == 0 ? 0 : 1) : theirs_pc[i];
+        reached |= Reach[row][theirs[i]];
+    }
+    // A square beside the king that no enemy man reaches even on an empty
+    // board can be stepped on (or its man taken) whatever stands between.
+    return (Reach[KING][mine[0]] & ~own & ~reached) != 0;
+}
+
+bool moves_avail_full2(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp) {
     posit p;
     posit_load(&p, side, 0, NO_SQ, ws, bs, wp, bp);
     u32 moves[POSIT_MOVES];
@@ -333,6 +352,15 @@ bool moves_avail(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8*
         if (posit_makemove_verify(&next, *m)) return true;
     }
     return false;
+}
+
+bool moves_avail(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp) {
+    if (moves_avail_easy(side, ws, bs, wp, bp)) {
+        Moves_avail_quick.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+    Moves_avail_full.fetch_add(1, std::memory_order_relaxed);
+    return moves_avail_full2(side, ws, bs, wp, bp);
 }
 
 dtm_value bestfromposit(const posit* p) { return best_successor(p, nullptr); }

@@ -4,6 +4,8 @@
 // tables that picks the best move.
 #pragma once
 
+#include <atomic>
+
 #include "board/position.h"
 #include "tablebases/tb_types.h"
 
@@ -32,8 +34,17 @@ void posit_makemove(posit* p, u32 move);
 bool posit_makemove_verify(posit* p, u32 move);
 
 bool side_isincheck(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp);
-// Whether the side has a legal move (no castling rights, no en passant).
+// Whether the side has a legal move (no castling rights, no en passant):
+// first the quick test, then, when it does not tell, the full test.
 bool moves_avail(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp);
+// Quick test: a free square beside the king that no enemy man reaches on an
+// empty board. False only means that it cannot tell.
+bool moves_avail_easy(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp);
+// Full test: every move generated and made until one leaves the king safe.
+bool moves_avail_full2(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp);
+// How many mobility tests the quick test answered, and how many needed the full one.
+extern std::atomic<u64> Moves_avail_quick;
+extern std::atomic<u64> Moves_avail_full;
 bool pieceoverlap(const u32* ws, const u32* bs);
 
 // The best value among the successors' (not yet a ply up); TBI_FORBIDDEN when

@@ -17,6 +17,8 @@
 #include "tablebases/tb_files.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_probe.h"
+#include "tablebases/tb_problems.h"
+#include "tablebases/tb_space.h"
 #include "tablebases/tb_settings.h"
 #include "tablebases/tb_validate.h"
 
@@ -474,15 +476,13 @@ bool fslice_saveto(std::FILE* out, u32 maxindex) {
     return true;
 }
 
-// Writes through a temporary file beside the final name, renamed on success,
-// so that a file of that name is always complete.
-bool write_tables(const char* final_name, bool from_slices) {
-    std::string tmp = std::string(final_name) + ".part";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        std::printf("Error opening %s for writing\n", tmp.c_str());
-        return false;
-    }
+// The endgame is written to a temporary file beside the final name, renamed
+// on success, so that a file of that name is always complete (a full disk
+// leaves no file that looks installed).
+std::string part_name(const char* final_name) { return std::string(final_name) + ".part"; }
+
+bool write_tables(std::FILE* f, const char* final_name, bool from_slices) {
+    const std::string tmp = part_name(final_name);
     bool ok = from_slices ? fslice_saveto(f, G.maxindex)
                           : write_packed(f, 0, 0, G.maxindex, final_name) &&
                                 write_packed(f, 1, 0, G.maxindex, final_name);
@@ -555,8 +555,16 @@ bool worthreplacing(u32 s, u32 best, u32 old, u32* out) {
 }
 
 bool egtb_present(i32 id) {
-    std::lock_guard<std::mutex> hold(Egtb_lock);
-    return egkey[id].file != nullptr || fd_openit(id) != nullptr;
+    bool fits;
+    {
+        // A file of the wrong size is not installed: it is closed, so that
+        // the endgame is built again and the new file replaces it.
+        std::lock_guard<std::mutex> hold(Egtb_lock);
+        fits = egtb_file_beready(id);
+        if (!fits) egtb_file_close(id);
+    }
+    tb_problems_tell();
+    return fits;
 }
 
 namespace {
@@ -635,13 +643,19 @@ bool egtb_save(i32 id) {
     const char* main_path = tbpaths_getmain();
     char name[TB_NAME_SIZE];
     if (!main_path || !tb_file_name(name, sizeof name, main_path, e.name, 0)) return false;
+    std::FILE* f = std::fopen(part_name(name).c_str(), "wb");
+    if (!f) {
+        std::printf("Error opening %s for writing\n", name);
+        if (from_slices) fslice_cleanup();
+        return false;
+    }
     std::printf("        : saving %s ", name);
     std::fflush(stdout);
     G.table[0] = e.table_w;
     G.table[1] = e.table_b;
     G.maxindex = e.maxindex;
     G.base = 0;
-    const bool ok = write_tables(name, from_slices);
+    const bool ok = write_tables(f, name, from_slices);
     if (from_slices) fslice_cleanup();
     if (ok) std::printf("--> done.\n");
     return ok;
@@ -654,10 +668,11 @@ bool tb_set_build(int n) {
         std::printf("No tablebase path is set: set one (egtpath) before building\n");
         return false;
     }
+    const i32 last = n == 3 ? 5 : n == 4 ? 35 : EGKEY_COUNT;
+    if (!tb_build_plan_fits(n, last, tbpaths_getmain(), WHOLE_TABLES_MAX)) return false;
     timer_reset(0);
     std::printf("\nBUILDING TABLEBASES\n");
     std::printf("-------------------\n");
-    const i32 last = n == 3 ? 5 : n == 4 ? 35 : EGKEY_COUNT;
     bool all = true;
     for (i32 id = 0; id < last; ++id) {
         if (egtb_present(id)) {

@@ -6,6 +6,7 @@
 #include "tablebases/dtm_byte.h"
 #include "tablebases/egkey.h"
 #include "tablebases/tb_files.h"
+#include "tablebases/tb_problems.h"
 
 namespace dravona {
 
@@ -106,6 +107,11 @@ inline i32 block_start(u32 index) { return static_cast<i32>(index / TB_BLOCK_ENT
 u8 Zipped[TB_BLOCK_BUFFER];   // under Egtb_lock
 u8 Entries[TB_BLOCK_BUFFER];
 
+bool block_unreadable(i32 id, u32 block) {
+    tb_problem_note(id, "block %u cannot be read", block);
+    return false;
+}
+
 // Reads and unpacks the block holding the index into the DTM cache.
 bool preload_cache(i32 id, u32 side, u32 index) {
     if (index >= egkey[id].maxindex) return false;
@@ -115,13 +121,17 @@ bool preload_cache(i32 id, u32 side, u32 index) {
     u32 block = egtb_block_getnumber(id, side, index);
     if (!egtb_file_beready(id)) return false;
     if (Uncompressed) {
-        if (!egtb_block_park(id, block) || !egtb_block_read(id, n, Entries)) return false;
+        if (!egtb_block_park(id, block) || !egtb_block_read(id, n, Entries))
+            return block_unreadable(id, block);
         Bytes_read.fetch_add(n, std::memory_order_relaxed);
     } else {
         u32 z = egtb_block_getsize_zipped(id, block);
-        if (z == 0 || z > TB_BLOCK_BUFFER || !egtb_block_park(id, block) ||
-            !egtb_block_read(id, z, Zipped) || !egtb_block_decode(id, z, Zipped, n, Entries))
+        if (z == 0 || z > TB_BLOCK_BUFFER || !egtb_block_park(id, block) || !egtb_block_read(id, z, Zipped))
+            return block_unreadable(id, block);
+        if (!egtb_block_decode(id, z, Zipped, n, Entries)) {
+            tb_problem_note(id, "block %u does not decode", block);
             return false;
+        }
         Bytes_read.fetch_add(z, std::memory_order_relaxed);
     }
     u16* values = reinterpret_cast<u16*>(r->data);
@@ -182,16 +192,6 @@ void tbstats_reset() {
     Drive.misses.store(0, std::memory_order_relaxed);
 }
 
-void tbcache_reset_search_counts() {
-    for (tb_cache* c : {&dtm_cache, &wdl_cache}) {
-        c->hits.store(0, std::memory_order_relaxed);
-        c->hard_probes.store(0, std::memory_order_relaxed);
-        c->soft_probes.store(0, std::memory_order_relaxed);
-    }
-    Drive.hits.store(0, std::memory_order_relaxed);
-    Drive.misses.store(0, std::memory_order_relaxed);
-}
-
 bool get_dtm(i32 id, u32 side, u32 index, bool hard, dtm_value* value) {
     bump(hard ? dtm_cache.hard_probes : dtm_cache.soft_probes);
     i32 start = block_start(index);
@@ -239,9 +239,13 @@ bool get_WDL(i32 id, u32 side, u32 index, bool hard, u32* code) {
 bool egtb_filepeek(i32 id, u32 side, u32 index, dtm_value* value) {
     u8 b;
     std::FILE* f;
-    if (index >= egkey[id].maxindex || !egtb_file_beready(id) || !(f = egkey[id].file) ||
-        std::fseek(f, static_cast<long>(side) * egkey[id].maxindex + index, SEEK_SET) != 0 ||
+    if (index >= egkey[id].maxindex || !egtb_file_beready(id) || !(f = egkey[id].file)) {
+        *value = TBI_FORBIDDEN;
+        return false;
+    }
+    if (std::fseek(f, static_cast<long>(side) * egkey[id].maxindex + index, SEEK_SET) != 0 ||
         std::fread(&b, 1, 1, f) != 1) {
+        tb_problem_note(id, "the entry of index %u cannot be read", index);
         *value = TBI_FORBIDDEN;
         return false;
     }

@@ -61,9 +61,6 @@ bool dtm_cache_init(u64 bytes);
 bool wdl_cache_init(u64 bytes);
 void tbstats_reset();
 
-// Zeroes the hit and probe counts the search reports per search.
-void tbcache_reset_search_counts();
-
 // Under Egtb_lock: a block's value from the DTM cache (a hard probe loads the
 // block on a miss), a WDL code from either cache, one entry of an
 // uncompressed file.

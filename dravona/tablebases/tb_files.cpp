@@ -11,6 +11,7 @@
 #include "tablebases/decoders.h"
 #include "tablebases/egkey.h"
 #include "tablebases/tb_cache.h"
+#include "tablebases/tb_problems.h"
 
 namespace dravona {
 
@@ -65,9 +66,22 @@ u32 read_soft_limit() {
     return tb_maxopen_for_limit(rl.rlim_cur == RLIM_INFINITY ? ~u64{0} : rl.rlim_cur);
 }
 
+// Uncompressed files whose size was found to fit their endgame since they
+// were opened (under Egtb_lock).
+bool Size_fits[145];
+
 void zipinfo_unload(i32 id) {
     std::free(Zipinfo[id].offsets);
     Zipinfo[id] = {0, 0, nullptr};
+}
+
+// Closes the endgame's file, which stays in the open-file list until its
+// entry is reused.
+void file_close(i32 id) {
+    egkey_entry& e = egkey[id];
+    if (e.file) std::fclose(e.file);
+    e.file = nullptr;
+    Size_fits[id] = false;
 }
 
 u32 get_le32(const u8* p) { return p[0] | (u32{p[1]} << 8) | (u32{p[2]} << 16) | (u32{p[3]} << 24); }
@@ -157,6 +171,7 @@ const char* tb_init(int report, i32 scheme, char* const* paths) {
     report_add(report, "  Compression  Scheme = %d\n", scheme);
 
     TB_AVAILABILITY = 0;
+    tb_problems_reset();
     zipinfo_init();
     if (TB_AVAILABILITY == 0) {
         report_add(report, "  Compression Indexes = **FAILED**\n");
@@ -171,23 +186,17 @@ const char* tb_init(int report, i32 scheme, char* const* paths) {
     eg_was_open_reset();
     Bytes_read.store(0, std::memory_order_relaxed);
     TB_INITIALIZED.store(1);
+    tb_problems_tell();
     return report ? Report : nullptr;
 }
 
 void tb_done() {
     if (fd.ids) {
-        for (u32 i = 0; i < fd.count; ++i) {
-            egkey_entry& e = egkey[fd.ids[i]];
-            if (e.file) std::fclose(e.file);
-            e.file = nullptr;
-        }
+        for (u32 i = 0; i < fd.count; ++i) file_close(fd.ids[i]);
     }
     for (i32 i = 0; i < EGKEY_COUNT; ++i) {
         egkey_entry& e = egkey[i];
-        if (e.file) {   // not in the list only if the list was never made
-            std::fclose(e.file);
-            e.file = nullptr;
-        }
+        file_close(i);   // not in the list only if the list was never made
         if (e.status.load() == EG_BUILT) {
             std::free(e.table_w);
             std::free(e.table_b);
@@ -215,9 +224,7 @@ int tb_path_count() { return Paths_n; }
 std::FILE* fd_openit(i32 id) {
     if (!fd.ids || id < 0 || id >= EGKEY_COUNT) return nullptr;
     if (fd.count == DTB_MAXOPEN) {
-        egkey_entry& old = egkey[fd.ids[0]];
-        if (old.file) std::fclose(old.file);
-        old.file = nullptr;
+        file_close(fd.ids[0]);
         std::memmove(fd.ids, fd.ids + 1, sizeof(i32) * (DTB_MAXOPEN - 1));
         fd.ids[--fd.count] = -1;
     }
@@ -231,6 +238,7 @@ std::FILE* fd_openit(i32 id) {
         std::FILE* f = std::fopen(name, "rb");
         if (!f) continue;
         e.file = f;
+        Size_fits[id] = false;
         e.path_index = p;
         eg_was_open[id].store(true, std::memory_order_relaxed);
         fd.ids[fd.count++] = id;
@@ -239,18 +247,44 @@ std::FILE* fd_openit(i32 id) {
     return nullptr;
 }
 
+namespace {
+
+// An uncompressed file holds exactly one byte per index and side; any other
+// size is a file cut short (or not this endgame's), which must not count as
+// installed.
+bool uncompressed_size_fits(i32 id) {
+    if (Size_fits[id]) return true;
+    std::FILE* f = egkey[id].file;
+    if (!f) return false;
+    const long size = file_size(f);
+    const u64 want = 2 * u64{egkey[id].maxindex};
+    if (size < 0 || static_cast<u64>(size) != want) {
+        tb_problem_note(id, "%ld bytes where %llu were expected", size, static_cast<unsigned long long>(want));
+        return false;
+    }
+    return Size_fits[id] = true;
+}
+
+bool index_refused(i32 id) {
+    tb_problem_note(id, "the block index cannot be read or does not fit the file");
+    return false;
+}
+
+}  // namespace
+
 bool egtb_loadindexes(i32 id) {
-    if (Uncompressed || Zipinfo[id].offsets) return true;
+    if (Uncompressed) return uncompressed_size_fits(id);
+    if (Zipinfo[id].offsets) return true;
     std::FILE* f = egkey[id].file;
     if (!f) return false;
     long size = file_size(f);
     u8 head[40];
     if (size < 40 || std::fseek(f, 0, SEEK_SET) != 0 || std::fread(head, 1, 40, f) != 40)
-        return false;
+        return index_refused(id);
     u32 word8 = get_le32(head + 32);
-    if (word8 < 40 || word8 > static_cast<u64>(size)) return false;
+    if (word8 < 40 || word8 > static_cast<u64>(size)) return index_refused(id);
     u32 n = (word8 - 40) / 4;
-    if (n != 2 * egtb_block_count(id) + 1) return false;   // before allocating anything
+    if (n != 2 * egtb_block_count(id) + 1) return index_refused(id);   // before allocating anything
     u32* off = static_cast<u32*>(std::malloc(sizeof(u32) * n));
     u8* raw = static_cast<u8*>(std::malloc(4u * n));
     bool ok = off && raw && std::fread(raw, 4, n, f) == n;
@@ -261,16 +295,30 @@ bool egtb_loadindexes(i32 id) {
     std::free(raw);
     if (!ok) {
         std::free(off);
-        return false;
+        return index_refused(id);
     }
     Zipinfo[id] = {0, n, off};
     return true;
 }
 
 bool egtb_file_beready(i32 id) {
-    if (egkey[id].file) return Uncompressed || Zipinfo[id].offsets != nullptr || egtb_loadindexes(id);
-    if (!fd_openit(id)) return false;
+    if (!egkey[id].file && !fd_openit(id)) return false;
     return egtb_loadindexes(id);
+}
+
+void egtb_file_close(i32 id) {
+    if (id < 0 || id >= EGKEY_COUNT || !fd.ids) return;
+    file_close(id);
+    u32 k = 0;
+    for (u32 i = 0; i < fd.count; ++i)
+        if (fd.ids[i] != id) fd.ids[k++] = fd.ids[i];
+    for (u32 i = k; i < fd.count; ++i) fd.ids[i] = -1;
+    fd.count = k;
+}
+
+bool tb_file_name_of(i32 id, char* buf, std::size_t size) {
+    const i32 p = egkey[id].path_index;
+    return p >= 0 && p < Paths_n && tb_file_name(buf, size, Paths[p], egkey[id].name, DTB_scheme);
 }
 
 u32 egtb_block_count(i32 id) { return (egkey[id].maxindex - 1) / TB_BLOCK_ENTRIES + 1; }

@@ -43,8 +43,14 @@ const char* tbpaths_getmain();
 int tb_path_count();
 
 std::FILE* fd_openit(i32 id);
+// Compressed files: loads the block index. Uncompressed files: checks that
+// the size fits the endgame. A file that fails is told as a fault.
 bool egtb_loadindexes(i32 id);
 bool egtb_file_beready(i32 id);
+// Closes the endgame's file and takes it off the open-file list.
+void egtb_file_close(i32 id);
+// The name of the file the endgame was last found as; false before that.
+bool tb_file_name_of(i32 id, char* buf, std::size_t size);
 
 u32 egtb_block_count(i32 id);   // B: blocks per side
 u32 egtb_block_getnumber(i32 id, u32 side, u32 index);

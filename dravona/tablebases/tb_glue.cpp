@@ -6,6 +6,7 @@
 #include "base/sysport.h"
 #include "base/log.h"
 #include "base/settings.h"
+#include "base/gui_output.h"
 #include "tablebases/tb_build.h"
 #include "tablebases/tb_cache.h"
 #include "tablebases/tb_info.h"
@@ -13,6 +14,7 @@
 #include "tablebases/tb_files.h"
 #include "tablebases/tb_paths.h"
 #include "tablebases/tb_probe.h"
+#include "tablebases/tb_problems.h"
 #include "tablebases/tb_settings.h"
 
 namespace dravona {
@@ -53,6 +55,12 @@ void cache_start() {
     }
 }
 
+// A faulty tablebase file: named on the log and to the user.
+void tell_file_problem(const char* text) {
+    log_printf("%s\n", text);
+    warn_user(nullptr, text);
+}
+
 void dtb_gluedone() {
     tb_done();
     tbpaths_done(Tbpaths);
@@ -83,6 +91,7 @@ const char* dtb_glueinit(int report, i32 scheme) {
     if (dtb_glueinitialized()) tb_done();   // started by a restart before the tablebases were begun
     dtbpath_movetomain();
     paths_rebuild();
+    tb_problems_set_sink(tell_file_problem);
     const char* text = tb_init(report, scheme, Tbpaths);
     mystrncpy(INIT_STRING, text ? text : "", sizeof INIT_STRING);
     return INIT_STRING;
@@ -90,6 +99,7 @@ const char* dtb_glueinit(int report, i32 scheme) {
 
 void dtb_glue_restart() {
     paths_rebuild();
+    tb_problems_set_sink(tell_file_problem);
     tb_restart(0, TB_decoding_scheme.load(), Tbpaths);
     INIT_STRING[0] = '\0';
     if (Dtbcache_initialized) tbcache_restart(TB_cache_size.load(), WDL_FRACTION);

@@ -15,9 +15,10 @@
 namespace dravona {
 
 // clang-format off
-// Longest White mates of each endgame, White to move. The 4-man positions were
-// found in generated tables (dravona-tblongest); 5-man rows without a position
-// have no tables here to take one from, and count as wrong in the self test.
+// Longest White mates of each endgame, White to move. The 4-man positions and
+// those of the 5-man endgames built so far were found in generated tables
+// (dravona-tblongest); 5-man rows without a position have no tables here to
+// take one from, and count as wrong in the self test.
 const longest_mate_row longest_mate_tests[] = {
     {"KPK", 28, "8/8/8/1k6/8/8/K5P1/8 w - - 0 1"},
     {"KRK", 16, "8/8/8/8/8/2k5/1R6/K7 w - - 0 1"},
@@ -65,15 +66,15 @@ const longest_mate_row longest_mate_tests[] = {
     {"KNNNK", 21, ""},
     {"KBPPK", 25, ""},
     {"KBNPK", 33, ""},
-    {"KBNNK", 34, ""},
+    {"KBNNK", 34, "K7/8/8/8/8/8/2NkN3/3B4 w - - 0 1"},
     {"KBBPK", 30, ""},
-    {"KBBNK", 33, ""},
+    {"KBBNK", 33, "8/8/8/8/8/7B/1kB5/N6K w - - 0 1"},
     {"KBBBK", 16, ""},
     {"KRPPK", 15, ""},
     {"KRNPK", 17, ""},
     {"KRNNK", 15, ""},
     {"KRBPK", 16, ""},
-    {"KRBNK", 29, ""},
+    {"KRBNK", 29, "7K/8/8/8/8/B7/RN6/1k6 w - - 0 1"},
     {"KRBBK", 12, ""},
     {"KRRPK", 14, ""},
     {"KRRNK", 10, ""},
@@ -83,7 +84,7 @@ const longest_mate_row longest_mate_tests[] = {
     {"KQNPK", 9, ""},
     {"KQNNK", 8, ""},
     {"KQBPK", 9, ""},
-    {"KQBNK", 7, ""},
+    {"KQBNK", 7, "QN6/KB6/8/8/8/8/8/2k5 w - - 0 1"},
     {"KQBBK", 6, ""},
     {"KQRPK", 7, ""},
     {"KQRNK", 5, ""},
@@ -93,7 +94,7 @@ const longest_mate_row longest_mate_tests[] = {
     {"KQQNK", 4, ""},
     {"KQQBK", 4, ""},
     {"KQQRK", 4, ""},
-    {"KQQQK", 3, ""},
+    {"KQQQK", 3, "4Q1Q1/8/8/8/7Q/8/8/k3K3 w - - 0 1"},
     {"KPPKP", 127, "8/8/8/8/1p2P3/4P3/1k6/3K4 w - - 0 1"},
     {"KPPKN", 50, ""},
     {"KPPKB", 43, ""},

@@ -6,6 +6,7 @@
 #include "tablebases/egkey.h"
 #include "tablebases/tb_cache.h"
 #include "tablebases/tb_files.h"
+#include "tablebases/tb_problems.h"
 
 namespace dravona {
 
@@ -157,15 +158,20 @@ bool egtb_get_dtm(i32 id, u32 side, const u32* ws, const u32* bs, bool hard, dtm
         *value = static_cast<dtm_value>(found);
         return step == table_step::ANSWERED;
     }
-    std::lock_guard<std::mutex> hold(Egtb_lock);
     bool ok = false;
-    if (dtm_cache.on)
-        ok = get_dtm(id, side, index, hard, value);
-    else if (hard && Uncompressed)
-        ok = egtb_filepeek(id, side, index, value);
+    {
+        std::lock_guard<std::mutex> hold(Egtb_lock);
+        if (dtm_cache.on)
+            ok = get_dtm(id, side, index, hard, value);
+        else if (hard && Uncompressed)
+            ok = egtb_filepeek(id, side, index, value);
+    }
     if (!ok) {
-        if (hard) e.status.store(EG_ABSENT, std::memory_order_relaxed);
         *value = TBI_UNKNOWN;
+        if (hard) {
+            e.status.store(EG_ABSENT, std::memory_order_relaxed);
+            tb_problems_tell();
+        }
     }
     return ok;
 }
@@ -175,16 +181,22 @@ bool egtb_get_wdl(i32 id, u32 side, const u32* ws, const u32* bs, bool hard, u32
     u32 index;
     const table_step step = probe_memory_or_index(e, side, ws, bs, 3u, code, &index);
     if (step != table_step::NEED_FILE) return step == table_step::ANSWERED;
-    std::lock_guard<std::mutex> hold(Egtb_lock);
-    bool ok = get_WDL(id, side, index, hard, code);
-    if (!ok && hard && Uncompressed) {
-        dtm_value v;
-        ok = egtb_filepeek(id, side, index, &v);
-        *code = v & 3;
+    bool ok;
+    {
+        std::lock_guard<std::mutex> hold(Egtb_lock);
+        ok = get_WDL(id, side, index, hard, code);
+        if (!ok && hard && Uncompressed) {
+            dtm_value v;
+            ok = egtb_filepeek(id, side, index, &v);
+            *code = v & 3;
+        }
     }
     if (!ok) {
-        if (hard) e.status.store(EG_ABSENT, std::memory_order_relaxed);
         *code = TBI_FORBIDDEN;
+        if (hard) {
+            e.status.store(EG_ABSENT, std::memory_order_relaxed);
+            tb_problems_tell();
+        }
     }
     return ok;
 }

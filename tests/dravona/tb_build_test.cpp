@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "tablebases/bettarr.h"
@@ -9,6 +13,7 @@
 #include "tablebases/tb_info.h"
 #include "tablebases/tb_settings.h"
 #include "tablebases/tb_validate.h"
+#include "base/sysport.h"
 #include "scratch_cwd.h"
 #include "tb_build_check.h"
 
@@ -34,12 +39,104 @@ TEST(TbBuild, ThreeMenInOrderEqualTheSolver) {
     EXPECT_NE(out.find("     kqk: --> installed already\n     krk: --> installed already\n     kbk: --> installed "
                        "already\n     knk: --> installed already\n     kpk: --> installed already\n"),
               std::string::npos);
+    // Each run first says what it will build: four files of 2 x 29,568 bytes
+    // and KPK's 2 x 98,304, then nothing.
+    const std::size_t first = out.find("\nTablebases of up to 3 men to build: 5 endgames, 433152 bytes in /");
+    ASSERT_NE(first, std::string::npos) << out.substr(0, 400);
+    EXPECT_LT(first, out.find("\nBUILDING TABLEBASES\n"));
+    EXPECT_NE(out.find("\nTablebases of up to 3 men to build: 0 endgames, 0 bytes in /"), std::string::npos);
 }
 
 bool exists(const char* name) {
     std::FILE* f = std::fopen(name, "rb");
     if (f) std::fclose(f);
     return f != nullptr;
+}
+
+// A file cut short is not installed: "tbgen" builds it again in its place
+// (it used to pass as installed, and the next endgame's captures then ended
+// the program), and tells which file was wrong.
+TEST(TbBuild, ShortFileIsBuiltAgain) {
+    SolvedFiles& f = SolvedFiles::get();
+    f.add_all_three_men();
+    test::ScratchDir dir;
+    for (const char* name : test::THREE_MEN)
+        ASSERT_TRUE(test::write_file(dir.file(std::string(name) + ".dtb"), f.images[name]));
+    test::bytes cut = f.images["kqk"];
+    cut.resize(40000);
+    ASSERT_TRUE(test::write_file(dir.file("kqk.dtb"), cut));
+    test::MainPathRun run(dir.path);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(tb_set_build(3));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("     kqk: --> not installed\n"), std::string::npos) << out.substr(0, 600);
+    EXPECT_NE(out.find("     krk: --> installed already\n"), std::string::npos);
+    EXPECT_NE(out.find("tablebase file " + dir.file("kqk.dtb") + ": 40000 bytes where 59136 were expected"),
+              std::string::npos);
+    EXPECT_TRUE(test::read_file(dir.file("kqk.dtb")) == f.images["kqk"]);
+}
+
+// "tbgen 5" on a file system with less room than its 41,301,475,840 bytes
+// (the sum of two bytes per index over every endgame) refuses before it
+// builds anything, and the command returns.
+TEST(TbBuild, ShortOfDiskSpaceRefusesToStart) {
+    constexpr unsigned long long ALL_FILES = 41301475840ull;
+    char templ[] = "/dev/shm/dravona-tb-XXXXXX";
+    if (!mkdtemp(templ)) GTEST_SKIP() << "no /dev/shm";
+    const std::string dir = templ;
+    struct statvfs v;
+    ASSERT_EQ(statvfs(dir.c_str(), &v), 0);
+    if (u64{v.f_bavail} * v.f_frsize >= ALL_FILES) {
+        rmdir(dir.c_str());
+        GTEST_SKIP() << "this file system has room for every table";
+    }
+    {
+        test::MainPathRun run(dir);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(tb_set_build(5));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Tablebases of up to 5 men to build: 145 endgames, " + std::to_string(ALL_FILES) +
+                           " bytes in " + dir + "\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("Not enough free space for the tablebases in " + dir + ": "), std::string::npos) << out;
+        EXPECT_EQ(out.find("BUILDING TABLEBASES"), std::string::npos);
+    }
+    EXPECT_EQ(rmdir(dir.c_str()), 0) << "the directory is left empty";
+}
+
+// The file is written under a temporary name and renamed when complete: a
+// write that fails (here the disk is full) leaves no file of the table's
+// name. A main path that cannot take the file is named with the final name,
+// before anything is said about saving.
+TEST(TbBuild, FailedSaveLeavesNoTableFile) {
+    test::ScratchDir dir;
+    test::MainPathRun run(dir.path);
+    const i32 id = egtb_id_of_name("kqk");
+    ASSERT_EQ(symlink("/dev/full", dir.file("kqk.dtb.part").c_str()), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(egtb_build(id));
+    EXPECT_FALSE(egtb_save(id));
+    std::string out = testing::internal::GetCapturedStdout();
+    egtb_freemem(id);
+    EXPECT_NE(out.find("        : saving " + dir.file("kqk.dtb") + " --> Error writing file " + dir.file("kqk.dtb") + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(exists(dir.file("kqk.dtb").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("kqk.dtb.part"))));
+
+    const std::string missing = dir.file("missing");
+    mystrncpy(tb_path_main, missing.c_str(), TB_PATH_SIZE);
+    dtb_begin();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(egtb_build(id));
+    const std::size_t built = testing::internal::GetCapturedStdout().size();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(egtb_save(id));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_GT(built, 0u);
+    EXPECT_EQ(out, "Error opening " + missing + "/kqk.dtb for writing\n");
+    egtb_freemem(id);
 }
 
 // KPK built slice by slice, the finished slices in the temporary files, gives

@@ -100,14 +100,18 @@ inline bytes rle_encode(const bytes& in) {
     return out;
 }
 
-inline bytes lzma86_encode(const bytes& in) {
+// Without the end marker the size in the header alone ends the stream.
+inline bytes lzma86_encode(const bytes& in, bool end_marker = true, bool branch_filter = true) {
     lzma_options_lzma opt;
     lzma_lzma_preset(&opt, 1);   // small and quick; the format is what matters
-    lzma_filter chain[3] = {{LZMA_FILTER_X86, nullptr}, {LZMA_FILTER_LZMA1, &opt},
-                            {LZMA_VLI_UNKNOWN, nullptr}};
+    opt.ext_flags = 0;           // LZMA1EXT: no end marker
+    lzma_set_ext_size(opt, in.size());
+    const lzma_filter lz = {end_marker ? LZMA_FILTER_LZMA1 : LZMA_FILTER_LZMA1EXT, &opt};
+    lzma_filter chain[3] = {{LZMA_FILTER_X86, nullptr}, lz, {LZMA_VLI_UNKNOWN, nullptr}};
+    if (!branch_filter) chain[0] = lz, chain[1] = {LZMA_VLI_UNKNOWN, nullptr};
     bytes out(1 + 5 + 8);
-    out[0] = 1;
-    lzma_properties_encode(&chain[1], out.data() + 1);
+    out[0] = branch_filter ? 1 : 0;
+    lzma_properties_encode(branch_filter ? &chain[1] : &chain[0], out.data() + 1);
     for (int i = 0; i < 8; ++i) out[6 + i] = static_cast<u8>(u64{in.size()} >> (8 * i));
     lzma_stream s = LZMA_STREAM_INIT;
     if (lzma_raw_encoder(&s, chain) != LZMA_OK) return {};

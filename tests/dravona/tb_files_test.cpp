@@ -12,6 +12,8 @@
 #include "tablebases/tb_cache.h"
 #include "tablebases/tb_files.h"
 #include "tablebases/tb_paths.h"
+#include "tablebases/tb_probe.h"
+#include "tablebases/tb_problems.h"
 #include "tb_compressor.h"
 #include "tb_test_util.h"
 
@@ -127,6 +129,27 @@ TEST(TbDecoders, Lzma86HeaderChecks) {
     EXPECT_FALSE(lzma_decode(z.data(), 10, out, &len));
     len = 1000;
     EXPECT_FALSE(lzma_decode(z.data(), static_cast<u32>(z.size()) - 3, out, &len));
+}
+
+// Encoders that store the size in the header often leave out the end
+// marker; such a stream decodes to the same bytes, with and without the
+// branch filter, and still fails when cut.
+TEST(TbDecoders, LzmaStreamWithoutEndMarker) {
+    bytes raw(16384);
+    for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<u8>(i % 5 == 0 ? 0xE8 : (i * 7) % 13);
+    for (bool branch_filter : {true, false}) {
+        const bytes marked = test::lzma86_encode(raw, true, branch_filter);
+        const bytes bare = test::lzma86_encode(raw, false, branch_filter);
+        ASSERT_FALSE(bare.empty());
+        EXPECT_LT(bare.size(), marked.size()) << "the end marker takes room";
+        static u8 out[TB_BLOCK_BUFFER];
+        u32 len = 16384;
+        ASSERT_TRUE(lzma_decode(bare.data(), static_cast<u32>(bare.size()), out, &len)) << branch_filter;
+        EXPECT_EQ(len, 16384u);
+        EXPECT_EQ(std::memcmp(out, raw.data(), raw.size()), 0) << branch_filter;
+        len = 16384;
+        EXPECT_FALSE(lzma_decode(bare.data(), static_cast<u32>(bare.size()) - 4, out, &len)) << branch_filter;
+    }
 }
 
 TEST(TbDecoders, RandomInputNeverOverruns) {
@@ -341,12 +364,84 @@ TEST(TbFiles, BrokenHeadersLeaveTheIndexUnloaded) {
         EXPECT_FALSE(egtb_file_beready(0)) << k;
         EXPECT_EQ(Zipinfo[0].offsets, nullptr) << k;
     }
-    // A file cut inside its blocks: the index loads, the last block does not read.
-    bytes cut(good.begin(), good.end() - 10);
+}
+
+// Faults told to the user, gathered here instead.
+std::vector<std::string> Told;
+void gather(const char* text) { Told.push_back(text); }
+
+struct ToldFaults {
+    ToldFaults() {
+        Told.clear();
+        tb_problems_set_sink(gather);
+    }
+    ~ToldFaults() { tb_problems_set_sink(nullptr); }
+};
+
+// The lists of a KQK index, Black to move when side is 1.
+struct kqk_at {
+    u32 ws[TB_LIST], bs[TB_LIST];
+    u8 wp[TB_LIST] = {KING, QUEEN, 0}, bp[TB_LIST] = {KING, 0};
+    explicit kqk_at(u32 index) {
+        egkey[0].indextopc(index, ws, bs);
+        u32 back;
+        EXPECT_TRUE(egkey[0].pctoindex(ws, bs, &back) && back == index);
+    }
+    bool probe(u32 side) const {
+        tb_info_code info;
+        u32 plies;
+        return tb_probe_hard(side, NO_SQ, 0, ws, bs, wp, bp, &info, &plies);
+    }
+};
+
+// A file cut inside its last block, its offset table made to match: the
+// index loads and the other blocks read; the cut block fails to decode, which
+// marks the endgame absent and is told once, naming the file and the block.
+TEST(TbFiles, DamagedBlockIsToldOnceAndTheEndgameGoesAbsent) {
+    test::ScratchDir dir;
+    const u32 maxindex = egkey[0].maxindex;   // two blocks per side: 0, 1 White's, 2, 3 Black's
+    bytes cut = test::compress_dtb(3, fake_dtb(maxindex, 3), maxindex);
+    cut.resize(cut.size() - 10);
+    const u32 end = static_cast<u32>(cut.size());
+    for (int i = 0; i < 4; ++i) cut[40 + 4 * 4 + i] = static_cast<u8>(end >> (8 * i));
     ASSERT_TRUE(test::write_file(dir.file("kqk.dtb.cp3"), cut));
-    set32(cut, 0, 0);
+    ToldFaults faults;
     ProberRun run(dir.path, 3);
-    EXPECT_FALSE(egtb_file_beready(0));
+    tbcache_init(u64{1} << 20, WDL_FRACTION);
+    ASSERT_TRUE(egtb_file_beready(0));
+    EXPECT_TRUE(Told.empty());
+    const kqk_at late(20000);   // in blocks 1 and 3
+    EXPECT_TRUE(late.probe(0));
+    EXPECT_FALSE(late.probe(1));
+    EXPECT_FALSE(late.probe(1));
+    EXPECT_EQ(egkey[0].status.load(), EG_ABSENT);
+    EXPECT_FALSE(late.probe(0));   // absent for the rest of the session
+    ASSERT_EQ(Told.size(), 1u);
+    EXPECT_EQ(Told[0], "tablebase file " + dir.file("kqk.dtb.cp3") + ": block 3 does not decode");
+    tbcache_done();
+}
+
+// An uncompressed file whose size does not fit its endgame is not taken: the
+// start of the prober tells it, and nothing is read from it.
+TEST(TbFiles, UncompressedFileOfTheWrongSizeIsRefused) {
+    const struct { u64 size; bool taken; } cases[] = {{59136, true}, {40000, false}, {59135, false}, {59137, false}, {0, false}};
+    for (const auto& c : cases) {
+        test::ScratchDir dir;
+        ASSERT_TRUE(test::write_file(dir.file("kqk.dtb"), bytes(c.size, 0)));
+        ToldFaults faults;
+        ProberRun run(dir.path, 0);
+        tbcache_init(u64{1} << 20, WDL_FRACTION);
+        EXPECT_EQ(egtb_file_beready(0), c.taken) << c.size;
+        EXPECT_EQ(kqk_at(20000).probe(1), c.taken) << c.size;
+        if (c.taken) {
+            EXPECT_TRUE(Told.empty()) << (Told.empty() ? std::string() : Told[0]);
+        } else {
+            ASSERT_EQ(Told.size(), 1u) << c.size;
+            EXPECT_EQ(Told[0], "tablebase file " + dir.file("kqk.dtb") + ": " + std::to_string(c.size) +
+                                   " bytes where 59136 were expected");
+        }
+        tbcache_done();
+    }
 }
 
 TEST(TbFiles, OpenFileLimitClosesTheOldestFirst) {

@@ -375,7 +375,7 @@ TEST(TbGlue, LongestMateRowsParse) {
         EXPECT_EQ(position_men_count(&r.pos), std::strlen(row->name)) << row->name;
     }
     EXPECT_EQ(rows, 221);
-    EXPECT_EQ(with_fen, 43);   // every 3- and 4-man row, and three of 5 men
+    EXPECT_EQ(with_fen, 48);   // every 3- and 4-man row, and eight of 5 men
 }
 
 // Several threads probing at once with a cache far smaller than the tables:

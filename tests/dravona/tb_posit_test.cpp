@@ -5,6 +5,10 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "base/settings.h"
+#include "search/thinking.h"
+#include "search/variation.h"
+#include "tablebases/egkey.h"
 #include "tablebases/posit.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_info.h"
@@ -133,6 +137,95 @@ TEST(TbPosit, TablebaseLineMatesInTheStoredDistance) {
     ASSERT_TRUE(test::load(&r.pos, "8/8/8/8/8/2k5/8/K7 w - - 0 1"));
     EXPECT_EQ(collect_tbpv(&r.pos, pv), 0);
     EXPECT_EQ(pv[0], 0u);
+}
+
+// The quick mobility test answers only when a square beside the king is free
+// and out of every enemy man's empty-board reach; blocked lines and pawns of
+// the wrong colour must not fool it.
+TEST(TbPosit, QuickMobilityTest) {
+    const struct { const char* fen; bool easy, avail; } cases[] = {
+        {"7k/8/8/8/8/8/8/K7 w - - 0 1", true, true},
+        {"7k/8/8/8/8/8/2q5/K7 w - - 0 1", false, false},        // stalemate
+        {"7k/8/8/8/8/3b4/2N4r/K7 w - - 0 1", false, true},      // lines blocked on c2
+        {"7k/8/8/8/8/pp6/2p5/K7 w - - 0 1", false, false},      // Black pawns take a2, b2, b1
+        {"k7/2P5/PP6/8/8/8/8/7K b - - 0 1", false, false},      // the same with colours exchanged
+        {"7k/8/8/8/8/PP6/2P5/K7 w - - 0 1", true, true},        // own pawns reach nothing of the king's
+        {"8/8/8/8/8/8/NB6/KB5k w - - 0 1", false, true},        // every square beside the king is its own
+    };
+    for (const auto& c : cases) {
+        const posit p = posit_of(c.fen);
+        EXPECT_EQ(moves_avail_easy(p.side, p.ws, p.bs, p.wp, p.bp), c.easy) << c.fen;
+        EXPECT_EQ(moves_avail_full2(p.side, p.ws, p.bs, p.wp, p.bp), c.avail) << c.fen;
+        EXPECT_EQ(moves_avail(p.side, p.ws, p.bs, p.wp, p.bp), c.avail) << c.fen;
+    }
+}
+
+// Over every legal position of some endgames, the quick test never claims a
+// move the full test does not find.
+TEST(TbPosit, QuickTestAgreesWithTheFullTest) {
+    init_indexing();
+    for (const char* name : {"kqk", "kpk", "kqkp", "krkn"}) {
+        const i32 id = egtb_id_of_name(name);
+        const egkey_entry& e = egkey[id];
+        u8 wp[TB_LIST], bp[TB_LIST];
+        strto_pclist(name, wp, bp);
+        const u32 stride = e.maxindex > 1000000 ? 13 : 1;
+        u64 quick = 0;
+        for (u32 i = 0; i < e.maxindex; i += stride) {
+            u32 ws[TB_LIST], bs[TB_LIST];
+            e.indextopc(i, ws, bs);
+            if (pieceoverlap(ws, bs) || kings_close(ws[0], bs[0])) continue;
+            for (u32 side = 0; side < 2; ++side) {
+                if (side_isincheck(side ^ 1, ws, bs, wp, bp)) continue;
+                const bool full = moves_avail_full2(side, ws, bs, wp, bp);
+                if (moves_avail_easy(side, ws, bs, wp, bp)) {
+                    ++quick;
+                    ASSERT_TRUE(full) << name << " index " << i << " side " << side;
+                }
+                ASSERT_EQ(moves_avail(side, ws, bs, wp, bp), full) << name << " index " << i << " side " << side;
+            }
+        }
+        EXPECT_GT(quick, 0u) << name;
+    }
+}
+
+// With the long tablebase output on, a line that ends in the tables goes on
+// with their moves to the mate; otherwise, or when the tables have no line
+// (a draw), it shows the mark.
+TEST(TbPosit, VariationTextGoesOnInTheTables) {
+    SolvedFiles& f = SolvedFiles::get();
+    f.add("kqk");
+    Prober p(f.dir.path);
+    test::Record r;
+    ASSERT_TRUE(test::load(&r.pos, longest_mate_tests[2].fen));   // KQK, mate in 10
+    u32 pv[TBPV_MOVES + 1];
+    ASSERT_EQ(collect_tbpv(&r.pos, pv), 19);
+    variation line{};
+    line.n = 2;
+    line.move[1] = pv[0];
+    line.move[0] = LINE_END_TB;
+    char text[VARIATION_TEXT_SIZE];
+    const int saved = TB_long_output.load();
+    TB_long_output.store(0);
+    soutput_pgn_variation(&r.pos, &line, text, sizeof text);
+    const std::string short_line = text;
+    TB_long_output.store(1);
+    soutput_pgn_variation(&r.pos, &line, text, sizeof text);
+    const std::string long_line = text;
+    EXPECT_EQ(short_line.substr(short_line.size() - 5), "[TB] ") << short_line;
+    EXPECT_EQ(long_line.find("[TB]"), std::string::npos) << long_line;
+    EXPECT_EQ(long_line.rfind(short_line.substr(0, short_line.size() - 5), 0), 0u) << long_line;
+    EXPECT_NE(long_line.find("10.Q"), std::string::npos) << long_line;   // White's tenth move mates
+    EXPECT_EQ(long_line.substr(long_line.size() - 2), "# ") << long_line;
+    int moves = 0;
+    for (char c : long_line) moves += c == ' ';
+    EXPECT_EQ(moves, 19) << long_line;
+
+    ASSERT_TRUE(test::load(&r.pos, "8/8/8/8/8/2k5/2Q5/K7 b - - 0 1"));   // the queen falls: a draw
+    line.n = 1;
+    soutput_pgn_variation(&r.pos, &line, text, sizeof text);
+    EXPECT_STREQ(text, "[TB] ");
+    TB_long_output.store(saved);
 }
 
 TEST(TbValidate, CorrectFilesPassAndAChangedByteStops) {

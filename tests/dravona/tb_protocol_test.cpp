@@ -73,6 +73,30 @@ TEST_F(DravonaTablebases, SearchReportsTableHitsAndTheMate) {
     quit(e);
 }
 
+// The probe counts of "stats" are those of the session, as the bytes read
+// beside them: a search does not set them back to 0.
+TEST_F(DravonaTablebases, StatisticsOutliveASearch) {
+    ScratchDir dir;
+    ASSERT_TRUE(write_file(dir.file("kqk.dtb"), SolvedFiles::get().add("kqk")));
+    EngineProcess& e = start();
+    e.send("xboard");
+    answer(e, "protover 2");
+    answer(e, "egtpath dravona " + dir.path);
+    answer(e, "setboard 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1");
+    answer(e, "bk");   // hard distance probes of the position and its moves
+    answer(e, "new");
+    answer(e, "sd 2");
+    e.send("go");
+    ASSERT_TRUE(e.waitLine([](const std::string& l) { return l.rfind("move ", 0) == 0; }, kWait));
+    std::vector<std::string> stats = answer(e, "stats");
+    std::vector<long> hard;
+    for (const std::string& l : stats)
+        if (l.rfind("  hard probes:", 0) == 0) hard.push_back(std::stol(l.substr(14)));
+    ASSERT_EQ(hard.size(), 2u);   // WDL, then DTM
+    EXPECT_GT(hard[1], 0);
+    quit(e);
+}
+
 // "tbgen 3" killed while it builds KNK: every file of a table name is whole,
 // a second run builds what is missing, and a fresh process with the default
 // settings finds and passes them.
@@ -141,7 +165,8 @@ TEST_F(DravonaTablebases, BadToolInputGivesMessagesOnly) {
     for (const std::string& main : {dir.file("plain"), dir.file("missing")}) {
         answer(e, "egtpath dravona " + main);
         std::vector<std::string> out = answer(e, "tbgen 3");
-        EXPECT_TRUE(contains(out, "Error opening " + main + "/kqk.dtb.part for writing")) << main;
+        EXPECT_TRUE(contains(out, "Error opening " + main + "/kqk.dtb for writing")) << main;
+        EXPECT_FALSE(contains(out, "saving")) << main;
         EXPECT_FALSE(contains(out, "krk")) << main;   // the run stops at the first failure
     }
 
@@ -153,6 +178,20 @@ TEST_F(DravonaTablebases, BadToolInputGivesMessagesOnly) {
     answer(e, "setboard 8/8/8/8/8/2k5/8/K5Q1 b - - 0 1");   // its block is cut short
     EXPECT_TRUE(contains(answer(e, "bk"), " No information available"));
     quit(e);
+
+    // The user hears which file is wrong, once, when the prober starts on it.
+    EngineProcess& told = start();
+    told.send("xboard");
+    answer(told, "protover 2");
+    std::vector<std::string> out = answer(told, "egtpath dravona " + dir.path);
+    answer(told, "setboard 8/8/8/8/8/2k5/8/K5Q1 b - - 0 1");
+    std::vector<std::string> more = answer(told, "bk");
+    out.insert(out.end(), more.begin(), more.end());
+    const std::string warning = "telluser <tablebase file " + dir.file("kqk.dtb") + ": 58136 bytes where 59136 were expected>";
+    int seen = 0;
+    for (const std::string& l : out) seen += l == warning;
+    EXPECT_EQ(seen, 1) << (out.empty() ? std::string() : out[0]);
+    quit(told);
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 }
 

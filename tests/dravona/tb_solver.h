@@ -40,7 +40,8 @@ public:
         std::vector<short> t = load_cached(key, mat.size());
         if (t.empty()) {
             t = build(mat);
-            store_cached(key, t);
+            // Tables of more men are solved by the one test that needs them.
+            if (mat.size() <= 3) store_cached(key, t);
         }
         return tables_.emplace(key, std::move(t)).first->second;
     }
@@ -276,24 +277,70 @@ private:
         return subs.emplace(key, sub).first->second;
     }
 
+    // The positions of the same material from which a move reaches state s:
+    // without pawns a man of the side that just moved steps back, along the
+    // lines it moves on, to an empty square (no move of a piece is one way).
+    template <class F>
+    static void each_unmove(const std::vector<SolverMan>& mat, std::size_t s, F&& visit) {
+        const int n = static_cast<int>(mat.size()), side = static_cast<int>(s & 1);
+        int sq[5];
+        std::size_t rest = s >> 1;
+        for (int i = 0; i < n; ++i, rest /= 64) sq[i] = static_cast<int>(rest % 64);
+        Board bd;
+        for (int& a : bd.at) a = -1;
+        for (int m = 0; m < n; ++m) bd.at[sq[m]] = m;
+        static const int king_steps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+        static const int knight_steps[8][2] = {{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
+        const int mover_white = side == 1;
+        for (int m = 0; m < n; ++m) {
+            if (mat[m].white != mover_white) continue;
+            const int type = mat[m].type, f0 = sq[m] & 7, r0 = sq[m] >> 3;
+            const int(*steps)[2] = type == 2 ? knight_steps : king_steps;
+            const int first = type == 3 ? 4 : 0, last = type == 4 ? 4 : 8;
+            const bool slide = type >= 3 && type <= 5;
+            for (int d = first; d < last; ++d)
+                for (int f = f0 + steps[d][0], r = r0 + steps[d][1]; on_board(f, r); f += steps[d][0], r += steps[d][1]) {
+                    const int t = r * 8 + f;
+                    if (bd.at[t] >= 0) break;
+                    int psq[5];
+                    for (int i = 0; i < n; ++i) psq[i] = sq[i];
+                    psq[m] = t;
+                    if (!illegal(mat, psq, side ^ 1)) visit(static_cast<u32>(state(psq, n, side ^ 1)));
+                    if (!slide) break;
+                }
+        }
+    }
+
     // Backwards from the mates, ply by ply: a position is won in n plies when
     // a move reaches a position lost in n - 1, and lost in n plies when every
-    // move reaches a won position, the longest win taking n - 1.
+    // move reaches a won position, the longest win taking n - 1. Materials
+    // with pawns keep the list of every move's predecessor; without pawns
+    // the predecessors are found by stepping back, which saves that list (the
+    // bulk of the memory of four men).
     std::vector<short> build(const std::vector<SolverMan>& mat) {
         int n = static_cast<int>(mat.size());
         std::size_t states = 2;
         for (int i = 0; i < n; ++i) states *= 64;
+        bool pawnless = true;
+        for (const SolverMan& m : mat) pawnless = pawnless && m.type != 1;
         constexpr int MAXPLY = 512;
         std::vector<short> val(states, SV_UNKNOWN);
         std::vector<u16> remaining(states, 0);
         std::vector<short> longest_sub(states, -1);
-        std::vector<u8> blocked(states, 0);
-        std::vector<u32> pred_first(states + 1, 0);
+        std::vector<u8> blocked(states, 0), queued(states, 0);
+        std::vector<u32> pred_first(pawnless ? 0 : states + 1, 0);
         std::vector<std::vector<u32>> win_at(MAXPLY), loss_at(MAXPLY);
         std::map<int, Sub> subs;
         std::vector<int> succ;
         std::vector<u32> pred;
-        for (int pass = 0; pass < 2; ++pass) {   // count the predecessors, then place them
+        auto each_pred = [&](u32 s, auto&& f) {
+            if (pawnless) {
+                each_unmove(mat, s, f);
+                return;
+            }
+            for (u32 k = pred_first[s]; k < pred_first[s + 1]; ++k) f(pred[k]);
+        };
+        for (int pass = 0; pass < (pawnless ? 1 : 2); ++pass) {   // count the predecessors, then place them
             for (std::size_t s = 0; s < states; ++s) {
                 int side = static_cast<int>(s & 1), sq[5];
                 std::size_t rest = s >> 1;
@@ -307,6 +354,7 @@ private:
                 add_successors(mat, sq, side, subs, succ);
                 for (int x : succ) {
                     if (x >= 0) {
+                        if (pawnless) continue;
                         if (pass == 0)
                             ++pred_first[static_cast<u32>(x) + 1];
                         else
@@ -335,6 +383,7 @@ private:
                     loss_at[longest_sub[s] + 1].push_back(static_cast<u32>(s));
                 }
             }
+            if (pawnless) break;
             if (pass == 0) {
                 for (std::size_t s = 0; s < states; ++s) pred_first[s + 1] += pred_first[s];
                 pred.resize(pred_first[states]);
@@ -354,16 +403,21 @@ private:
             for (u32 s : loss_at[ply]) {
                 if (val[s] == SV_UNKNOWN) val[s] = static_cast<short>(-ply - 1);
                 if (val[s] != -ply - 1) continue;
-                for (u32 k = pred_first[s]; k < pred_first[s + 1]; ++k)
-                    if (val[pred[k]] == SV_UNKNOWN && ply + 1 < MAXPLY) win_at[ply + 1].push_back(pred[k]);
+                // Plies only grow here: the first time a position is reached
+                // is its shortest win.
+                each_pred(s, [&](u32 p) {
+                    if (val[p] == SV_UNKNOWN && !queued[p] && ply + 1 < MAXPLY) {
+                        queued[p] = 1;
+                        win_at[ply + 1].push_back(p);
+                    }
+                });
             }
             for (u32 s : won) {
-                for (u32 k = pred_first[s]; k < pred_first[s + 1]; ++k) {
-                    u32 p = pred[k];
-                    if (val[p] != SV_UNKNOWN || --remaining[p] != 0 || blocked[p]) continue;
+                each_pred(s, [&](u32 p) {
+                    if (val[p] != SV_UNKNOWN || --remaining[p] != 0 || blocked[p]) return;
                     int at = std::max<int>(ply, longest_sub[p]) + 1;
                     if (at < MAXPLY) loss_at[at].push_back(p);
-                }
+                });
             }
         }
         for (short& v : val)
