@@ -180,7 +180,8 @@ inline bytes compress_dtb(int scheme, const bytes& dtb, u32 maxindex) {
 inline bool write_file(const std::string& path, const bytes& data) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    // An empty file has no data to hand over (and no pointer to it).
+    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
     return std::fclose(f) == 0 && ok;
 }
 
