@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "board/position.h"
-#include "interface/move_text.h"
-#include "interface/settings.h"
+#include "board/move_text.h"
+#include "base/settings.h"
 #include "interface/startup.h"
-#include "search/engine.h"
+#include "interface/engine.h"
 #include "search/history.h"
 #include "search/iterate.h"
 #include "search/parallel.h"

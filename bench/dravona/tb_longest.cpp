@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "board/position.h"
-#include "interface/position_text.h"
+#include "board/position_text.h"
 #include "interface/startup.h"
 #include "tablebases/dtm_byte.h"
 #include "tablebases/egkey.h"

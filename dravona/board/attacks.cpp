@@ -1,7 +1,7 @@
 #include "board/attacks.h"
 
 #include "board/geometry.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 

@@ -5,8 +5,8 @@
 
 #include "board/attacks.h"
 #include "board/position.h"
-#include "board/sysport.h"
-#include "interface/notation.h"
+#include "base/sysport.h"
+#include "board/notation.h"
 
 namespace dravona {
 

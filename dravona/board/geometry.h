@@ -3,7 +3,7 @@
 // and the bit scan. Built once at start-up, read-only afterwards.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -6,7 +6,7 @@
 #include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/zobrist.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 

@@ -2,7 +2,7 @@
 // moves in one list here, opened and dropped in strict nesting order.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -1,14 +1,10 @@
 #include "board/movegen.h"
 
 #include <initializer_list>
-#include <utility>
 
 #include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/makemove.h"
-#include "board/move_pool.h"
-#include "board/sortkeys.h"
-#include "search/root_list.h"
 
 namespace dravona {
 
@@ -255,46 +251,24 @@ u32* generate_plain(u32* list, position_record* pos) {
     return generate_all(list, pos, colour);
 }
 
-void root_generate(position_record* pos, root_list* rl) {
-    root_entry* e = rl->base;
-    move_pool pool;
-    pool_init(&pool, pos, PICK_PLAIN, 0, NO_ORDERING_PLY);
-    u32 m = 0;
-    while (pool_pick(&m, &pool, pos, NO_ORDERING_PLY) && e < rl->base + ROOT_LIST_ENTRIES) {
-        if (!makemovepseudo_verify(pos, m)) continue;
-        // A move that mates goes first.
-        u32 key = 0;
-        if (current_undo(*pos).in_check && !legal_avail_fast(pos)) key = 0x80000000u;
-        unmakemove(pos, m);
-        e->move = m;
-        e->key = key | get_sortcode_quies(pos, m);
-        ++e;
+u32 count_legal_moves(position_record* pos, u32 enough, u32* last) {
+    movegen_threat_bb(pos);
+    u32 moves[GEN_MOVES_MAX];
+    u32* end = generate_plain(moves, pos);
+    u32 count = 0;
+    for (u32* m = moves; m < end && count < enough; ++m) {
+        if (!makemovepseudo_verify(pos, *m)) continue;
+        ++count;
+        if (last) *last = *m;
+        unmakemove(pos, *m);
     }
-    pool_done(&pool, pos);
-    const i32 count = static_cast<i32>(e - rl->base);
-    rl->count = count;
-    rl->top = e;
-    for (i32 i = count - 1; i >= 1; --i) {
-        i32 best = i;
-        for (i32 j = i - 1; j >= 0; --j)
-            if (rl->base[j].key > rl->base[best].key) best = j;
-        std::swap(rl->base[best], rl->base[i]);
-    }
-    for (i32 i = 0; i < count; ++i) rl->base[i].key = static_cast<u32>(i);
+    movegen_threat_bb(pos);
+    return count;
 }
 
 u32 legal_avail(position_record* pos, u32* only_move) {
-    move_pool pool;
-    pool_init(&pool, pos, PICK_PLAIN, 0, NO_ORDERING_PLY);
-    u32 count = 0, last = 0, m = 0;
-    while (pool_pick(&m, &pool, pos, NO_ORDERING_PLY)) {
-        if (!makemovepseudo_verify(pos, m)) continue;
-        ++count;
-        last = m;
-        unmakemove(pos, m);
-    }
-    pool_done(&pool, pos);
-    movegen_threat_bb(pos);
+    u32 last = 0;
+    const u32 count = count_legal_moves(pos, GEN_MOVES_MAX, &last);
     if (only_move) *only_move = count == 1 ? last : 0;
     return count;
 }
@@ -310,20 +284,7 @@ int legal_avail_fast(position_record* pos) {
         for (u32 i = 0; i < T.count; ++i)
             if ((T.att[i] & ~me.bb[7]) && !(attmap[K][T.sq[i]] & ATT_QUEEN)) return 1;
     }
-    move_pool pool;
-    pool_init(&pool, pos, PICK_PLAIN, 0, NO_ORDERING_PLY);
-    int found = 0;
-    u32 m = 0;
-    while (!found && pool_pick(&m, &pool, pos, NO_ORDERING_PLY)) {
-        if (!makemovepseudo_verify(pos, m)) continue;
-        unmakemove(pos, m);
-        found = 1;
-    }
-    // With no room on the move stack the answer is unknown: assume a move.
-    if (pool.overflow) found = 1;
-    pool_done(&pool, pos);
-    movegen_threat_bb(pos);
-    return found;
+    return count_legal_moves(pos, 1, nullptr) != 0;
 }
 
 int not_checkmated(position_record* pos) {

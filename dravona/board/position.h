@@ -3,8 +3,8 @@
 #pragma once
 
 #include "board/move_stack.h"
-#include "board/types.h"
-#include "search/table_memory.h"
+#include "base/types.h"
+#include "board/pawn_entry.h"
 
 namespace dravona {
 

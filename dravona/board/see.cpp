@@ -3,12 +3,12 @@
 #include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/makemove.h"
-#include "board/move_pool.h"
 #include "board/movegen.h"
-#include "eval/material.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
+
+i32 mat_value[8] = {0, 260, 732, 762, 1211, 2347, 32100, 0};
 
 namespace {
 
@@ -229,20 +229,7 @@ int checkev_atleast2(position_record* pos) {
     return checkev_atleast2_thorough(pos);
 }
 
-int checkev_atleast2_thorough(position_record* pos) {
-    move_pool pool;
-    pool_init(&pool, pos, PICK_PLAIN, 0, 0);
-    int legal = 0;
-    u32 m = 0;
-    while (legal < 2 && pool_pick(&m, &pool, pos, 0)) {
-        if (!makemovepseudo_verify(pos, m)) continue;
-        unmakemove(pos, m);
-        ++legal;
-    }
-    pool_done(&pool, pos);
-    update_threat_bb(pos);
-    return legal >= 2;
-}
+int checkev_atleast2_thorough(position_record* pos) { return count_legal_moves(pos, 2, nullptr) >= 2; }
 
 int pawn_threaten(const position_record* pos, u32 side) {
     const side_pieces& me = pos->pieces[side];

@@ -5,6 +5,10 @@
 
 namespace dravona {
 
+// Value by piece kind: 0 empty, pawn .. queen, 32100 for the king, 0 for kind 7.
+// The evaluation fills it from its piece values (material_values_init).
+extern i32 mat_value[8];
+
 i32 see_value(position_record* pos, u32 target, u32 victim, u32 side);
 i32 see_forced(position_record* pos, u32 move);
 i32 see_forced_squares(position_record* pos, u32 from, u32 to, u32 side);

@@ -2,7 +2,7 @@
 // three fingerprints of a position and their incremental updates.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -3,7 +3,7 @@
 // Squares are from White's side; a Black man reads square ^ 56.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

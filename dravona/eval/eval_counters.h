@@ -1,7 +1,7 @@
 // The statistics counters the evaluation counts in, by number in a thread's block.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -1,11 +1,11 @@
 // The evaluation's calls over its three caches: whole scores keyed by the
 // position key, material balances keyed by the signature, pawn entries keyed
-// by the pawn key. The tables themselves, their sizes and their clearing
-// belong to the search's table memory; the terms go through these few calls.
+// by the pawn key. The tables themselves are in eval_caches.h; the terms go
+// through these few calls.
 #pragma once
 
-#include "board/types.h"
-#include "search/table_memory.h"
+#include "base/types.h"
+#include "eval/eval_caches.h"
 
 namespace dravona {
 
@@ -13,7 +13,7 @@ namespace dravona {
 bool ev_tab_probe(u64 key, i32* score);
 void ev_tab_store(u64 key, i32 score);
 
-// Material table (probe and clear come from table_memory.h).
+// Material table (probe and clear come from eval_caches.h).
 void mat_tab_put(u32 signature, i32 value);
 
 // Pawn table: whole-entry copies at the index of the key, under its lock. With

@@ -12,7 +12,7 @@
 #include "eval/pawn_structure.h"
 #include "eval/pieces.h"
 #include "eval/tb_hooks.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 

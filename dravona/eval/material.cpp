@@ -6,14 +6,12 @@
 #include "eval/eval_counters.h"
 #include "eval/param_limit.h"
 #include "eval/params.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace dravona {
-
-i32 mat_value[8] = {0, 260, 732, 762, 1211, 2347, 32100, 0};
 
 void material_values_init() {
     mat_value[0] = 0;

@@ -3,16 +3,14 @@
 #pragma once
 
 #include "board/position.h"
+#include "board/see.h"
 
 namespace dravona {
 
 // Piece values in 1/256 pawn; they are evaluation parameters (eval/params.h).
 extern i32 PAWN_VALUE, KNIGHT_VALUE, BISHOP_VALUE, ROOK_VALUE, QUEEN_VALUE;
 
-// Value by piece kind: 0 empty, pawn .. queen, 32100 for the king, 0 for kind 7.
-extern i32 mat_value[8];
-
-// Refills mat_value from the current piece values.
+// Refills mat_value (board/see.h) from the current piece values.
 void material_values_init();
 
 // Material balance for colour c (0 White, 1 Black) through the material table.

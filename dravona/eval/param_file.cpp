@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "interface/log.h"
+#include "base/log.h"
 
 namespace dravona {
 

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/staged_file.h"
+#include "base/staged_file.h"
 #include "eval/derived_tables.h"
 #include "eval/param_file.h"
 #include "eval/param_limit.h"

@@ -3,7 +3,7 @@
 // that carries the flagged parameters to the fitting.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

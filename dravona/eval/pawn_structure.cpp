@@ -6,7 +6,7 @@
 #include "eval/eval_tables.h"
 #include "eval/pawn_bits.h"
 #include "eval/params.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 

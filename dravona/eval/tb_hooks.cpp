@@ -1,10 +1,11 @@
 #include "eval/tb_hooks.h"
 
-#include "search/iterate.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_probe.h"
 
 namespace dravona {
+
+i32 TB_pouncing_state = 0;
 
 bool TB_hit_and_draw(position_record* pos) {
     tb_piece_lists lists;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "board/staged_file.h"
+#include "base/staged_file.h"
 #include "interface/pgn_reader.h"
 #include "search/table_memory.h"
 #include "search/time_control.h"

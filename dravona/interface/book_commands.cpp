@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "interface/book_build.h"
+#include "base/gui_output.h"
 #include "interface/console_commands.h"
-#include "interface/gui_output.h"
 #include "interface/pgn_dups.h"
-#include "search/engine.h"
+#include "interface/engine.h"
 
 namespace dravona {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "board/position.h"
-#include "interface/log.h"
-#include "interface/settings.h"
-#include "interface/text_util.h"
-#include "search/engine.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "base/text_util.h"
+#include "interface/engine.h"
 #include "search/time_control.h"
 
 namespace dravona {

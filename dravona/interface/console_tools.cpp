@@ -7,13 +7,13 @@
 
 #include "eval/debug_views.h"
 #include "eval/derived_tables.h"
-#include "eval/fitting.h"
+#include "interface/fitting.h"
 #include "eval/params.h"
 #include "interface/epd_tools.h"
+#include "base/gui_output.h"
+#include "base/text_util.h"
+#include "interface/engine.h"
 #include "interface/console_commands.h"
-#include "interface/gui_output.h"
-#include "interface/text_util.h"
-#include "search/engine.h"
 #include "search/table_memory.h"
 
 namespace dravona {

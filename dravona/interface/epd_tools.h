@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

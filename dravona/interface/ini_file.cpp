@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "interface/book.h"
-#include "interface/log.h"
-#include "interface/program_info.h"
-#include "interface/settings.h"
-#include "interface/text_util.h"
+#include "base/log.h"
+#include "base/program_info.h"
+#include "base/settings.h"
+#include "base/text_util.h"
 #include "search/iterate.h"
 #include "search/time_control.h"
 #include "tablebases/tb_settings.h"

@@ -3,13 +3,13 @@
 
 #include "board/position.h"
 #include "interface/command_loop.h"
-#include "interface/gui_output.h"
+#include "base/gui_output.h"
 #include "interface/ini_file.h"
-#include "interface/program_info.h"
+#include "base/program_info.h"
 #include "interface/protocols.h"
-#include "interface/settings.h"
+#include "base/settings.h"
 #include "interface/startup.h"
-#include "search/engine.h"
+#include "interface/engine.h"
 #include "search/score_sheet.h"
 
 using namespace dravona;

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "interface/book.h"
-#include "interface/gui_output.h"
-#include "interface/log.h"
-#include "interface/program_info.h"
-#include "interface/settings.h"
-#include "interface/text_util.h"
+#include "base/gui_output.h"
+#include "base/log.h"
+#include "base/program_info.h"
+#include "base/settings.h"
+#include "base/text_util.h"
 #include "search/time_control.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_info.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/staged_file.h"
+#include "base/staged_file.h"
 #include "interface/pgn_reader.h"
 #include "search/score_sheet.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

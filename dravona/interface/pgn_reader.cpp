@@ -5,8 +5,8 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "interface/log.h"
-#include "interface/notation.h"
+#include "base/log.h"
+#include "board/notation.h"
 #include "search/score_sheet.h"
 
 namespace dravona {

@@ -2,7 +2,7 @@
 // they share.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 #include "interface/command_loop.h"
 
 namespace dravona {

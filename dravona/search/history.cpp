@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 
-killer_block kt[33];
+killer_block kt[THREAD_SLOTS];
 mythread_spinx_t Klock;
 std::atomic<u32>* white_hhtab = nullptr;
 std::atomic<u32>* black_hhtab = nullptr;
@@ -111,7 +111,7 @@ void killer_table_clear_all() {
 }
 
 void killer_table_shift(i32 thread) {
-    killer_block& b = kt[static_cast<u32>(thread) % 33];
+    killer_block& b = kt[static_cast<u32>(thread) % THREAD_SLOTS];
     auto fade = [](i32 s) { return s > 0 ? 1 : s; };
     for (u32 p = 1; p < KILLER_PLIES - 1; ++p) {
         killer_entry& d = b.entry[p];
@@ -129,12 +129,12 @@ void killer_table_shift(i32 thread) {
 }
 
 void killer_table_shift_all() {
-    for (i32 t = 0; t < 33; ++t) killer_table_shift(t);
+    for (i32 t = 0; t < static_cast<i32>(THREAD_SLOTS); ++t) killer_table_shift(t);
 }
 
 void killer_table_addmove(i32 thread, i32 ply, u32 move) {
     if (ply < 0 || ply >= static_cast<i32>(KILLER_PLIES)) return;
-    killer_entry& e = kt[static_cast<u32>(thread) % 33].entry[ply];
+    killer_entry& e = kt[static_cast<u32>(thread) % THREAD_SLOTS].entry[ply];
     u32 m1 = e.move1.load(std::memory_order_relaxed), m2 = e.move2.load(std::memory_order_relaxed);
     i32 s1 = e.score1.load(std::memory_order_relaxed) * 19 / 32;
     i32 s2 = e.score2.load(std::memory_order_relaxed) * 19 / 32;
@@ -186,7 +186,7 @@ u32 get_redukt(draft d, i32 k) {
 
 void cutoff_stats_store(i32 thread, i32 ply, i32 move_number) {
     const u32 n = static_cast<u32>(move_number < 0 ? 0 : move_number);
-    std::atomic<u64>* c = globc[static_cast<u32>(thread) % COUNTER_THREADS].c;
+    std::atomic<u64>* c = globc[static_cast<u32>(thread) % THREAD_SLOTS].c;
     auto add = [&](u32 k, u64 v) { c[k].store(c[k].load(std::memory_order_relaxed) + v, std::memory_order_relaxed); };
     add(5, 1);
     add(6, n);

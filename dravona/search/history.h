@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "board/sysport.h"
-#include "board/types.h"
+#include "base/sysport.h"
+#include "base/types.h"
 
 namespace dravona {
 
@@ -32,7 +32,7 @@ struct alignas(64) killer_block {
     tried_entry tried[KILLER_PLIES];
 };
 
-extern killer_block kt[33];
+extern killer_block kt[THREAD_SLOTS];
 extern mythread_spinx_t Klock;
 extern std::atomic<u32>* white_hhtab;
 extern std::atomic<u32>* black_hhtab;

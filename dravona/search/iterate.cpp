@@ -11,15 +11,15 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/material.h"
-#include "interface/gui_output.h"
-#include "interface/log.h"
-#include "interface/move_text.h"
-#include "interface/settings.h"
-#include "interface/testlog.h"
-#include "interface/thinking.h"
+#include "base/gui_output.h"
+#include "base/log.h"
+#include "board/move_text.h"
+#include "base/settings.h"
+#include "search/testlog.h"
+#include "search/thinking.h"
 #include "search/absearch.h"
-#include "search/counters.h"
-#include "search/engine.h"
+#include "base/counters.h"
+#include "search/engine_state.h"
 #include "search/history.h"
 #include "search/node_common.h"
 #include "search/parallel.h"
@@ -32,7 +32,6 @@ namespace dravona {
 
 std::atomic<i32> TIMER_ALLOW_CHECK{0};
 i32 TB_hit_at_root = 0;
-i32 TB_pouncing_state = 0;
 std::atomic<i32> CPU_USAGE{1};
 u64 Previous_position = 0;
 u32 Previous_aging_id = 0;
@@ -188,7 +187,7 @@ void trace_rootmove(position_record* pos, i32 depth, i32 number, u32 move, const
 
 // Folds the live counters into the accumulated ones, as after every pass.
 void fold_counters() {
-    for (u32 t = 0; t < COUNTER_THREADS; ++t) {
+    for (u32 t = 0; t < THREAD_SLOTS; ++t) {
         global_counters_accumulate(&globc_accum[t], &globc[t]);
         for (u32 k = 0; k < COUNTERS_PER_BLOCK; ++k) globc[t].c[k].store(0, std::memory_order_relaxed);
     }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "board/position.h"
+#include "eval/tb_hooks.h"
 #include "search/root_list.h"
 #include "search/score_sheet.h"
 #include "search/time_control.h"
@@ -19,7 +20,6 @@ struct search_effort {
 
 extern std::atomic<i32> TIMER_ALLOW_CHECK;
 extern i32 TB_hit_at_root;
-extern i32 TB_pouncing_state;
 extern std::atomic<i32> CPU_USAGE;
 extern u64 Previous_position;
 extern u32 Previous_aging_id;

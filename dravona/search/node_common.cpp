@@ -1,9 +1,10 @@
 #include "search/node_common.h"
 
 #include "board/attacks.h"
+#include "eval/eval_counters.h"
 #include "eval/evaluation.h"
-#include "search/counters.h"
-#include "search/engine.h"
+#include "base/counters.h"
+#include "search/engine_state.h"
 #include "search/iterate.h"
 #include "search/parallel.h"
 #include "search/table_memory.h"
@@ -12,10 +13,6 @@
 namespace dravona {
 
 score_sheet* Search_sheet = nullptr;
-
-namespace {
-enum : u32 { CNT_EVCACHE_MISSES = 32, CNT_EVCACHE_PROBES = 33 };
-}
 
 i32 adjust_out(i32 s) {
     if (s >= MATE_BAND && s <= SCORE_MATE) return s - 1;
@@ -54,10 +51,10 @@ bool node_stop_test(position_record* pos, i32* stop) {
 
 i32 static_eval(position_record* pos, i32 alpha, i32 beta) {
     if (TB_pouncing_state) return evaluation_calc(pos, alpha, beta, 1);
-    counter_inc(pos->thread_id, CNT_EVCACHE_PROBES);
+    counter_inc(pos->thread_id, CNT_EV_PROBES);
     i32 s;
     if (eval_tab_probe(pos->key, &s)) return s;
-    counter_inc(pos->thread_id, CNT_EVCACHE_MISSES);
+    counter_inc(pos->thread_id, CNT_EV_MISSES);
     s = evaluation_calc(pos, alpha, beta, 0);
     eval_tab_store(pos->key, s);
     return s;

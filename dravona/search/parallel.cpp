@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "board/makemove.h"
-#include "board/sysport.h"
-#include "interface/log.h"
-#include "interface/settings.h"
+#include "base/sysport.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "search/absearch.h"
 #include "search/iterate.h"
 #include "search/time_control.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "board/move_pool.h"
+#include "search/move_pool.h"
 #include "board/position.h"
 #include "search/history.h"
 
@@ -15,6 +15,7 @@ constexpr i32 SPLIT_SLOTS = 32;
 constexpr i32 SPLIT_MOVES = 256;
 constexpr u32 SFLAG_IN_SPLIT = 0x4000;
 constexpr i32 MAX_HELPERS = 32;
+static_assert(THREAD_SLOTS == MAX_HELPERS + 1, "a record slot for thread 0 and each helper");
 
 struct split_entry {
     u32 move;

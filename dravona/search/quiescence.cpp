@@ -3,12 +3,12 @@
 #include "board/attacks.h"
 #include "board/geometry.h"
 #include "board/makemove.h"
-#include "board/move_pool.h"
+#include "search/move_pool.h"
 #include "board/movegen.h"
 #include "board/see.h"
 #include "eval/evaluation.h"
 #include "eval/material.h"
-#include "search/counters.h"
+#include "base/counters.h"
 #include "search/node_common.h"
 #include "search/time_control.h"
 
@@ -25,7 +25,7 @@ void count_node(const position_record* pos) {
 
 void count_cut(const position_record* pos, i32 searched) {
     counter_inc(pos->thread_id, CNT_QCUTS);
-    std::atomic<u64>& c = globc[static_cast<u32>(pos->thread_id) % COUNTER_THREADS].c[CNT_QCUT_MOVES];
+    std::atomic<u64>& c = globc[static_cast<u32>(pos->thread_id) % THREAD_SLOTS].c[CNT_QCUT_MOVES];
     c.store(c.load(std::memory_order_relaxed) + static_cast<u64>(searched), std::memory_order_relaxed);
 }
 

@@ -1,9 +1,11 @@
 // The root-move list of one search.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
+
+struct position_record;
 
 struct root_entry {
     u32 move;
@@ -25,5 +27,9 @@ struct root_list {
     u32* excluded;
     u32* included;
 };
+
+// Fills the list with the legal moves of the position, a mating move first,
+// then by their capture keys.
+void root_generate(position_record* pos, root_list* list);
 
 }  // namespace dravona

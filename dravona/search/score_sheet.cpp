@@ -6,14 +6,14 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
-#include "board/sysport.h"
+#include "base/sysport.h"
 #include "board/zobrist.h"
 #include "eval/evaluation.h"
 #include "eval/material.h"
-#include "interface/log.h"
-#include "interface/move_text.h"
-#include "interface/notation.h"
-#include "interface/settings.h"
+#include "base/log.h"
+#include "board/move_text.h"
+#include "board/notation.h"
+#include "base/settings.h"
 #include "search/transposition.h"
 
 namespace dravona {

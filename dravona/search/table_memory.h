@@ -1,27 +1,12 @@
-// The evaluation caches (pawn, material, evaluation), the node-counter table,
-// and the sizing of all hash tables from one memory budget.
+// The node-counter table, and the sizing of all hash tables (the
+// transposition table and the evaluation caches) from one memory budget.
 #pragma once
 
-#include "board/sysport.h"
-#include "board/types.h"
+#include "base/sysport.h"
+#include "base/types.h"
+#include "eval/eval_caches.h"
 
 namespace dravona {
-
-// A 64-byte pawn-structure entry: its first word is the key check; the rest
-// belongs to the evaluation.
-struct pawntab_entry {
-    u64 key;
-    u64 data[7];
-};
-
-// Material entry: the value from White's view and signature XOR value.
-struct mat_tab_entry {
-    i32 value;
-    u32 check;
-};
-
-// Evaluation-cache entry: key bits 16-63 with the score + 32767 below them.
-using ev_tab_entry = u64;
 
 // Table exponents in the order transposition, learning, pawn, material,
 // evaluation.
@@ -32,19 +17,6 @@ struct ram_sizes {
     u32 material;
     u32 eval;
 };
-
-extern pawntab_entry* pawntab;
-extern u64 pawntab_entries;
-extern u64 pawntab_keymask;
-extern mythread_spinx_t pawntab_spinx;
-
-extern mat_tab_entry* Mat_tab;
-extern u64 Mat_tab_entries;
-extern u64 Mat_tab_keymask;
-
-extern ev_tab_entry* Ev_tab;
-extern u64 Ev_tab_entries;
-extern u64 Ev_tab_keymask;
 
 struct nc_entry {
     u32 value;
@@ -62,21 +34,6 @@ extern u64 RAM_allocated_tbc;   // the tablebase cache, written by its glue too
 u32 entries_2n(u64 n);
 i64 topbit_size(i64 n);
 u32 bitpos(u64 n);
-
-int pawntab_init(u32 n, u64* bytes);
-int mat_tab_init(u32 n, u64* bytes);
-int eval_tab_init(u32 n, u64* bytes);
-void pawntab_done();
-void mat_tab_done();
-void eval_tab_done();
-void pawntab_clear();
-void mat_tab_clear();
-void eval_tab_clear();
-void mat_tab_store(u32 signature, i32 value);
-void eval_tab_store(u64 key, i32 score);
-// Probes: 1 and the stored value when the entry belongs to the key.
-int mat_tab_probe(u32 signature, i32* value);
-int eval_tab_probe(u64 key, i32* score);
 
 int NC_init();
 int NC_tab_init(u32 n, u64* bytes);

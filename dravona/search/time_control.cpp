@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "board/sysport.h"
-#include "interface/log.h"
-#include "interface/settings.h"
-#include "interface/thinking.h"
-#include "search/engine.h"
+#include "base/sysport.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "search/thinking.h"
+#include "search/engine_state.h"
 #include "search/root_list.h"
 #include "search/score_sheet.h"
 

@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/sysport.h"
 #include "board/zobrist.h"
-#include "search/engine.h"
+#include "search/engine_state.h"
 
 namespace dravona {
 
@@ -20,13 +21,13 @@ struct alignas(64) store_stats {
     std::atomic<u64> overfilled;
     std::atomic<u64> same;
 };
-store_stats Gen_pea[33];
+store_stats Gen_pea[THREAD_SLOTS];
 std::atomic<u64> Lrn_try{0}, Lrn_overfilled{0}, Lrn_same{0};
 
 constexpr u64 LOW16 = 0xFFFF;
 
 inline void bump(std::atomic<u64>& c) { c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
-inline store_stats& stats_of(i32 thread) { return Gen_pea[static_cast<u32>(thread) % 33]; }
+inline store_stats& stats_of(i32 thread) { return Gen_pea[static_cast<u32>(thread) % THREAD_SLOTS]; }
 inline u64 sum_of(std::atomic<u64> store_stats::*field) {
     u64 s = 0;
     for (const store_stats& g : Gen_pea) s += (g.*field).load(std::memory_order_relaxed);

@@ -1,11 +1,11 @@
 #include "search/variation.h"
 
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 
-variation var_block[33][VARIATION_POOL];
-u32 var_level[33];
+variation var_block[THREAD_SLOTS][VARIATION_POOL];
+u32 var_level[THREAD_SLOTS];
 
 void variation_manager_init() {
     for (u32& l : var_level) l = 0;
@@ -14,7 +14,7 @@ void variation_manager_init() {
 void variation_manager_done() { variation_manager_init(); }
 
 variation* variation_calloc(i32 thread) {
-    const u32 t = static_cast<u32>(thread) % COUNTER_THREADS;
+    const u32 t = static_cast<u32>(thread) % THREAD_SLOTS;
     // The searches keep their depth far below the pool size; the last buffer
     // is shared rather than running past the pool.
     const u32 level = var_level[t] < VARIATION_POOL ? var_level[t] : VARIATION_POOL - 1;
@@ -25,7 +25,7 @@ variation* variation_calloc(i32 thread) {
 }
 
 void variation_free(i32 thread, variation*) {
-    const u32 t = static_cast<u32>(thread) % COUNTER_THREADS;
+    const u32 t = static_cast<u32>(thread) % THREAD_SLOTS;
     if (var_level[t] > 0) --var_level[t];
 }
 

@@ -1,7 +1,8 @@
 // Principal variations and the per-thread pools they are taken from.
 #pragma once
 
-#include "board/types.h"
+#include "base/sysport.h"
+#include "base/types.h"
 
 namespace dravona {
 
@@ -14,17 +15,8 @@ struct variation {
     u32 move[VARIATION_MOVES];
 };
 
-// Codes that close a line and say why it ended.
-constexpr u32 LINE_END_TT = 0x10000000;
-constexpr u32 LINE_END_TB = 0x10000001;
-constexpr u32 LINE_END_Q = 0x10000002;
-constexpr u32 LINE_END_RAISED = 0x10000003;
-constexpr u32 LINE_END_PRUNED = 0x10000004;
-constexpr u32 LINE_END_LOWERED = 0x10000010;
-inline bool is_line_end(u32 m) { return m >= LINE_END_TT && m <= LINE_END_LOWERED; }
-
-extern variation var_block[33][VARIATION_POOL];
-extern u32 var_level[33];
+extern variation var_block[THREAD_SLOTS][VARIATION_POOL];
+extern u32 var_level[THREAD_SLOTS];
 
 void variation_manager_init();
 void variation_manager_done();

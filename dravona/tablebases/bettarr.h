@@ -1,7 +1,7 @@
 // Comparison of two settled results for the generator's value rules.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -1,7 +1,7 @@
 // Decoders of compressed tablebase blocks, one per compression scheme.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -3,7 +3,7 @@
 // of an endgame to its entry and back.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

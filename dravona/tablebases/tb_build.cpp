@@ -8,7 +8,7 @@
 #include <string>
 
 #include "board/geometry.h"
-#include "board/sysport.h"
+#include "base/sysport.h"
 #include "tablebases/bettarr.h"
 #include "tablebases/dtm_byte.h"
 #include "tablebases/egkey.h"

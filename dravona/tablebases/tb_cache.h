@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

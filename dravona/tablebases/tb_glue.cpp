@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "board/sysport.h"
-#include "interface/gui_output.h"
-#include "interface/log.h"
-#include "interface/settings.h"
+#include "base/sysport.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "base/gui_output.h"
 #include "tablebases/tb_build.h"
 #include "tablebases/tb_cache.h"
 #include "tablebases/tb_info.h"

@@ -7,7 +7,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "interface/move_text.h"
+#include "board/move_text.h"
 #include "tablebases/posit.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_probe.h"

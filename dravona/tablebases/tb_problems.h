@@ -4,7 +4,7 @@
 // once; the probes only see that the endgame is absent.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

@@ -2,7 +2,7 @@
 // their files take, and whether the disk has room for them.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

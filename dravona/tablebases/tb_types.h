@@ -2,7 +2,7 @@
 // distance value, square and piece lists and the prober's position form.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

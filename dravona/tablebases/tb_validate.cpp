@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "board/geometry.h"
-#include "board/sysport.h"
+#include "base/sysport.h"
 #include "tablebases/dtm_byte.h"
 #include "tablebases/egkey.h"
 #include "tablebases/posit.h"

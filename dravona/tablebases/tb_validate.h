@@ -2,7 +2,7 @@
 // both sides is compared with the rules and a one-ply search over the tables.
 #pragma once
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona {
 

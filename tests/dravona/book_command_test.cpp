@@ -12,8 +12,8 @@
 
 #include "board/makemove.h"
 #include "interface/book.h"
-#include "interface/move_text.h"
-#include "interface/notation.h"
+#include "board/move_text.h"
+#include "board/notation.h"
 #include "interface_session.h"
 #include "test_util.h"
 

@@ -9,7 +9,7 @@
 
 #include "board/makemove.h"
 #include "interface/book_build.h"
-#include "interface/notation.h"
+#include "board/notation.h"
 #include "interface/pgn_reader.h"
 #include "test_util.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 namespace {
@@ -15,7 +15,7 @@ TEST(Counters, ResetAccumulateAndBlend) {
     EXPECT_EQ(nodes_searched(), 3u);
 
     // Fold the live blocks into the accumulated ones, as every pass does.
-    for (u32 t = 0; t < COUNTER_THREADS; ++t) {
+    for (u32 t = 0; t < THREAD_SLOTS; ++t) {
         global_counters_accumulate(&globc_accum[t], &globc[t]);
         for (u32 k = 0; k < COUNTERS_ACCUMULATED; ++k) globc[t].c[k] = 0;
     }
@@ -25,7 +25,7 @@ TEST(Counters, ResetAccumulateAndBlend) {
 
     global_counters_accumulate_blend_to_zero();
     EXPECT_EQ(globc_accum[0].c[CNT_NODES].load(), 3u);
-    for (u32 t = 1; t < COUNTER_THREADS; ++t)
+    for (u32 t = 1; t < THREAD_SLOTS; ++t)
         for (u32 k = 0; k < COUNTERS_PER_BLOCK; ++k) ASSERT_EQ(globc_accum[t].c[k].load(), 0u);
     EXPECT_EQ(nodes_searched(), 3u);
 

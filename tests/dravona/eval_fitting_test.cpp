@@ -17,11 +17,11 @@
 
 #include "board_check.h"
 #include "eval/evaluation.h"
-#include "eval/fitting.h"
+#include "interface/fitting.h"
 #include "eval_test_util.h"
 #include "scratch_cwd.h"
 #include "interface_session.h"
-#include "interface/notation.h"
+#include "board/notation.h"
 #include "search/iterate.h"
 #include "search/node_common.h"
 #include "search/time_control.h"

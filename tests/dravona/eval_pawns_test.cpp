@@ -7,7 +7,7 @@
 #include "eval/pawn_bits.h"
 #include "eval/pawn_structure.h"
 #include "eval_test_util.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 namespace {

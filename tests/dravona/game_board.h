@@ -9,7 +9,7 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "interface/move_text.h"
+#include "board/move_text.h"
 #include "test_util.h"
 
 namespace dravona::test {

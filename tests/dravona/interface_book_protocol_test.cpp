@@ -5,7 +5,7 @@
 
 #include "board/makemove.h"
 #include "interface/book.h"
-#include "interface/notation.h"
+#include "board/notation.h"
 #include "interface_session.h"
 #include "test_util.h"
 

@@ -11,7 +11,7 @@
 
 #include "board/makemove.h"
 #include "interface/book.h"
-#include "interface/notation.h"
+#include "board/notation.h"
 #include "search/score_sheet.h"
 #include "test_util.h"
 

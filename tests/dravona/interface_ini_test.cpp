@@ -7,7 +7,7 @@
 #include <string>
 
 #include "interface/ini_file.h"
-#include "interface/text_util.h"
+#include "base/text_util.h"
 
 namespace dravona {
 namespace {

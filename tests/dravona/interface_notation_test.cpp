@@ -9,9 +9,9 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "interface/move_text.h"
-#include "interface/notation.h"
-#include "interface/position_text.h"
+#include "board/move_text.h"
+#include "board/notation.h"
+#include "board/position_text.h"
 #include "test_util.h"
 
 namespace dravona {

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "board/makemove.h"
-#include "interface/move_text.h"
-#include "interface/notation.h"
-#include "interface/position_text.h"
-#include "interface/settings.h"
-#include "interface/thinking.h"
+#include "board/move_text.h"
+#include "board/notation.h"
+#include "board/position_text.h"
+#include "base/settings.h"
+#include "search/thinking.h"
 #include "search/variation.h"
 #include "test_util.h"
 

@@ -5,7 +5,7 @@
 
 #include "interface/options.h"
 #include "interface/protocols.h"
-#include "interface/settings.h"
+#include "base/settings.h"
 #include "interface_session.h"
 #include "tablebases/tb_settings.h"
 

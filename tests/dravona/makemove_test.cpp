@@ -4,7 +4,7 @@
 #include <random>
 
 #include "board_check.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 namespace {

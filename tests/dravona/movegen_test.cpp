@@ -5,7 +5,7 @@
 #include <set>
 
 #include "board/see.h"
-#include "board/sortkeys.h"
+#include "search/sortkeys.h"
 #include "board_check.h"
 #include "search/root_list.h"
 

@@ -4,7 +4,7 @@
 
 #include "board/attacks.h"
 #include "board/geometry.h"
-#include "search/counters.h"
+#include "base/counters.h"
 #include "test_util.h"
 
 namespace dravona {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board/makemove.h"
-#include "board/move_pool.h"
+#include "search/move_pool.h"
 #include "board/movegen.h"
 #include "eval/evaluation.h"
 #include "eval/material.h"

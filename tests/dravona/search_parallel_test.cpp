@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "board/makemove.h"
-#include "interface/move_text.h"
+#include "board/move_text.h"
 #include "search/absearch.h"
 #include "search/iterate.h"
 #include "search/node_common.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "board/move_pool.h"
-#include "board/sortkeys.h"
+#include "search/move_pool.h"
+#include "search/sortkeys.h"
 #include "board_check.h"
 #include "search/history.h"
 #include "search/table_memory.h"

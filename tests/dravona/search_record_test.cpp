@@ -9,8 +9,8 @@
 #include <string>
 
 #include "board/makemove.h"
-#include "board/sysport.h"
-#include "interface/settings.h"
+#include "base/sysport.h"
+#include "base/settings.h"
 #include "search/root_list.h"
 #include "search/score_sheet.h"
 #include "search/time_control.h"

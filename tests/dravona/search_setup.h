@@ -1,7 +1,7 @@
 // The search's tables, set up once for the tests that search.
 #pragma once
 
-#include "interface/settings.h"
+#include "base/settings.h"
 #include "search/history.h"
 #include "search/score_sheet.h"
 #include "search/table_memory.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "interface/thinking.h"
+#include "search/thinking.h"
 #include "interface_session.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 namespace dravona {
 namespace {

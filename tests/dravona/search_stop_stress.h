@@ -17,7 +17,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "engine_process.h"
-#include "interface/move_text.h"
+#include "board/move_text.h"
 
 namespace dravona::test {
 

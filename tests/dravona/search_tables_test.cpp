@@ -7,8 +7,8 @@
 #include <string>
 
 #include "board/makemove.h"
-#include "interface/notation.h"
-#include "interface/settings.h"
+#include "board/notation.h"
+#include "base/settings.h"
 #include "search/history.h"
 #include "search/table_memory.h"
 #include "search/transposition.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "board/staged_file.h"
+#include "base/staged_file.h"
 #include "eval/params.h"
 #include "scratch_cwd.h"
 

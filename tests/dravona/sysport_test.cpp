@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "board/sysport.h"
+#include "base/sysport.h"
 
 namespace dravona {
 namespace {

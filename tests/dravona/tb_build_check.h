@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "board/sysport.h"
+#include "base/sysport.h"
 #include "tablebases/tb_build.h"
 #include "tablebases/tb_glue.h"
 #include "tablebases/tb_settings.h"

@@ -13,7 +13,7 @@
 #include "tablebases/tb_info.h"
 #include "tablebases/tb_settings.h"
 #include "tablebases/tb_validate.h"
-#include "board/sysport.h"
+#include "base/sysport.h"
 #include "scratch_cwd.h"
 #include "tb_build_check.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "board/types.h"
+#include "base/types.h"
 
 namespace dravona::test {
 

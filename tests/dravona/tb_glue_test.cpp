@@ -5,7 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "interface/settings.h"
+#include "base/settings.h"
+#include "base/sysport.h"
 #include "tablebases/bettarr.h"
 #include "tablebases/egkey.h"
 #include "tablebases/tb_glue.h"

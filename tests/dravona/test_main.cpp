@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "interface/startup.h"
-#include "search/counters.h"
+#include "base/counters.h"
 
 // The unit tests need the constant tables only: no ini file, log or hash
 // tables of the program's own start-up (tests that use tables size them).

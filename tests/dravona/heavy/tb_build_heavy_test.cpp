@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "board/sysport.h"
+#include "base/sysport.h"
 #include "tablebases/dtm_byte.h"
 #include "tablebases/egkey.h"
 #include "tablebases/tb_build.h"

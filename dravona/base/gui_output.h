@@ -1,0 +1,28 @@
+// Lines to the GUI: the output lock and the routines that send under it.
+#pragma once
+
+#include "base/types.h"
+
+namespace dravona {
+
+void guioutput_init();
+void guioutput_done();
+void guioutput_lock();
+void guioutput_unlock();
+
+// Writes the text (newline included by the caller) to standard output while
+// holding the output lock; a copy goes to the log.
+void xbsnd_str(const char* text);
+// "Error (reason): text" under the lock; "Error:" without a reason.
+void xbsnd_error(const char* reason, const char* text);
+// The failure of a command whose table row has this error text.
+void command_error(const char* error_text);
+// "move %s".
+void xbsnd_move(const char* move_text);
+// A message for the user in the dialect of the GUI mode.
+void warn_user(const char* title, const char* text);
+// "bestmove <best> [ponder <reply>]" from the moves' coordinate texts;
+// "bestmove 0000" without a best move.
+void uci_bestmove(const char* best, const char* reply);
+
+}  // namespace dravona

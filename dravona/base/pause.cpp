@@ -1,0 +1,7 @@
+#include "base/pause.h"
+
+namespace dravona {
+
+void xb_pause() {}
+
+}  // namespace dravona

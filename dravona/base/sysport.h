@@ -1,0 +1,57 @@
+// The thin layer through which Dravona reaches threads, locks, semaphores and
+// the clock, the run-time random table and the bounded string copy.
+#pragma once
+
+#include <pthread.h>
+#include <semaphore.h>
+
+#include "base/types.h"
+
+namespace dravona {
+
+using mythread_t = pthread_t;
+using mythread_mutex_t = pthread_mutex_t;
+using mythread_spinx_t = pthread_mutex_t;   // same plain mutex; the name marks short sections
+using mysem_t = sem_t;
+using mythread_routine = void* (*)(void*);
+
+// Search threads that keep records of their own (killers, counters, line
+// pools, store statistics): thread 0 and up to 32 helpers.
+constexpr u32 THREAD_SLOTS = 33;
+
+int mythread_create(mythread_t* handle, mythread_routine routine, void* arg, int* error);
+const char* mythread_create_error(int code);
+int mythread_join(mythread_t handle);
+[[noreturn]] void mythread_exit();
+
+int mythread_mutex_init(mythread_mutex_t* m);
+int mythread_mutex_destroy(mythread_mutex_t* m);
+int mythread_mutex_lock(mythread_mutex_t* m);
+int mythread_mutex_unlock(mythread_mutex_t* m);
+
+int mythread_spinx_init(mythread_spinx_t* m);
+int mythread_spinx_destroy(mythread_spinx_t* m);
+int mythread_spinx_lock(mythread_spinx_t* m);
+int mythread_spinx_unlock(mythread_spinx_t* m);
+
+int mysem_init(mysem_t* s);
+int mysem_destroy(mysem_t* s);
+int mysem_wait(mysem_t* s);
+int mysem_post(mysem_t* s);
+
+// Wall-clock time in milliseconds.
+i64 myclock();
+
+// Copies at most n - 1 characters and always terminates the destination.
+char* mystrncpy(char* dst, const char* src, std::size_t n);
+
+// A zero-filled block of 2^n items of `item` bytes and `slack` bytes more
+// (free it with std::free); nullptr when n is above 31 or memory is short.
+void* zero_block(u32 n, u64 item, u64 slack);
+
+constexpr u32 RAND_TABLE_SIZE = 512;
+void rand_table_init();
+u32 random32_dyn();
+u64 randomn(u64 n);
+
+}  // namespace dravona

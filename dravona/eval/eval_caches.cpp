@@ -1,0 +1,145 @@
+#include "eval/eval_caches.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace dravona {
+
+pawntab_entry* pawntab = nullptr;
+static void* pawntab_ori = nullptr;
+u64 pawntab_entries = 0;
+u64 pawntab_keymask = 0;
+mythread_spinx_t pawntab_spinx;
+static int pawntab_lock_made = 0;
+
+mat_tab_entry* Mat_tab = nullptr;
+u64 Mat_tab_entries = 0;
+u64 Mat_tab_keymask = 0;
+static mythread_spinx_t mat_tab_spinx;
+static int mat_tab_lock_made = 0;
+
+ev_tab_entry* Ev_tab = nullptr;
+u64 Ev_tab_entries = 0;
+u64 Ev_tab_keymask = 0;
+
+int pawntab_init(u32 n, u64* bytes) {
+    pawntab_done();
+    *bytes = 0;
+    void* block = zero_block(n, sizeof(pawntab_entry), 63);
+    if (!block) return 0;
+    pawntab_ori = block;
+    pawntab = reinterpret_cast<pawntab_entry*>((reinterpret_cast<std::uintptr_t>(block) + 63) & ~std::uintptr_t{63});
+    pawntab_entries = u64{1} << n;
+    pawntab_keymask = pawntab_entries - 1;
+    if (!pawntab_lock_made) {
+        mythread_spinx_init(&pawntab_spinx);
+        pawntab_lock_made = 1;
+    }
+    *bytes = pawntab_entries * sizeof(pawntab_entry);
+    return 1;
+}
+
+int mat_tab_init(u32 n, u64* bytes) {
+    mat_tab_done();
+    *bytes = 0;
+    void* block = zero_block(n, sizeof(mat_tab_entry), 0);
+    if (!block) return 0;
+    Mat_tab = static_cast<mat_tab_entry*>(block);
+    Mat_tab_entries = u64{1} << n;
+    Mat_tab_keymask = Mat_tab_entries - 1;
+    if (!mat_tab_lock_made) {
+        mythread_spinx_init(&mat_tab_spinx);
+        mat_tab_lock_made = 1;
+    }
+    *bytes = Mat_tab_entries * sizeof(mat_tab_entry);
+    return 1;
+}
+
+int eval_tab_init(u32 n, u64* bytes) {
+    eval_tab_done();
+    *bytes = 0;
+    void* block = zero_block(n, sizeof(ev_tab_entry), 0);
+    if (!block) return 0;
+    Ev_tab = static_cast<ev_tab_entry*>(block);
+    Ev_tab_entries = u64{1} << n;
+    Ev_tab_keymask = Ev_tab_entries - 1;
+    *bytes = Ev_tab_entries * sizeof(ev_tab_entry);
+    return 1;
+}
+
+void pawntab_done() {
+    if (!pawntab_ori) return;
+    std::free(pawntab_ori);
+    pawntab_ori = nullptr;
+    pawntab = nullptr;
+    pawntab_entries = pawntab_keymask = 0;
+    if (pawntab_lock_made) {
+        mythread_spinx_destroy(&pawntab_spinx);
+        pawntab_lock_made = 0;
+    }
+}
+
+void mat_tab_done() {
+    if (!Mat_tab) return;
+    std::free(Mat_tab);
+    Mat_tab = nullptr;
+    Mat_tab_entries = Mat_tab_keymask = 0;
+    if (mat_tab_lock_made) {
+        mythread_spinx_destroy(&mat_tab_spinx);
+        mat_tab_lock_made = 0;
+    }
+}
+
+void eval_tab_done() {
+    if (!Ev_tab) return;
+    std::free(Ev_tab);
+    Ev_tab = nullptr;
+    Ev_tab_entries = Ev_tab_keymask = 0;
+}
+
+void pawntab_clear() {
+    for (u64 i = 0; i < pawntab_entries; ++i) pawntab[i].key = 0;
+}
+
+void mat_tab_clear() {
+    for (u64 i = 0; i < Mat_tab_entries; ++i) Mat_tab[i] = mat_tab_entry{0, 0};
+}
+
+void eval_tab_clear() {
+    for (u64 i = 0; i < Ev_tab_entries; ++i) __atomic_store_n(&Ev_tab[i], u64{0}, __ATOMIC_RELAXED);
+}
+
+// The material entry is two words read and written apart; its check word
+// turns a torn pair into a miss. Relaxed atomic accesses keep the race defined.
+void mat_tab_store(u32 signature, i32 value) {
+    if (!Mat_tab) return;
+    mat_tab_entry* e = &Mat_tab[signature & Mat_tab_keymask];
+    __atomic_store_n(&e->value, value, __ATOMIC_RELAXED);
+    __atomic_store_n(&e->check, signature ^ static_cast<u32>(value), __ATOMIC_RELAXED);
+}
+
+int mat_tab_probe(u32 signature, i32* value) {
+    if (!Mat_tab) return 0;
+    const mat_tab_entry* e = &Mat_tab[signature & Mat_tab_keymask];
+    const i32 v = __atomic_load_n(&e->value, __ATOMIC_RELAXED);
+    const u32 c = __atomic_load_n(&e->check, __ATOMIC_RELAXED);
+    if ((static_cast<u32>(v) ^ c) != signature) return 0;
+    *value = v;
+    return 1;
+}
+
+void eval_tab_store(u64 key, i32 score) {
+    if (!Ev_tab) return;
+    const u64 word = (key & ~u64{0xFFFF}) | static_cast<u64>(static_cast<u32>(score + 32767) & 0xFFFF);
+    __atomic_store_n(&Ev_tab[key & Ev_tab_keymask], word, __ATOMIC_RELAXED);
+}
+
+int eval_tab_probe(u64 key, i32* score) {
+    if (!Ev_tab) return 0;
+    const u64 word = __atomic_load_n(&Ev_tab[key & Ev_tab_keymask], __ATOMIC_RELAXED);
+    if ((word ^ key) >> 16) return 0;
+    *score = static_cast<i32>(word & 0xFFFF) - 32767;
+    return 1;
+}
+
+}  // namespace dravona

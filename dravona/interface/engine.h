@@ -1,0 +1,46 @@
+// The engine thread that decides and sends one move, and the operations the
+// command handlers use to stop it or to turn pondering into thinking.
+#pragma once
+
+#include <atomic>
+
+#include "board/position.h"
+#include "base/sysport.h"
+#include "search/engine_state.h"
+#include "search/score_sheet.h"
+#include "search/time_control.h"
+#include "search/variation.h"
+
+namespace dravona {
+
+// Decides the move of the side to move on a copy of the position and record;
+// returns the number of legal moves. mode 0 thinks, 1 ponders.
+i32 think(position_record* pos, score_sheet* sheet, search_param* limits, variation* line, id_result* result,
+          i32 mode, i32 negate_score);
+
+mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* limits);
+int engine_is_off();
+// Keeps the engine thread from writing the game (its move, a take-back, the
+// result) while a command reads it.
+void game_lock();
+void game_unlock();
+int is_pondering();
+void stop_engine();
+void enough_thinking();
+void stop_pondering();
+int ponder_hit_switch();
+void ponder_miss_switch();
+void reset_alarms();
+void stop_ponder_key_init();
+void block_bestmove_key_init();
+void think_exit_sem_init();
+void stop_ponder_key_lock();
+void stop_ponder_key_unlock();
+void block_bestmove_key_lock();
+void block_bestmove_key_unlock();
+
+const char* announce_msg(position_record* pos);
+void execute_announcement(score_sheet* sheet, const char* text);
+void xb_claimdraw_3rep(const char* move_text);
+
+}  // namespace dravona

@@ -1,7 +1,0 @@
-#include "interface/pause.h"
-
-namespace dravona {
-
-void xb_pause() {}
-
-}  // namespace dravona
