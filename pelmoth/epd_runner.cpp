@@ -188,7 +188,8 @@ bool epd_track(EpdTracker& t, const EpdCase& c, int depth, int bound, Move best,
         t.foundDepth = depth;
         t.foundTime = elapsed_ms + 1;
     }
-    return t.earlyStop && depth - t.foundDepth >= 3 && depth >= 14 && bound != 2;
+    // Only a solved position stops early: three more iterations kept a right move.
+    return t.earlyStop && t.foundDepth != 0 && depth - t.foundDepth >= 3 && depth >= 14 && bound != 2;
 }
 
 namespace {

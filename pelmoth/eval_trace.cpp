@@ -124,19 +124,22 @@ void print_eval_report(Evaluator& ev, Position& pos) {
     evaluator_clear_cache_entry(ev, pos.state->key);
     const int v = evaluate(ev, pos, -32767, 32767);
     std::printf("eval = %s\n", format_score_console(v, text));
-    flip_position(pos);
-    evaluator_clear_cache_entry(ev, pos.state->key);
-    const int flipped = evaluate(ev, pos, -32767, 32767);
-    const std::string flippedFen = fen_of(pos);
-    flip_position(pos);
+    // The mirror image is built on a copy: the position and its move history
+    // stay exactly as they are.
+    Position mirror;
+    PositionState mirrorState;
+    position_copy(mirror, pos, &mirrorState);
+    flip_position(mirror);
+    evaluator_clear_cache_entry(ev, mirror.state->key);
+    const int flipped = evaluate(ev, mirror, -32767, 32767);
     if (v != flipped) {
         std::printf("Eval assymetry: %d != %d\n", v, flipped);
         std::printf("original: %s\n", fen_of(pos).c_str());
+        evaluator_clear_cache_entry(ev, pos.state->key);
         print_eval_trace(ev, pos);
-        std::printf("flipped: %s\n", flippedFen.c_str());
-        flip_position(pos);
-        print_eval_trace(ev, pos);
-        flip_position(pos);
+        std::printf("flipped: %s\n", fen_of(mirror).c_str());
+        evaluator_clear_cache_entry(ev, mirror.state->key);
+        print_eval_trace(ev, mirror);
     } else if (ev.endgameHits) {
         std::printf("evaluated by endgame knowledge\n");
     } else {

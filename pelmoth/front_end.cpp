@@ -141,7 +141,7 @@ bool read_limit(Tokenizer& t, const char* key, SearchLimits& L) {
     else if (is("winc")) L.inc[WHITE] = v;
     else if (is("binc")) L.inc[BLACK] = v;
     else if (is("movestogo")) L.movestogo = v;
-    else if (is("movetime")) L.movetime = v, L.fixed = 1;
+    else if (is("movetime")) L.movetime = v < 1 ? 1 : v, L.fixed = 1;  // below 1 ms counts as 1 ms
     else if (is("depth")) L.depth = v, L.fixed = 1;
     else if (is("nodes")) L.nodes = v, L.fixed = 1;
     return true;
@@ -212,17 +212,14 @@ void command_book_row(Tokenizer& t) { command_book(game.root, rest_of(t)); }
 void command_makebook_row(Tokenizer& t) { command_makebook(game.root, rest_of(t)); }
 void command_mergebook_row(Tokenizer& t) { command_mergebook(game.root, rest_of(t)); }
 
-// The colour flip and the evaluation report rebuild the root position from its
-// current state: the game record starts again there.
+// The colour flip rebuilds the root position from its current state: the game
+// record starts again there.
 void command_flip_row(Tokenizer& t) {
     command_flip(game.root, rest_of(t));
     game.ply = 0;
 }
 
-void command_eval(Tokenizer&) {
-    print_eval_report(evaluators[0], game.root);
-    game.ply = 0;
-}
+void command_eval(Tokenizer&) { print_eval_report(evaluators[0], game.root); }
 
 void command_epdperft_row(Tokenizer& t) {
     command_epdperft(game.root, rest_of(t));

@@ -21,7 +21,8 @@ void init_engine_tables() {
     init_piece_values();
     init_capture_order();
     init_history(history, 128);
-    init_bitbases();
+    // Without them every king-and-pawn ending would score as a draw.
+    if (!init_bitbases()) std::printf("The endgame bitbases could not be unpacked: KPK and KQKP are judged without them\n");
     init_endgame_registry();
     if (!evaluator_alloc_caches(evaluators[0])) std::printf("Not enough memory for the evaluation tables\n");
     install_setup_evaluation();

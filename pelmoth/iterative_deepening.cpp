@@ -90,50 +90,36 @@ void report(RootContext& ctx, int depth, int score, int bound, const Move* pv) {
 }
 
 // One iteration with its aspiration re-searches; false when stopped.
-bool run_iteration(RootContext& ctx, int& alpha, int& beta, int& dl, int& dh) {
+bool run_iteration(RootContext& ctx, AspirationWindow& w) {
     RootMoveList& list = root_move_list;
     for (int i = 0; i < list.count; ++i) list.moves[i].nodes = 0;
     list.current = 0;
-    list.best_score = alpha;
+    list.best_score = w.alpha;
     ctx.fail_high_count = 0;
     ctx.fail_high_record = nullptr;
     ctx.multipv_index = 1;
     ctx.unstable = 0;
     ctx.failed_low = 0;
     for (;;) {
-        const int s = search_root(ctx, ctx.root_entry(), 2 * ctx.iteration, alpha, beta);
+        const int s = search_root(ctx, ctx.root_entry(), 2 * ctx.iteration, w.alpha, w.beta);
         if (stop_search_flag.load(std::memory_order_relaxed) || stopping(ctx)) return false;
         ctx.elapsed = ms_since(ctx.start_time);
-        if (s > alpha && s < beta) {
+        if (s > w.alpha && s < w.beta) {
             ctx.fail_high_record = nullptr;
             ctx.fail_high_count = 0;
             return true;
         }
-        if (s >= beta) {
+        if (s >= w.beta) {
             // A full window cannot fail; a score at the window's end stands.
-            if (beta >= MATE) return true;
-            report(ctx, ctx.iteration, beta, 1, list.moves[list.current].pv);
-            if (beta >= MATE_BOUND) {
-                beta = MATE;
-            } else if (dh >= 1075) {
-                beta = MATE_BOUND;
-            } else {
-                beta = std::min(s + dh, MATE);
-                dh += dh / 2;
-            }
+            if (w.beta >= MATE) return true;
+            report(ctx, ctx.iteration, w.beta, 1, list.moves[list.current].pv);
+            widen_after_fail_high(w, s);
             continue;
         }
-        if (alpha <= -MATE) return true;
-        report(ctx, ctx.iteration, alpha, 2, list.moves[0].pv);
-        if (alpha < -31999) {
-            alpha = -MATE;
-        } else if (dl < 1075) {
-            alpha = std::max(s - dl, -MATE);
-            dl += dl / 2;
-        } else {
-            alpha = -MATE_BOUND;
-        }
-        list.best_score = alpha;
+        if (w.alpha <= -MATE) return true;
+        report(ctx, ctx.iteration, w.alpha, 2, list.moves[0].pv);
+        widen_after_fail_low(w, s);
+        list.best_score = w.alpha;
         ctx.easy_move = 0;
         ctx.fail_high_record = nullptr;
         ctx.fail_high_count = 0;
@@ -141,13 +127,45 @@ bool run_iteration(RootContext& ctx, int& alpha, int& beta, int& dl, int& dh) {
     }
 }
 
-// The rules that end the search after a finished iteration.
-bool time_to_stop(RootContext& ctx) {
+// The aspiration window of the next iteration around the last score.
+AspirationWindow next_window(const RootContext& ctx) {
+    AspirationWindow w{-MATE, MATE, 0, 0};
+    const int last = root_move_list.best_score;
+    if (ctx.multipv != 1 || ctx.iteration < 8 || std::abs(last) >= 18000) return w;
+    const int delta = std::abs(last) < 368 ? 22 : std::abs(last) >> 4;
+    return AspirationWindow{last - delta, last + delta, delta, delta};
+}
+
+}  // namespace
+
+void widen_after_fail_high(AspirationWindow& w, int s) {
+    if (w.beta >= MATE_BOUND) {
+        w.beta = MATE;
+    } else if (w.dh >= 1075) {
+        w.beta = MATE_BOUND;
+    } else {
+        w.beta = std::min(s + w.dh, MATE);
+        w.dh += w.dh / 2;
+    }
+}
+
+void widen_after_fail_low(AspirationWindow& w, int s) {
+    if (w.alpha < -31999) {
+        w.alpha = -MATE;
+    } else if (w.dl < 1075) {
+        w.alpha = std::max(s - w.dl, -MATE);
+        w.dl += w.dl / 2;
+    } else {
+        w.alpha = -MATE_BOUND;
+    }
+}
+
+bool iteration_ends_search(RootContext& ctx) {
     RootMoveList& list = root_move_list;
     if (ctx.iteration == 1 && out_of_book > 3 && list.count >= 2 && list.moves[1].score + 512 < list.moves[0].score)
         ctx.easy_move = list.moves[0].move;
     if (ctx.iteration >= MAX_ITERATION) return true;
-    if (ctx.limits.fixed == 1) return false;
+    if (ctx.limits.fixed == 1 || ctx.iteration < MIN_SEARCHED_ITERATIONS) return false;
     const bool ponder = pondering.load(std::memory_order_relaxed);
     if (ctx.iteration >= 11 && ctx.best_move == ctx.easy_move && !ponder) {
         if (ctx.elapsed > ctx.quick_limit) return true;
@@ -157,19 +175,7 @@ bool time_to_stop(RootContext& ctx) {
     return !ponder && ctx.elapsed > static_cast<long long>(ctx.base_limit) * p / 100;
 }
 
-// The aspiration window of the next iteration around the last score.
-void next_window(const RootContext& ctx, int& alpha, int& beta, int& dl, int& dh) {
-    alpha = -MATE;
-    beta = MATE;
-    const int last = root_move_list.best_score;
-    if (ctx.multipv != 1 || ctx.iteration < 8 || std::abs(last) >= 18000) return;
-    const int delta = std::abs(last) < 368 ? 22 : std::abs(last) >> 4;
-    alpha = last - delta;
-    beta = last + delta;
-    dl = dh = delta;
-}
-
-Move finish(RootContext& ctx) {
+Move settle_best_move(RootContext& ctx) {
     wait_while_pondering(ctx);
     stop_search_flag.store(false, std::memory_order_relaxed);
     ctx.elapsed = ms_since(ctx.start_time);
@@ -179,8 +185,6 @@ Move finish(RootContext& ctx) {
     }
     return ctx.best_move;
 }
-
-}  // namespace
 
 Move iterative_deepening(RootContext& ctx, Position& root) {
     prepare_root(ctx, root);
@@ -202,7 +206,7 @@ Move iterative_deepening(RootContext& ctx, Position& root) {
     RootMoveList& list = root_move_list;
     if (list.count == 0) {
         ctx.best_move = 0;
-        return finish(ctx);
+        return settle_best_move(ctx);
     }
     draw_value[0] = draw_value[1] = 0;
     wake_helpers();
@@ -211,14 +215,14 @@ Move iterative_deepening(RootContext& ctx, Position& root) {
     if (list.count == 1) ctx.easy_move = ctx.best_move;
     score_root_moves_statically(ctx);
 
-    int alpha = -MATE, beta = MATE, dl = 0, dh = 0;
+    AspirationWindow window{-MATE, MATE, 0, 0};
     for (;;) {
-        if (!run_iteration(ctx, alpha, beta, dl, dh)) break;
+        if (!run_iteration(ctx, window)) break;
         if (ctx.limits.depth > 0 && ctx.iteration >= ctx.limits.depth) break;
         sort_root_moves(list);
         root_move_to_front(list, ctx.best_move);
         list.best_index = 0;
-        if (time_to_stop(ctx)) break;
+        if (iteration_ends_search(ctx)) break;
         ++ctx.iteration;
         if (ctx.uci_mode && ctx.elapsed > 1000) {
             std::printf("info depth %d\n", ctx.iteration);
@@ -226,9 +230,9 @@ Move iterative_deepening(RootContext& ctx, Position& root) {
         }
         ctx.previous_score = list.best_score;
         ctx.previous_best = ctx.best_move;
-        next_window(ctx, alpha, beta, dl, dh);
+        window = next_window(ctx);
     }
-    return finish(ctx);
+    return settle_best_move(ctx);
 }
 
 }  // namespace pelmoth

@@ -12,6 +12,7 @@ namespace {
 struct RegistryEntry {
     u32 key;
     EndgameFunction function;
+    u32 flags;  // material-entry flags the function brings along
 };
 
 RegistryEntry registry[32];
@@ -111,16 +112,20 @@ int scale_no_pawn_units6(const Side& we, const Side& they) {
     const int T = they.units();
     const Four f = four_of(they);
     const Five v = five_of(they);
-    if (T == 6) return 13;
+    // Equal units (T = 6) scale by 13 only for these four compositions; three
+    // rooks or six minors stay unscaled.
     const bool rooksAndMinors = (we.R == 2 && we.minors() == 2 && we.Q == 0) || (we.R == 1 && we.minors() == 4 && we.Q == 0);
     if (we.Q == 1 && we.R == 1 && we.minors() == 0) {
         if (T == 4) return f == Four::TwoRooks ? 38 : f == Four::RookTwoMinors ? 77 : f == Four::Queen ? 128 : f == Four::FourMinors ? 26 : 128;
         if (T == 5) return they.R || they.Q ? 13 : 128;
+        if (T == 6) return 13;
     } else if (rooksAndMinors) {
         if (T == 5) return v == Five::RookThreeMinors ? 13 : v == Five::TwoRooksMinor ? 26 : v == Five::QueenMinor ? 90 : 128;
+        if (T == 6) return 13;
     } else if (we.Q == 1 && we.minors() == 2 && we.R == 0) {
         if (T == 4) return f == Four::FourMinors ? 64 : 128;
         if (T == 5) return v == Five::TwoRooksMinor ? 26 : v == Five::RookThreeMinors ? 13 : v == Five::QueenMinor ? 26 : 128;
+        if (T == 6) return 13;
     }
     return 128;
 }
@@ -282,9 +287,15 @@ void apply_function_rules(MaterialEntry& e, const Position& pos, const Side& w, 
     }
 }
 
-void add_registry(const char* men, EndgameFunction white, EndgameFunction black) {
-    registry[registry_count++] = {material_key_of(men, false), white};
-    if (black) registry[registry_count++] = {material_key_of(men, true), black};
+void add_registry(const char* men, EndgameFunction white, EndgameFunction black, u32 flags = 0) {
+    registry[registry_count++] = {material_key_of(men, false), white, flags};
+    if (black) registry[registry_count++] = {material_key_of(men, true), black, flags};
+}
+
+const RegistryEntry* registry_find(u32 materialKey) {
+    for (int i = 0; i < registry_count; ++i)
+        if (registry[i].key == materialKey) return &registry[i];
+    return nullptr;
 }
 
 }  // namespace
@@ -311,7 +322,7 @@ void init_endgame_registry() {
     add_registry("KBNK", eval_kbnk<WHITE>, eval_kbnk<BLACK>);
     add_registry("KRKP", eval_krkp<WHITE>, eval_krkp<BLACK>);
     add_registry("KRKN", eval_krkn<WHITE>, eval_krkn<BLACK>);
-    add_registry("KNPK", eval_knpk<WHITE>, eval_knpk<BLACK>);
+    add_registry("KNPK", eval_knpk<WHITE>, eval_knpk<BLACK>, MATERIAL_OWN_CHECK_INFO);  // refreshes it itself
     add_registry("KQKP", eval_kqkp<WHITE>, eval_kqkp<BLACK>);
     add_registry("KPK", eval_kpk<WHITE>, eval_kpk<BLACK>);
     add_registry("KPKP", eval_kpkp, nullptr);
@@ -323,9 +334,8 @@ void init_endgame_registry() {
 }
 
 EndgameFunction registry_lookup(u32 materialKey) {
-    for (int i = 0; i < registry_count; ++i)
-        if (registry[i].key == materialKey) return registry[i].function;
-    return nullptr;
+    const RegistryEntry* r = registry_find(materialKey);
+    return r ? r->function : nullptr;
 }
 
 MaterialEntry* probe_material(const Position& pos, MaterialEntry* table) {
@@ -374,9 +384,9 @@ MaterialEntry* probe_material(const Position& pos, MaterialEntry* table) {
     if (bU > 4 || (bU == 4 && w.P >= 5 && b.P >= 5)) e.flags |= MATERIAL_NULL_BLACK;
     const int men = w.P + w.minors() + w.R + w.Q + b.P + b.minors() + b.R + b.Q + 2;
     if (men <= 7) {
-        if (EndgameFunction f = registry_lookup(st.materialKey)) {
-            e.function = f;
-            e.flags |= MATERIAL_NO_LAZY;
+        if (const RegistryEntry* r = registry_find(st.materialKey)) {
+            e.function = r->function;
+            e.flags |= MATERIAL_NO_LAZY | r->flags;
         }
     }
     apply_function_rules(e, pos, w, b);

@@ -1,5 +1,7 @@
 #include "search_control.h"
 
+#include <algorithm>
+
 #include "clock.h"
 #include "root_moves.h"
 #include "search_tables.h"
@@ -30,9 +32,24 @@ bool stop_requested() {
 
 }  // namespace
 
+namespace {
+
+// Whether the clock ends the search now, `left` being what remains of the hard
+// limit. Until the first iterations are complete the search keeps going to the
+// hard limit itself, so that a short budget still plays a searched move.
+bool out_of_time(const RootContext& root, long long left) {
+    if (root.iteration <= MIN_SEARCHED_ITERATIONS) return left <= 0;
+    if (left < 30) return true;
+    return root.limits.fixed != 1 && !root.unstable && !root.failed_low && root.elapsed > root.base_limit;
+}
+
+}  // namespace
+
 bool check_time(RootContext& root) {
     root.elapsed = ms_since(root.start_time);
     if (root.progress) root.progress(root.iteration, 0, 0, nullptr);
+    // Every limit given holds: the first one reached ends the search.
+    u32 mask = 2047;
     if (root.limits.nodes > 0) {
         gather_thread_stats(root);
         const u64 limit = static_cast<u64>(root.limits.nodes);
@@ -40,25 +57,19 @@ bool check_time(RootContext& root) {
             abort_all_threads();
             return true;
         }
-        root.poll_mask = poll_mask_for_nodes(limit - root.stats.nodes);
-        return stop_requested();
+        mask = poll_mask_for_nodes(limit - root.stats.nodes);
     }
-    // A depth limit alone ("go depth", "go infinite") leaves the clock alone;
-    // a movetime given beside it still ends the search.
-    if (pondering.load(std::memory_order_relaxed) || (root.limits.depth > 0 && root.hard_limit <= 0)) {
-        root.poll_mask = 2047;
-        return stop_requested();
+    // No hard limit (depth, nodes or "infinite" alone) leaves the clock alone,
+    // and so does pondering.
+    if (!pondering.load(std::memory_order_relaxed) && root.hard_limit > 0) {
+        const long long left = static_cast<long long>(root.hard_limit) - root.elapsed;
+        if (out_of_time(root, left)) {
+            abort_all_threads();
+            return true;
+        }
+        mask = std::min(mask, poll_mask_for_time(static_cast<int>(std::min<long long>(left, 2048))));
     }
-    const int left = root.hard_limit - root.elapsed;
-    if (left < 30) {
-        abort_all_threads();
-        return true;
-    }
-    if (root.limits.fixed != 1 && !root.unstable && !root.failed_low && root.elapsed > root.base_limit) {
-        abort_all_threads();
-        return true;
-    }
-    root.poll_mask = poll_mask_for_time(left);
+    root.poll_mask = mask;
     return stop_requested();
 }
 

@@ -6,6 +6,10 @@
 
 namespace pelmoth {
 
+// Iterations a clock search always completes when its hard limit allows them:
+// before they are done only the hard limit itself stops the search.
+constexpr int MIN_SEARCHED_ITERATIONS = 4;
+
 // True when the thread's stop byte is set or a cut-off happened at a shared
 // node above it (then its stop byte is set too).
 bool thread_should_stop(SearchContext& ctx);

@@ -148,8 +148,15 @@ u32 checked_ep_square(const Position& pos, int sq) {
     const int push = us == WHITE ? -8 : 8;  // from the square towards the pushed pawn
     if (rank_of(sq) != (us == WHITE ? 5 : 2)) return NO_SQUARE;
     if (pos.board[sq] != 0 || pos.board[sq - push] != 0) return NO_SQUARE;
-    if (pos.board[sq + push] != make_piece(PAWN, us ^ 1)) return NO_SQUARE;
-    return static_cast<u32>(sq);
+    const int pushed = sq + push;
+    if (pos.board[pushed] != make_piece(PAWN, us ^ 1)) return NO_SQUARE;
+    // Kept only where the double push itself would have set it (a pawn of the
+    // side to move beside the pushed one), so that the key is the one the
+    // moves give.
+    const u32 ours = make_piece(PAWN, us);
+    const bool besideLeft = file_of(pushed) > 0 && pos.board[pushed - 1] == ours;
+    const bool besideRight = file_of(pushed) < 7 && pos.board[pushed + 1] == ours;
+    return besideLeft || besideRight ? static_cast<u32>(sq) : NO_SQUARE;
 }
 
 void build_castle_record(Position& pos, u32 colour, int side) {
@@ -374,7 +381,11 @@ void flip_position(Position& pos) {
     }
     const u32 r = savedState.castling;
     pos.state->castling = ((r & 1) << 1) | ((r & 2) >> 1) | ((r & 4) << 1) | ((r & 8) >> 1);
-    pos.state->epSquare = NO_SQUARE;
+    // The mirrored en-passant square and the clocks come along, so that a
+    // second flip gives the position back whole.
+    pos.state->epSquare = savedState.epSquare == NO_SQUARE ? NO_SQUARE : savedState.epSquare ^ 56;
+    pos.state->rule50 = savedState.rule50;
+    pos.ply = saved.ply;
     pos.rookFileQueenSide = saved.rookFileQueenSide;
     pos.rookFileKingSide = saved.rookFileKingSide;
     pos.kingFile = saved.kingFile;

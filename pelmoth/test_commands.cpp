@@ -45,6 +45,10 @@ using Counter = u64 (*)(Position&, int);
 void count_paths(Position& root, const CommandWords& words, Counter count) {
     const int depth = number_at(words, 0);
     if (depth == 0) return;
+    if (depth > MAX_PERFT_DEPTH) {
+        std::printf("depth %d is too large, at most %d\n", depth, MAX_PERFT_DEPTH);
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
     const u64 nodes = count(root, depth);
     const int ms = static_cast<int>(
@@ -77,7 +81,8 @@ void command_divide(Position& root, const CommandWords& words) { count_paths(roo
 void command_epdperft(Position& root, const CommandWords& words) {
     if (words.empty()) return;
     const int depth = number_at(words, 1);
-    run_epd_perft(words[0].c_str(), depth == 0 ? 4 : depth, perft, root);
+    // A deeper operation in the file ends its line like any beyond the largest depth.
+    run_epd_perft(words[0].c_str(), depth == 0 ? 4 : std::min(depth, MAX_PERFT_DEPTH), perft, root);
 }
 
 void command_makebook(Position&, const CommandWords& words) {

@@ -23,15 +23,18 @@ TimeAllotment allot_time(SearchLimits& L, u32 side, bool ponder) {
     i64 target = 0, hard = 0;
     if (L.movetime != 0) {
         L.fixed = 1;
-        target = hard = L.movetime;
+        target = hard = std::max(L.movetime, 1);  // a time below 1 ms counts as 1 ms
     } else if (!L.fixed) {
         const i64 m = L.movestogo <= 0 || L.movestogo > 32 ? 32 : L.movestogo;
         const i64 t = L.time[side & 1], inc = L.inc[side & 1];
         target = t / m + inc;
         if (ponder) target = std::min(target * 5 / 4, t - 100);
         if (t < inc && inc != 0) target -= target / 2;
+        // The hard limit shrinks with the clock as the target does: a short
+        // clock keeps room to finish an iteration instead of stopping at the
+        // target's first poll.
         hard = std::min(t / 5, 4 * target);
-        if (!(target <= hard && t - hard >= 2000)) {
+        if (target > hard) {
             hard = target;
             if (target > 200) target = hard = target - 100;
         }

@@ -124,6 +124,30 @@ TEST_F(ConsoleCommands, ConsoleSession) {
     EXPECT_EQ(count_prefix(lines, "bestmove "), 1);
 }
 
+// Input that used to crash the program or change the game behind its back.
+TEST_F(ConsoleCommands, DeepCountsAndReportsLeaveTheEngineWhole) {
+    EngineProcess& e = start_console();
+    // A depth no count could reach is refused in words; the engine goes on.
+    auto lines = replies(e, {"perft 100000", "divide 65", "perft 2"});
+    EXPECT_EQ(count_prefix(lines, "depth 100000 is too large, at most 64"), 1);
+    EXPECT_EQ(count_prefix(lines, "depth 65 is too large, at most 64"), 1);
+    EXPECT_EQ(count_prefix(lines, "400 nodes in "), 1);
+    write_text(e.workdir() + "/deep.epd", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;D100000 1 ;D1 5\n");
+    lines = replies(e, {"epdperft deep 100000"});
+    EXPECT_EQ(count_prefix(lines, "PASSED - Depth: 1 Nodes: 5,"), 1);
+    EXPECT_EQ(count_prefix(lines, "Passed: 1/1, Failed 0/1"), 1);
+
+    // "eval" leaves the game as it was: the en-passant capture stays legal.
+    e.send("setboard rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3");
+    lines = replies(e, {"eval", "exf6"});
+    EXPECT_EQ(count_prefix(lines, "invalid move or command"), 0);
+    EXPECT_EQ(board_fen(e), "rnbqkbnr/ppp1p1pp/5P2/3p4/8/8/PPPP1PPP/RNBQKBNR b KQkq -");
+    // ... and a late half-move clock is no asymmetry.
+    lines = replies(e, {"setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 60 3", "eval"});
+    EXPECT_EQ(count_prefix(lines, "eval = "), 1);
+    EXPECT_EQ(count_prefix(lines, "Eval assymetry"), 0);
+}
+
 // A fresh working folder with a one-move book.pmo, removed again afterwards.
 class BookFolder {
 public:

@@ -70,6 +70,16 @@ TEST(EpdTracker, EarlyStopAfterThreeIterationsFromDepthFourteen) {
     EXPECT_FALSE(epd_track(t, c, 15, 2, 111, 150));  // an upper bound never stops it
     EXPECT_TRUE(epd_track(t, c, 15, 0, 111, 151));
     EXPECT_EQ(t.foundTime, 121);
+    // A position never solved searches on past depth 14 (nothing was kept).
+    EpdTracker unsolved;
+    for (int depth = 1; depth <= 30; ++depth) EXPECT_FALSE(epd_track(unsolved, c, depth, 0, 222, depth)) << depth;
+    EXPECT_EQ(unsolved.foundDepth, 0);
+    // Solved only at depth 14: it still needs three more iterations.
+    EpdTracker late;
+    for (int depth = 1; depth <= 13; ++depth) epd_track(late, c, depth, 0, 222, depth);
+    EXPECT_FALSE(epd_track(late, c, 14, 0, 111, 14));
+    EXPECT_FALSE(epd_track(late, c, 16, 0, 111, 16));
+    EXPECT_TRUE(epd_track(late, c, 17, 0, 111, 17));
     // "!": the same lines never stop the search.
     EpdTracker bang;
     bang.earlyStop = false;

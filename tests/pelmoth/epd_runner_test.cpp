@@ -27,6 +27,16 @@ TEST(EpdPerft, DataFilePassesEveryDepthUpToFour) {
     EXPECT_EQ(fen_of(*root), fen_of(*board(START_FEN)));
 }
 
+// Chess960 positions with Shredder-FEN castling letters: castling with the
+// king and rooks on other files, through the same runner.
+TEST(EpdPerft, Chess960FilePassesEveryDepthUpToThree) {
+    auto root = board(START_FEN);
+    const std::string text = run_perft(std::string(PROJECT_DATA_DIR) + "/perft960.epd", 3, *root);
+    EXPECT_EQ(count_of(text, "FAILED"), 0) << text;
+    EXPECT_EQ(count_of(text, "illegal FEN"), 1) << text;  // the comment line
+    EXPECT_NE(text.find("**** Summary ****\nPassed: 24/24, Failed 0/24, Total time: "), std::string::npos) << text;
+}
+
 TEST(EpdPerft, DepthLimitsBadLinesAndCounts) {
     TempFile file("epd");
     write_text(file.str(),

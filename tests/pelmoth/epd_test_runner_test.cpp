@@ -52,17 +52,18 @@ TEST(EpdTestRunner, FoundTimesTotalsAndCredits) {
     auto root = board(START_FEN);
     ScriptedSearch s;
     // Right from depth 12 on: stops after the depth-15 line. Then right at
-    // first and lost again; a position never solved also ends at depth 14.
+    // first and lost again: a position not solved searches its full time.
     s.scripts = {moves("a1a7", 11, "a1a8", 9), moves("a1a8", 3, "a1a7", 17)};
     const std::string text = printed([&] { run_epd_test(file.c_str(), 30000, false, *root, s.engine()); });
-    ASSERT_EQ(s.lastDepth.size(), 15u + 14u);
+    ASSERT_EQ(s.lastDepth.size(), 15u + 20u);
     EXPECT_EQ(s.lastDepth[14], 15);
+    EXPECT_EQ(s.lastDepth.back(), 20);
     EXPECT_NE(text.find("  1) id \"one\"; c0 \"Ra8=10, Ra7=4\";\n     FEN: "), std::string::npos) << text;
     EXPECT_NE(text.find("\n Found in 00:12, Total time: 00:15, Rated time: 00:12, 1 of 1 matching\n"
                         " Partial credit: 10 (total 10 of 10)\n\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("\n Not found :(, Total time: 00:29, Rated time: 00:42, 1 of 2 matching\n"
+    EXPECT_NE(text.find("\n Not found :(, Total time: 00:45, Rated time: 00:42, 1 of 2 matching\n"
                         " Partial credit:  4 (total 14 of 20)\n\n"),
               std::string::npos)
         << text;

@@ -134,6 +134,7 @@ const char* const kWalkFens[] = {
     "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
     "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "r3k2r/1n6/3p4/2pPp3/2P1P3/8/1N6/R3K2R w KQkq - 60 30",  // locked pawns: the late clock stays and scales
 };
 
 // After every full evaluation along random walks the check and pin fields and
@@ -159,7 +160,7 @@ TEST(Evaluate, WalksKeepCheckInformationAndSymmetry) {
             for (u32 c = 0; c < 2; ++c)
                 for (Bitboard b = want.blockers[c]; b; b = pop_lsb(b))
                     ASSERT_EQ(got.sliderBehind[c][lsb(b)], want.sliderBehind[c][lsb(b)]);
-            if (pos->state->rule50 > 50 || v >= 32000 || v <= -32000) continue;
+            if (v >= 32000 || v <= -32000) continue;
             auto flipped = board(fen_of(*pos).c_str());
             flip_position(*flipped);
             ASSERT_EQ(full(*flipped), v) << fen_of(*pos);
@@ -233,12 +234,14 @@ namespace {
 std::string report(const char* fen) {
     auto pos = board(fen);
     const std::string before = fen_of(*pos);
+    const u64 key = pos->state->key;
     std::fflush(stdout);
     testing::internal::CaptureStdout();
     print_eval_report(fresh_evaluator(), *pos);
     const std::string out = testing::internal::GetCapturedStdout();
-    // Flipped twice: the placement, rights and side come back.
-    EXPECT_EQ(fen_of(*pos).substr(0, before.find(" - ")), before.substr(0, before.find(" - ")));
+    // The position is left exactly as it was: en-passant square and clocks too.
+    EXPECT_EQ(fen_of(*pos), before);
+    EXPECT_EQ(pos->state->key, key);
     return out;
 }
 
@@ -250,6 +253,26 @@ TEST(EvalReport, ScoreTraceOrEndgameNote) {
     const std::string kpk = report("8/8/8/8/8/k7/6P1/6K1 w - - 0 1");
     EXPECT_NE(kpk.find("evaluated by endgame knowledge\n"), std::string::npos);
     EXPECT_EQ(kpk.find(" final score |"), std::string::npos);
+    // An en-passant square and a late half-move clock: still one symmetric score.
+    for (const char* fen : {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+                            "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 60 3"}) {
+        const std::string text = report(fen);
+        EXPECT_EQ(text.find("assymetry"), std::string::npos) << fen << "\n" << text;
+        EXPECT_NE(text.find(" final score |"), std::string::npos) << fen;
+    }
+}
+
+// The report works on a copy: the moves played before it still count for
+// repetitions afterwards.
+TEST(EvalReport, KeepsTheMoveHistory) {
+    auto pos = board(START_FEN);
+    std::deque<PositionState> states;
+    play(*pos, states, {"g1f3", "g8f6", "f3g1", "f6g8"});
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    print_eval_report(fresh_evaluator(), *pos);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(is_draw(*pos));
 }
 
 TEST(Evaluate, MissingTablesAreNeverRead) {

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "book.h"
 #include "book_test_util.h"
+#include "search_control.h"
 #include "search_test_util.h"
 
 namespace pelmoth_test {
@@ -127,6 +129,185 @@ TEST(IterativeDeepening, MultiPvReportsEachLine) {
     EXPECT_EQ(lines[n - 1].first, 3);
     EXPECT_GE(lines[n - 3].second, lines[n - 2].second);
     EXPECT_GE(lines[n - 2].second, lines[n - 1].second);
+}
+
+
+// Repeated fail highs from a window of 22 around 0, each right at the new beta:
+// beta = s + step, the step growing by half (22, 33, 49, 73, 109, 163, 244, 366,
+// 549, 823, 1234); once the step has reached 1075 beta opens to 32000, then to
+// 32767.
+TEST(Aspiration, WideningSteps) {
+    AspirationWindow w{-22, 22, 22, 22};
+    const int betas[] = {44, 77, 126, 199, 308, 471, 715, 1081, 1630, 2453, 32000, 32767};
+    int s = 22;  // each re-search fails high again, right at its beta
+    for (int expected : betas) {
+        widen_after_fail_high(w, s);
+        EXPECT_EQ(w.beta, expected) << s;
+        s = w.beta;
+    }
+    EXPECT_EQ(w.alpha, -22);  // the other side stays
+    EXPECT_EQ(w.dh, 1234);
+    // Fail lows, mirrored: alpha = s - step, then -32000, then -32767.
+    AspirationWindow low{-22, 22, 22, 22};
+    const int alphas[] = {-44, -77, -126, -199, -308, -471, -715, -1081, -1630, -2453, -32000, -32767};
+    s = -22;
+    for (int expected : alphas) {
+        widen_after_fail_low(low, s);
+        EXPECT_EQ(low.alpha, expected) << s;
+        s = low.alpha;
+    }
+    EXPECT_EQ(low.beta, 22);
+    // A step past the end of the scores stops there.
+    AspirationWindow mate{31000, 31500, 30, 30};
+    widen_after_fail_high(mate, 32760);
+    EXPECT_EQ(mate.beta, 32767);
+    AspirationWindow lost{-31990, -31000, 40, 40};
+    widen_after_fail_low(lost, -32760);
+    EXPECT_EQ(lost.alpha, -32767);
+}
+
+// A root list of given moves and scores, best first.
+void set_root_list(std::initializer_list<std::pair<Move, int>> moves) {
+    root_move_list = RootMoveList{};
+    for (const auto& [m, score] : moves) {
+        RootMove& r = root_move_list.moves[root_move_list.count++];
+        r.move = m;
+        r.score = score;
+        r.pv[0] = m;
+    }
+}
+
+// A clock search after the given iteration, elapsed ms into a 1000 ms target.
+void clock_search(RootContext& ctx, int iteration, int elapsed) {
+    ctx.limits = SearchLimits{};
+    ctx.iteration = iteration;
+    ctx.elapsed = elapsed;
+    ctx.base_limit = 1000;
+    ctx.quick_limit = 250;
+    ctx.hard_limit = 4000;
+    ctx.unstable = ctx.failed_low = 0;
+    ctx.easy_move = 0;
+    ctx.stats = SearchStats{};
+    pondering.store(false);
+}
+
+TEST(IterativeDeepening, EasyMoveRules) {
+    auto ctx = search_context();
+    // After the first iteration, a move 512 above the next is the easy move,
+    // but only with the book left more than three searches ago.
+    for (const auto& [book, second, easy] : {std::tuple{4, 487, true}, std::tuple{4, 488, false},
+                                            std::tuple{3, 0, false}}) {
+        clock_search(*ctx, 1, 0);
+        set_root_list({{111, 1000}, {222, second}});
+        out_of_book = book;
+        EXPECT_FALSE(iteration_ends_search(*ctx));
+        EXPECT_EQ(ctx->easy_move, easy ? 111u : 0u) << book << " " << second;
+    }
+    out_of_book = 0;
+    // From iteration 11 the easy move is played past the quick time...
+    set_root_list({{111, 100}, {222, 0}});
+    clock_search(*ctx, 11, 251);
+    ctx->best_move = ctx->easy_move = 111;
+    EXPECT_TRUE(iteration_ends_search(*ctx));
+    clock_search(*ctx, 10, 251);  // ... not before iteration 11
+    ctx->best_move = ctx->easy_move = 111;
+    EXPECT_FALSE(iteration_ends_search(*ctx));
+    clock_search(*ctx, 11, 251);  // ... nor for another best move
+    ctx->best_move = 222;
+    ctx->easy_move = 111;
+    EXPECT_FALSE(iteration_ends_search(*ctx));
+    // ... and past half the quick time when it took over 90 % of the nodes.
+    for (const auto& [moveNodes, ends] : {std::pair{u64{901}, true}, std::pair{u64{900}, false}}) {
+        clock_search(*ctx, 12, 126);
+        ctx->best_move = ctx->easy_move = 111;
+        ctx->stats.nodes = 1000;
+        root_move_list.moves[0].total_nodes = moveNodes;
+        EXPECT_EQ(iteration_ends_search(*ctx), ends) << moveNodes;
+    }
+    // Neither while pondering, nor under a fixed limit.
+    clock_search(*ctx, 12, 900);
+    ctx->best_move = ctx->easy_move = 111;
+    pondering.store(true);
+    EXPECT_FALSE(iteration_ends_search(*ctx));
+    pondering.store(false);
+    ctx->limits.fixed = 1;
+    EXPECT_FALSE(iteration_ends_search(*ctx));
+}
+
+// The end of an iteration: 65 % of the target, 85 % when unstable or failed
+// low; never before the first iterations are complete.
+TEST(IterativeDeepening, IterationEndsPastItsShareOfTheTarget) {
+    auto ctx = search_context();
+    set_root_list({{111, 10}, {222, 0}});
+    struct Row {
+        int iteration, elapsed;
+        bool unstable;
+        bool ends;
+    };
+    const Row rows[] = {
+        {5, 651, false, true}, {5, 650, false, false}, {5, 851, true, true}, {5, 850, true, false},
+        {MIN_SEARCHED_ITERATIONS - 1, 3000, false, false}, {MIN_SEARCHED_ITERATIONS, 651, false, true},
+        {56, 0, false, true},  // the last iteration
+    };
+    for (const Row& r : rows) {
+        clock_search(*ctx, r.iteration, r.elapsed);
+        ctx->unstable = r.unstable;
+        EXPECT_EQ(iteration_ends_search(*ctx), r.ends) << r.iteration << " " << r.elapsed;
+    }
+}
+
+// A stop in an unfinished iteration plays a move that failed high twice there
+// (its re-search unresolved) instead of the last best move; once is not enough.
+TEST(IterativeDeepening, MoveThatFailedHighTwicePlaysOnAStop) {
+    auto ctx = search_context();
+    set_root_list({{111, 10}, {222, 0}});
+    root_move_list.moves[1].ponder_move = 333;
+    for (const auto& [count, best] : {std::pair{2, 222u}, std::pair{1, 111u}}) {
+        pondering.store(false);
+        ctx->limits = SearchLimits{};
+        ctx->best_move = 111;
+        ctx->ponder_move = 444;
+        ctx->fail_high_record = &root_move_list.moves[1];
+        ctx->fail_high_count = count;
+        EXPECT_EQ(settle_best_move(*ctx), best) << count;
+        EXPECT_EQ(ctx->best_move, best);
+        EXPECT_EQ(ctx->ponder_move, best == 222u ? 333u : 444u);
+    }
+    ctx->fail_high_record = nullptr;
+}
+
+// The first search after the book (or a new game) gets half as much again,
+// when the hard limit leaves room for it.
+TEST(IterativeDeepening, FirstSearchOutOfBookThinksLonger) {
+    auto ctx = search_context();
+    auto pos = board("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R1BQ1RK1 w - - 0 9");
+    struct Row {
+        int counter, hard;
+        int base, extended;
+    };
+    const Row rows[] = {
+        {0, 201, 90, 150},  // 2 x 100 < 201: 60 + 30, 100 + 50
+        {0, 200, 60, 100},  // no room
+        {1, 400, 60, 100},  // the second search after the book
+    };
+    for (const Row& r : rows) {
+        prepare_fixed_search(*ctx, *pos, 0);
+        ctx->limits = SearchLimits{};
+        ctx->limits.time[WHITE] = ctx->limits.time[BLACK] = 100000;
+        ctx->hard_limit = r.hard;
+        ctx->base_limit = 60;
+        ctx->extended_limit = 100;
+        ctx->quick_limit = 15;
+        build_root_moves(root_move_list, ctx->position, nullptr);
+        Position root;
+        position_copy(root, ctx->position, &root.ownState);
+        out_of_book = r.counter;
+        own_book = false;
+        iterative_deepening(*ctx, root);
+        EXPECT_EQ(ctx->base_limit, r.base) << r.counter << " " << r.hard;
+        EXPECT_EQ(ctx->extended_limit, r.extended) << r.counter << " " << r.hard;
+    }
+    out_of_book = 0;
 }
 
 }  // namespace

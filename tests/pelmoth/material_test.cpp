@@ -59,6 +59,8 @@ TEST(Material, PhaseAndFlags) {
         {"8/8/8/3k4/8/8/8/1BN1K3 w - - 0 1", 8, 0, 1 | 4 | 16},          // KBNK: registry, own check information
         {"8/8/8/3k4/8/8/8/1NN1K3 w - - 0 1", 8, 0, 1 | 16},              // KNNK: no registry entry
         {"4k3/8/8/8/8/P7/8/4K3 w - - 0 1", 0, 0, 4},                     // KPK: registry
+        {"8/8/8/3k4/8/8/P7/1N2K3 w - - 0 1", 4, 0, 4 | 16},              // KNPK: registry, own check information
+        {"1n2k3/p7/8/8/3K4/8/8/8 b - - 0 1", 4, 0, 4 | 16},              // ... and its Black twin
         {"4k3/4p3/8/8/8/8/4P3/1N2K3 w - - 0 1", 4, 0, 4},                // one knight: no lazy exit
         {"4k3/pppp1ppp/8/8/8/8/PPPPPPPP/1N2K3 w - - 0 1", 4, 0, 1 | 4},  // one knight and five pawns each
     };
@@ -119,6 +121,35 @@ TEST(Material, ScaleOfPiecesWithoutPawns) {
         Probe p(r.fen);
         EXPECT_EQ(p.entry->scaleWhite, r.white) << r.fen;
         EXPECT_EQ(p.entry->scaleBlack, r.black) << r.fen;
+    }
+}
+
+// The material scale of a side with at most one pawn shrinks the imbalance
+// when that side is ahead. Expected values worked by hand from the piece
+// values and the imbalance terms, blended by phase, times the row's scale / 128.
+TEST(Material, ScaleOfTheImbalanceByMaterial) {
+    struct Row {
+        const char* fen;
+        int imbalance;
+    };
+    const Row rows[] = {
+        // Rook against knight: (458, 656) at phase 16 is 631; scale 26: 128.
+        {"4k1n1/8/8/8/8/8/8/R3K3 w - - 0 1", 128},
+        // The same for Black: the other side's scale, truncated toward zero.
+        {"4k2r/8/8/8/8/8/8/1N2K3 w - - 0 1", -128},
+        // Bishop pair against knight: (898, 1118) at phase 12 is 1097; scale 102: 874.
+        {"4k1n1/8/8/8/8/8/8/2B1KB2 w - - 0 1", 874},
+        // Knight and pawn against bishop: (138, 206) at phase 8 is 201; scale 38: 59.
+        {"4kb2/8/8/8/8/8/4P3/1N2K3 w - - 0 1", 59},
+        // A lone knight ahead of two pawns cannot win: scale 0.
+        {"4k3/4p3/4p3/8/8/8/8/1N2K3 w - - 0 1", 0},
+        // Three rooks against queen and rook (T = 6, a composition the table
+        // does not name): (36, 28) at phase 72 is 32, unscaled.
+        {"r2qk3/8/8/8/8/8/8/RRR1K3 w - - 0 1", 32},
+    };
+    for (const Row& r : rows) {
+        Probe p(r.fen);
+        EXPECT_EQ(p.entry->imbalance, r.imbalance) << r.fen;
     }
 }
 

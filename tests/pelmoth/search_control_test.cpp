@@ -24,6 +24,7 @@ void start_clock(RootContext& ctx, int fixed, int hard, int base) {
     ctx.base_limit = base;
     ctx.unstable = ctx.failed_low = 0;
     ctx.progress = nullptr;
+    ctx.iteration = MIN_SEARCHED_ITERATIONS + 1;  // past the iterations every search completes
     ctx.start_time = now_ms();
 }
 
@@ -90,6 +91,48 @@ TEST(CheckTime, DepthLimitAndPonderingIgnoreTheClock) {
     stop_search_flag.store(true);
     EXPECT_TRUE(check_time(*ctx));
     EXPECT_TRUE(thread_records[0].stop.load());
+}
+
+// The first iterations of a clock search run to the hard limit itself: neither
+// the 30 ms margin nor the base limit cuts them short.
+TEST(CheckTime, FirstIterationsRunToTheHardLimit) {
+    auto ctx = search_context();
+    for (int iteration = 1; iteration <= MIN_SEARCHED_ITERATIONS; ++iteration) {
+        start_clock(*ctx, 0, 29, -1);
+        ctx->iteration = iteration;
+        EXPECT_FALSE(check_time(*ctx)) << iteration;
+        EXPECT_FALSE(stop_search_flag.load());
+    }
+    start_clock(*ctx, 0, 40, 10);
+    ctx->iteration = 1;
+    ctx->start_time = now_ms() - 41;  // the hard limit has passed
+    EXPECT_TRUE(check_time(*ctx));
+    EXPECT_TRUE(stop_search_flag.load());
+    // A movetime holds the same way.
+    start_clock(*ctx, 1, 20, 20);
+    ctx->iteration = 2;
+    ctx->start_time = now_ms() - 25;
+    EXPECT_TRUE(check_time(*ctx));
+}
+
+// A node budget and a time limit given together: whichever comes first.
+TEST(CheckTime, NodesAndMovetimeBothHold) {
+    auto ctx = search_context();
+    start_clock(*ctx, 1, 100, 100);
+    ctx->limits.nodes = 2000000000;
+    ctx->start_time = now_ms() - 200;
+    EXPECT_TRUE(check_time(*ctx));
+    EXPECT_TRUE(stop_search_flag.load());
+    // Time left, nodes used up.
+    start_clock(*ctx, 1, 100000, 100000);
+    ctx->limits.nodes = 500;
+    thread_records[0].stats.counters[0].store(500);
+    EXPECT_TRUE(check_time(*ctx));
+    // Both left: the poll comes by the nearer of the two.
+    start_clock(*ctx, 1, 100000, 100000);
+    ctx->limits.nodes = 100;
+    EXPECT_FALSE(check_time(*ctx));
+    EXPECT_EQ(ctx->poll_mask, 63u);
 }
 
 TEST(ThreadShouldStop, CutoffAnywhereUpTheChain) {

@@ -73,4 +73,61 @@ TEST_F(SearchProtocol, MatesLinesAndLimits) {
     }
 }
 
+// MultiPV: each of the first lines gets its own score, not a bound at the best
+// line's score. White takes the queen, the rook or the knight, each undefended.
+TEST_F(SearchProtocol, EachMultiPvLineHasItsOwnScore) {
+    EngineProcess& e = start_uci();
+    e.send("setoption name MultiPV value 3");
+    e.send("position fen 1k6/8/7r/8/q7/2N1B3/1n6/6K1 w - - 0 1");
+    e.send("go depth 5");
+    const Answer a = wait_answer(e);
+    ASSERT_TRUE(a.arrived);
+    std::string line[4];
+    for (const auto& l : a.lines)
+        if (l.rfind("info multipv", 0) == 0 && word_after(l, "depth") == "5") {
+            const int k = std::stoi(word_after(l, "multipv"));
+            if (k >= 1 && k <= 3) line[k] = l;
+        }
+    for (int k = 1; k <= 3; ++k) ASSERT_FALSE(line[k].empty()) << k;
+    EXPECT_EQ(word_after(line[1], "pv"), "c3a4");
+    EXPECT_EQ(word_after(line[2], "pv"), "e3h6");
+    const int s1 = std::stoi(word_after(line[1], "cp")), s2 = std::stoi(word_after(line[2], "cp")),
+              s3 = std::stoi(word_after(line[3], "cp"));
+    // Queen, rook, knight: each line a few hundred centipawns below the last.
+    EXPECT_GT(s1 - s2, 200) << line[1] << "\n" << line[2];
+    EXPECT_GT(s2 - s3, 100) << line[2] << "\n" << line[3];
+}
+
+// Limits that used to leave the search running: a movetime far below zero, and
+// a node count beside a movetime (the movetime ends it, long before the nodes).
+TEST_F(SearchProtocol, EveryLimitGivenHolds) {
+    EngineProcess& e = start_uci();
+    e.send("position startpos moves e2e4 e7e5");
+    for (const char* go : {"go movetime -99999999999999999999", "go movetime 0", "go nodes 2000000000 movetime 300",
+                           "go movetime 300 nodes 2000000000 depth 60"}) {
+        e.send(go);
+        EXPECT_TRUE(wait_answer(e, 20s).arrived) << go;
+    }
+}
+
+// With less than a second on the clock the move is still searched: the queen
+// does not take the pawn on d5 (defended by the pawn on e6), and the answer
+// reports iterations.
+TEST_F(SearchProtocol, AShortClockStillSearches) {
+    EngineProcess& e = start_uci();
+    e.send("setoption name Threads value 1");
+    for (const char* clock : {"go wtime 900 btime 900", "go wtime 400 btime 400"}) {
+        e.send("ucinewgame");
+        e.send("position fen rnb1kbnr/ppp2ppp/4p3/3p4/8/8/PPP2PPP/RNBQKBNR w KQkq - 0 4");
+        e.send(clock);
+        const Answer a = wait_answer(e);
+        ASSERT_TRUE(a.arrived) << clock;
+        EXPECT_NE(a.best, "d1d5") << clock;
+        int deepest = 0;
+        for (const auto& l : a.lines)
+            if (l.rfind("info multipv", 0) == 0) deepest = std::max(deepest, std::stoi(word_after(l, "depth")));
+        EXPECT_GE(deepest, 4) << clock;
+    }
+}
+
 }  // namespace

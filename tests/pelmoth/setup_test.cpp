@@ -1,6 +1,7 @@
 // FEN set-up: acceptance, refusal with the previous position kept, clocks,
 // X-FEN castling files, the en-passant field and FEN writing.
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "pelmoth_test_util.h"
@@ -104,6 +105,37 @@ TEST(FenSetUp, EnPassantFieldMustFitTheBoard) {
     }
 }
 
+// A FEN gives the same en-passant square, and so the same key, as the moves
+// that reach its position: a square is kept only where a pawn can take.
+TEST(FenSetUp, EnPassantFieldAgreesWithTheMoves) {
+    struct Row {
+        std::initializer_list<const char*> moves;
+        const char* fen;
+        int ep;
+    };
+    const Row rows[] = {
+        {{"e2e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 64},
+        {{"e2e4", "e7e5"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", 64},
+        {{"e2e4", "d7d5", "e4e5", "f7f5"}, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", sq("f6")},
+        {{"h2h3", "e7e5", "h3h4", "e5e4", "d2d4"}, "rnbqkbnr/pppp1ppp/8/8/3Pp2P/8/PPP1PPP1/RNBQKBNR b KQkq d3 0 3",
+         sq("d3")},
+        // b-file push beside an a-file pawn; an h-file push with a pawn on a6 only
+        // (the next square in number, but on the far side of the board).
+        {{"a2a4", "h7h6", "a4a5", "b7b5"}, "rnbqkbnr/p1ppppp1/7p/Pp6/8/8/1PPPPPPP/RNBQKBNR w KQkq b6 0 3", sq("b6")},
+        {{"a2a4", "g7g6", "a4a5", "g6g5", "a5a6", "h7h5"}, "rnbqkbnr/pppppp2/P7/6pp/8/8/1PPPPPPP/RNBQKBNR w KQkq h6 0 4",
+         64},
+    };
+    for (const Row& r : rows) {
+        auto played = board(START_FEN);
+        std::deque<PositionState> states;
+        play(*played, states, r.moves);
+        auto set = board(r.fen);
+        EXPECT_EQ(set->state->epSquare, static_cast<u32>(r.ep)) << r.fen;
+        EXPECT_EQ(played->state->epSquare, static_cast<u32>(r.ep)) << r.fen;
+        EXPECT_EQ(set->state->key, played->state->key) << r.fen;
+    }
+}
+
 TEST(FenSetUp, RoundTripsAndCastlingTablesStayWithTheirPosition) {
     const char* fen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9";
     auto chess960 = board(fen);
@@ -125,6 +157,15 @@ TEST(FenSetUp, FlipTwiceRestores) {
     EXPECT_EQ(fen_of(*pos), "r3k2r/pppbbppp/2n2q1P/1P2p3/3pn3/BN2PNP1/P1PPQPB1/R3K2R w Qk - 0 0");
     flip_position(*pos);
     EXPECT_EQ(fen_of(*pos).substr(0, before.find(" - ")), before.substr(0, before.find(" - ")));
+    // The en-passant square and the clocks are mirrored with the board.
+    auto ep = board("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 7 3");
+    const u64 key = ep->state->key;
+    flip_position(*ep);
+    EXPECT_EQ(fen_of(*ep), "rnbqkbnr/pppp1ppp/8/8/3PpP2/8/PPP1P1PP/RNBQKBNR b KQkq f3 7 7");
+    EXPECT_EQ(ep->state->epSquare, static_cast<u32>(sq("f3")));
+    flip_position(*ep);
+    EXPECT_EQ(fen_of(*ep), "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 7 7");
+    EXPECT_EQ(ep->state->key, key);
 }
 
 }  // namespace

@@ -39,8 +39,13 @@ TEST(AllotTime, TableOfClocks) {
         // 31 + 2000 halved to 1016 (clock below the increment); hard 200 < target,
         // so hard = target, both less 100.
         {"increment above clock", clock(1000, 1000, 2000, 2000), WHITE, false, {916, 916, 916, 229}, 0},
-        // 150 / 32 = 4; hard min(30, 16), too little left: hard = target.
-        {"tiny clock", clock(150, 150), WHITE, false, {4, 4, 4, 1}, 0},
+        // 150 / 32 = 4; hard min(30, 16): room for a searched move.
+        {"tiny clock", clock(150, 150), WHITE, false, {16, 5, 4, 1}, 0},
+        // The hard limit shrinks with the clock: 900 / 32 = 28, hard min(180, 112);
+        // 2300 / 32 = 71, hard min(460, 284); 2600 / 32 = 81, hard min(520, 324).
+        {"short clock", clock(900, 900), WHITE, false, {112, 35, 28, 7}, 0},
+        {"two seconds", clock(2300, 2300), WHITE, false, {284, 88, 71, 17}, 0},
+        {"near three seconds", clock(2600, 2600), WHITE, false, {324, 101, 81, 20}, 0},
         // Ponder: min(12500, 9900); hard min(2000, 39600) < target: 9900 - 100.
         {"ponder last move", clock(10000, 10000, 0, 0, 1), WHITE, true, {9800, 9800, 9800, 3234}, 0},
         // movestogo above 32 counts as 32.
@@ -48,6 +53,9 @@ TEST(AllotTime, TableOfClocks) {
         // movestogo 4: 2500; hard min(2000, 10000) < target: both 2400.
         {"control near", clock(10000, 10000, 0, 0, 4), WHITE, false, {2400, 2400, 2400, 600}, 0},
         {"movetime and depth", fixed_limits(5000, 10, 0), WHITE, false, {5000, 5000, 5000, 1250}, 1},
+        // A movetime below 1 ms counts as 1 ms.
+        {"negative movetime", fixed_limits(INT_MIN, 0, 0), WHITE, false, {1, 1, 1, 0}, 1},
+        {"movetime and nodes", fixed_limits(200, 0, 2000000000), WHITE, false, {200, 200, 200, 50}, 1},
         {"depth only", fixed_limits(0, 10, 0), WHITE, false, {0, 0, 0, 0}, 1},
         {"nodes only", fixed_limits(0, 0, 5000), WHITE, false, {0, 0, 0, 0}, 1},
     };

@@ -74,6 +74,35 @@ TEST(Tt, ReplacementAndExactEntries) {
     EXPECT_EQ(b[1].flags, TT_UPPER);
 }
 
+// With no entry to update in place the store takes the entry of the previous
+// search first, then older searches (the older the later), and entries of the
+// current search last, each time the shallowest of its age.
+TEST(Tt, ReplacementByAge) {
+    init_tables();
+    tt_resize(8);
+    tt_clear();
+    const TtEntry* b = tt_bucket(8);
+    tt_new_search();  // search 1 fills the bucket: A 5, B 3, C 7, D 9
+    const int depths[4] = {5, 3, 7, 9};
+    for (u32 i = 0; i < 4; ++i) tt_store_upper(8, 100 + i, depths[i], 0, 0);
+    for (u32 i = 0; i < 4; ++i) ASSERT_EQ(b[i].check, 100 + i);
+    tt_new_search();  // search 2: the shallowest of search 1 goes (B)
+    tt_store_upper(8, 200, 1, 0, 0);
+    EXPECT_EQ(b[1].check, 200u);
+    tt_new_search();  // search 3: the entry of search 2 goes before the older ones
+    tt_store_upper(8, 300, 1, 0, 0);
+    EXPECT_EQ(b[1].check, 300u);
+    tt_store_upper(8, 301, 2, 0, 0);  // then search 1's, shallowest first: A, C, D
+    EXPECT_EQ(b[0].check, 301u);
+    tt_store_upper(8, 302, 20, 0, 0);
+    EXPECT_EQ(b[2].check, 302u);
+    tt_store_upper(8, 303, 20, 0, 0);
+    EXPECT_EQ(b[3].check, 303u);
+    // All four of this search: the shallowest (300, depth 1) goes.
+    tt_store_upper(8, 304, 9, 0, 0);
+    EXPECT_EQ(b[1].check, 304u);
+}
+
 TEST(Tt, FillEstimate) {
     init_tables();
     tt_resize(8);
