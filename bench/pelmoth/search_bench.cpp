@@ -11,11 +11,11 @@
 #include <cstring>
 #include <memory>
 
-#include "init.h"
-#include "move_text.h"
-#include "search_driver.h"
-#include "setup.h"
-#include "tt.h"
+#include "interface/init.h"
+#include "board/move_text.h"
+#include "search/search_driver.h"
+#include "board/setup.h"
+#include "search/tt.h"
 
 namespace {
 
