@@ -6,15 +6,13 @@
 #include <strings.h>
 
 #include "book/book.h"
-#include "base/clock.h"
 #include "interface/console_text.h"
-#include "interface/epd_runner.h"
+#include "interface/epd_engine.h"
 #include "eval/evaluate.h"
 #include "interface/game.h"
 #include "board/history.h"
 #include "interface/init.h"
 #include "base/line_reader.h"
-#include "eval/material.h"
 #include "interface/options.h"
 #include "base/platform.h"
 #include "interface/progress_printers.h"
@@ -233,38 +231,7 @@ void command_setboard(Tokenizer& t) {
     if (!game_set_fen(fen)) std::printf("illegal FEN\n");
 }
 
-// What "epdtest" asks of the engine: clean tables before each position, a
-// search of fixed time on the search thread, and a new game at the end.
-void prepare_epd_position(Position& root) {
-    game.ply = 0;
-    for (int i = 0; i < threads_in_use; ++i) evaluator_clear_caches(evaluators[i]);
-    out_of_book = 9999;
-    tt_clear();
-    const MaterialEntry* material = probe_material(root, evaluators[0].materialTable);
-    init_history(history, material ? material->phase : 128);
-}
-
-int search_epd_position(Position&, int ms) {
-    SearchLimits L{};
-    L.fixed = 1;
-    L.movetime = ms;
-    search_limits = L;
-    engine.searchMoves = false;
-    root_context.progress = print_progress_epd;
-    const i32 start = now_ms();
-    start_search(COMMAND_SEARCH);
-    wait_search_done(-1);
-    return ms_since(start);
-}
-
-void command_epdtest(Tokenizer& t) {
-    const char* name = tokenizer_done(t) ? "" : next_token(t);
-    if (!*name) return;
-    const i32 ms = tokenizer_done(t) ? 0 : word_number(next_token(t));
-    const bool bang = !tokenizer_done(t) && next_token(t)[0] == '!';
-    const EpdSearch engine_calls{prepare_epd_position, search_epd_position, [](Position&) { new_game(); }};
-    run_epd_test(name, ms == 0 ? 10000 : ms, bang, game.root, engine_calls);
-}
+void command_epdtest_row(Tokenizer& t) { command_epdtest(t, new_game); }
 
 // ---- the table ----------------------------------------------------------
 
@@ -293,7 +260,7 @@ const CommandEntry command_table[] = {
     {"psq", command_psq_row, false},
     {"see", command_see_row, false},
     {"flip", command_flip_row, false},
-    {"epdtest", command_epdtest, false},
+    {"epdtest", command_epdtest_row, false},
     {"epdperft", command_epdperft_row, false},
     {"setboard", command_setboard, false},
     {"probe", command_probe_row, false},
