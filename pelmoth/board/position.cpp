@@ -1,9 +1,9 @@
 #include "board/position.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
-#include "search/tt.h"
 #include "board/tables.h"
 
 namespace pelmoth {
@@ -17,6 +17,13 @@ constexpr size_t kCopiedBlock = offsetof(PositionState, previous);
 inline u32 low_key(u32 code, int n) { return static_cast<u32>(zobrist_psq[code][n]); }
 
 inline int pawn_push(u32 colour) { return colour == WHITE ? 8 : -8; }
+
+// Set once at start-up; atomic, as searches on other threads read it.
+std::atomic<KeyPrefetch> key_prefetch{nullptr};
+
+inline void prefetch_key(u64 key) {
+    if (const KeyPrefetch prefetch = key_prefetch.load(std::memory_order_relaxed)) prefetch(key);
+}
 
 // Drops `side`'s light or dark bishop bit when it has no bishop left there.
 void refresh_bishop_colours(const Position& pos, PositionState& st, u32 side) {
@@ -288,6 +295,8 @@ void list_remove(Position& pos, int square) {
     }
 }
 
+void set_key_prefetch(KeyPrefetch prefetch) { key_prefetch.store(prefetch, std::memory_order_relaxed); }
+
 void do_move(Position& pos, Move m, PositionState& st) {
     u64 key = push_state(pos, st);
     st.move = m;
@@ -309,7 +318,7 @@ void do_move(Position& pos, Move m, PositionState& st) {
     else
         make_plain(pos, st, m, key, delta);
     st.key = key;
-    tt_prefetch(key);
+    prefetch_key(key);
     finish_occupancy(pos);
     swap_sides(pos);
     st.flags = 0;
@@ -383,7 +392,7 @@ void do_null_move(Position& pos, PositionState& st) {
     u64 key = push_state(pos, st);
     st.move = 0;
     st.key = ~key;
-    tt_prefetch(st.key);
+    prefetch_key(st.key);
     st.positional = prev.positional;
     st.phase = prev.phase;
     st.lazyCount = prev.lazyCount;

@@ -104,6 +104,12 @@ void remove_piece(Position& pos, u32 piece, int square);
 void list_add(Position& pos, u32 piece, int square);
 void list_remove(Position& pos, int square);
 
+// Told the key of every position a move or null move makes, as soon as the key
+// is known: the search's table sets it to start loading the key's bucket while
+// the move finishes. Nothing is told before one is set.
+using KeyPrefetch = void (*)(u64 key);
+void set_key_prefetch(KeyPrefetch prefetch);
+
 void do_move(Position& pos, Move m, PositionState& st);
 void undo_move(Position& pos, Move m);
 void do_null_move(Position& pos, PositionState& st);

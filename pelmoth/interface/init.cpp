@@ -8,7 +8,9 @@
 #include "board/history.h"
 #include "eval/material.h"
 #include "board/movegen.h"
+#include "board/position.h"
 #include "search/search_tables.h"
+#include "search/tt.h"
 #include "board/tables.h"
 
 namespace pelmoth {
@@ -27,6 +29,7 @@ void init_engine_tables() {
     if (!evaluator_alloc_caches(evaluators[0])) std::printf("Not enough memory for the evaluation tables\n");
     install_setup_evaluation();
     init_qsearch_margins();
+    set_key_prefetch(tt_prefetch);
 }
 
 }  // namespace pelmoth
