@@ -31,6 +31,10 @@ constexpr u32 make_piece(u32 type, u32 colour) { return type * 2 + colour; }
 constexpr int file_of(int sq) { return sq & 7; }
 constexpr int rank_of(int sq) { return sq >> 3; }
 constexpr int make_square(int file, int rank) { return rank * 8 + file; }
+// A square or rank as `colour` sees the board: Black's are turned over, so that
+// one rule written for White serves both sides.
+constexpr int relative_square(u32 colour, int sq) { return colour == WHITE ? sq : sq ^ 56; }
+constexpr int relative_rank(u32 colour, int sq) { return rank_of(relative_square(colour, sq)); }
 
 // A move word: from (0-5), to (6-11; castling: the castling rook's square),
 // mover (12-15), captured (16-19), promotion (20-23) and three flags.

@@ -11,6 +11,12 @@ using Bitboard = u64;
 constexpr Bitboard square_bb(int sq) { return Bitboard{1} << sq; }
 constexpr Bitboard file_bb(int file) { return 0x0101010101010101ULL << file; }
 constexpr Bitboard rank_bb(int rank) { return 0xFFULL << (8 * rank); }
+constexpr Bitboard file_a_bb = file_bb(0);
+constexpr Bitboard file_h_bb = file_bb(7);
+// The rank `rank` counted from `colour`'s side, and a set turned over for
+// Black (ranks mirrored), as relative_square does for one square.
+constexpr Bitboard relative_rank_bb(u32 colour, int rank) { return rank_bb(colour == WHITE ? rank : 7 - rank); }
+constexpr Bitboard relative_bb(u32 colour, Bitboard b) { return colour == WHITE ? b : __builtin_bswap64(b); }
 // a1 is dark, h1 light.
 constexpr Bitboard dark_squares_bb = 0xAA55AA55AA55AA55ULL;
 constexpr Bitboard light_squares_bb = 0x55AA55AA55AA55AAULL;
@@ -82,6 +88,8 @@ inline int lsb(Bitboard x) {
     const u32 f = static_cast<u32>(y) ^ static_cast<u32>(y >> 32);
     return bit_scan_table[(f * 0x783A9B23u) >> 26];
 }
+// Highest member of a non-empty set.
+inline int msb(Bitboard x) { return 63 - __builtin_clzll(x); }
 inline Bitboard pop_lsb(Bitboard x) { return x & (x - 1); }
 inline int popcount(Bitboard x) { return __builtin_popcountll(x); }
 inline bool more_than_one(Bitboard x) { return (x & (x - 1)) != 0; }

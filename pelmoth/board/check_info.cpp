@@ -4,8 +4,6 @@ namespace pelmoth {
 
 namespace {
 
-constexpr Bitboard kFileA = 0x0101010101010101ULL;
-constexpr Bitboard kFileH = kFileA << 7;
 
 template <typename F>
 void for_each_listed(const Position& pos, u32 code, F f) {
@@ -53,8 +51,8 @@ void update_check_info_for(Position& pos) {
     st.attacked[Us] = king_attacks_bb[pos.kingSquare[Us]];
     st.attacked[Them] = king_attacks_bb[pos.kingSquare[Them]];
     const Bitboard wp = pos.pieces[WHITE_PAWN], bp = pos.pieces[BLACK_PAWN];
-    st.attacked[WHITE] |= ((wp & ~kFileA) << 7) | ((wp & ~kFileH) << 9);
-    st.attacked[BLACK] |= ((bp & ~kFileA) >> 9) | ((bp & ~kFileH) >> 7);
+    st.attacked[WHITE] |= ((wp & ~file_a_bb) << 7) | ((wp & ~file_h_bb) << 9);
+    st.attacked[BLACK] |= ((bp & ~file_a_bb) >> 9) | ((bp & ~file_h_bb) >> 7);
     st.checkers |= pawn_attacks_bb[Us][pos.kingSquare[Us]] & pos.pieces[make_piece(PAWN, Them)];
     scan_pieces(pos, st, Them, static_cast<int>(pos.kingSquare[Us]), true);
     scan_pieces(pos, st, Us, static_cast<int>(pos.kingSquare[Them]), false);

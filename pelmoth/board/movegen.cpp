@@ -12,8 +12,6 @@ namespace {
 
 u8 capture_order_table[256];  // [captured x 16 + mover]
 
-constexpr Bitboard kFileA = 0x0101010101010101ULL;
-constexpr Bitboard kFileH = kFileA << 7;
 
 template <u32 Us>
 struct Side {
@@ -22,9 +20,9 @@ struct Side {
     // Captures toward the h-file and toward the a-file.
     static constexpr int UpEast = Us == WHITE ? 9 : -7;
     static constexpr int UpWest = Us == WHITE ? 7 : -9;
-    static constexpr Bitboard Rank7 = Us == WHITE ? rank_bb(6) : rank_bb(1);
-    static constexpr Bitboard Rank3 = Us == WHITE ? rank_bb(2) : rank_bb(5);
-    static constexpr Bitboard Rank2 = Us == WHITE ? rank_bb(1) : rank_bb(6);
+    static constexpr Bitboard Rank7 = relative_rank_bb(Us, 6);
+    static constexpr Bitboard Rank3 = relative_rank_bb(Us, 2);
+    static constexpr Bitboard Rank2 = relative_rank_bb(Us, 1);
     static constexpr u32 Pawn = make_piece(PAWN, Us);
     static constexpr u32 King = make_piece(KING, Us);
     static Bitboard shift(Bitboard b, int by) { return by > 0 ? b << by : b >> -by; }
@@ -74,11 +72,11 @@ MoveEntry* captures(const Position& pos, MoveEntry* list, Bitboard target) {
             list = emit(list, make_move(ksq, to, S::King, pos.board[to]), capture_order(S::King, pos.board[to]));
         }
         const Bitboard pawns = pos.pieces[S::Pawn] & ~S::Rank7;
-        for (Bitboard b = S::shift(pawns & ~kFileH, S::UpEast) & target; b; b = pop_lsb(b)) {
+        for (Bitboard b = S::shift(pawns & ~file_h_bb, S::UpEast) & target; b; b = pop_lsb(b)) {
             const int to = lsb(b);
             list = emit(list, make_move(to - S::UpEast, to, S::Pawn, pos.board[to]), capture_order(S::Pawn, pos.board[to]));
         }
-        for (Bitboard b = S::shift(pawns & ~kFileA, S::UpWest) & target; b; b = pop_lsb(b)) {
+        for (Bitboard b = S::shift(pawns & ~file_a_bb, S::UpWest) & target; b; b = pop_lsb(b)) {
             const int to = lsb(b);
             list = emit(list, make_move(to - S::UpWest, to, S::Pawn, pos.board[to]), capture_order(S::Pawn, pos.board[to]));
         }

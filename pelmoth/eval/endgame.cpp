@@ -26,9 +26,6 @@ int bishop_corner(int sq) {
 
 constexpr Bitboard kEdgeSquares = 0xFF818181818181FFULL;
 
-template <u32 S>
-constexpr int rel(int sq) { return S == WHITE ? sq : sq ^ 56; }
-int unrel(u32 s, int sq) { return s == WHITE ? sq : sq ^ 56; }
 
 template <u32 S>
 int sign_for(const Position& pos) { return pos.sideToMove == S ? 1 : -1; }
@@ -111,13 +108,13 @@ bool eval_mate_lone_king(Position& pos, MaterialEntry&, int& score, u8*) {
 template <u32 S>
 bool eval_pawns_vs_bare_king(Position& pos, MaterialEntry&, int& score, u8*) {
     const Bitboard pawns = pos.pieces[make_piece(PAWN, S)];
-    const int k = rel<S>(static_cast<int>(pos.kingSquare[S ^ 1]));
+    const int k = relative_square(S, static_cast<int>(pos.kingSquare[S ^ 1]));
     const int file = !(pawns & ~file_bb(0)) ? 0 : !(pawns & ~file_bb(7)) ? 7 : -1;
     if (file < 0) return false;
     if (distance[k][make_square(file, 7)] > 1) {
         if (file_of(k) != file) return false;
         for (Bitboard b = pawns; b; b = pop_lsb(b))
-            if (rank_of(rel<S>(lsb(b))) > rank_of(k)) return false;
+            if (rank_of(relative_square(S, lsb(b))) > rank_of(k)) return false;
     }
     score = 0;
     return true;
@@ -129,7 +126,7 @@ bool scale_wrong_bishop(Position& pos, MaterialEntry&, int&, u8* scale) {
         if (pos.count[s] != 1 || pos.count[make_piece(BISHOP, s)] != 1 || !pawns) continue;
         for (int file : {0, 7}) {
             if (pawns & ~file_bb(file)) continue;
-            const int promotion = unrel(s, make_square(file, 7));
+            const int promotion = relative_square(s, make_square(file, 7));
             const Bitboard bishop = pos.pieces[make_piece(BISHOP, s)];
             const bool promotionLight = (light_squares_bb & square_bb(promotion)) != 0;
             if (((bishop & light_squares_bb) != 0) == promotionLight) continue;
@@ -150,8 +147,8 @@ bool scale_wrong_bishop(Position& pos, MaterialEntry&, int&, u8* scale) {
 template <u32 S>
 bool scale_kqkrp(Position& pos, MaterialEntry&, int&, u8* scale) {
     constexpr u32 W = S ^ 1;
-    const int k = rel<S>(static_cast<int>(pos.kingSquare[W]));
-    const int K = rel<S>(static_cast<int>(pos.kingSquare[S]));
+    const int k = relative_square(S, static_cast<int>(pos.kingSquare[W]));
+    const int K = relative_square(S, static_cast<int>(pos.kingSquare[S]));
     if (rank_of(k) < 6 || rank_of(K) > 4) return false;
     const Bitboard weakPawns = pos.pieces[make_piece(PAWN, W)];
     const Bitboard rooks = pos.pieces[make_piece(ROOK, W)] & rank_bb(S == WHITE ? 5 : 2);
@@ -164,9 +161,9 @@ bool scale_kqkrp(Position& pos, MaterialEntry&, int&, u8* scale) {
 
 template <u32 S>
 bool eval_kpk(Position& pos, MaterialEntry&, int& score, u8*) {
-    const int p0 = rel<S>(the_one(pos, make_piece(PAWN, S)));
-    const int K = mirror_to_queen_side(rel<S>(static_cast<int>(pos.kingSquare[S])), p0);
-    const int k = mirror_to_queen_side(rel<S>(static_cast<int>(pos.kingSquare[S ^ 1])), p0);
+    const int p0 = relative_square(S, the_one(pos, make_piece(PAWN, S)));
+    const int K = mirror_to_queen_side(relative_square(S, static_cast<int>(pos.kingSquare[S])), p0);
+    const int k = mirror_to_queen_side(relative_square(S, static_cast<int>(pos.kingSquare[S ^ 1])), p0);
     const int p = mirror_to_queen_side(p0, p0);
     if (probe_kpk(K, k, p, pos.sideToMove == S ? 0 : 1)) {
         score = (18280 + 8 * rank_of(p)) * sign_for<S>(pos);
@@ -179,9 +176,9 @@ bool eval_kpk(Position& pos, MaterialEntry&, int& score, u8*) {
 
 // Does the side `s` with pawn `p` fail to win with the other pawn ignored?
 bool kpk_no_win(const Position& pos, u32 s, int pawnSq) {
-    const int p0 = unrel(s, pawnSq);
-    const int K = mirror_to_queen_side(unrel(s, static_cast<int>(pos.kingSquare[s])), p0);
-    const int k = mirror_to_queen_side(unrel(s, static_cast<int>(pos.kingSquare[s ^ 1])), p0);
+    const int p0 = relative_square(s, pawnSq);
+    const int K = mirror_to_queen_side(relative_square(s, static_cast<int>(pos.kingSquare[s])), p0);
+    const int k = mirror_to_queen_side(relative_square(s, static_cast<int>(pos.kingSquare[s ^ 1])), p0);
     return !probe_kpk(K, k, mirror_to_queen_side(p0, p0), pos.sideToMove == s ? 0 : 1);
 }
 
@@ -200,12 +197,12 @@ bool eval_kpkp(Position& pos, MaterialEntry&, int&, u8* scale) {
 
 template <u32 S>
 bool eval_kqkp(Position& pos, MaterialEntry&, int& score, u8*) {
-    const int p0 = rel<S>(the_one(pos, make_piece(PAWN, S ^ 1)));
+    const int p0 = relative_square(S, the_one(pos, make_piece(PAWN, S ^ 1)));
     const int p = mirror_to_queen_side(p0, p0);
-    const int k = mirror_to_queen_side(rel<S>(static_cast<int>(pos.kingSquare[S ^ 1])), p0);
+    const int k = mirror_to_queen_side(relative_square(S, static_cast<int>(pos.kingSquare[S ^ 1])), p0);
     if ((p != 8 && p != 10) || rank_of(k) > 3) return false;
-    const int K = mirror_to_queen_side(rel<S>(static_cast<int>(pos.kingSquare[S])), p0);
-    const int q = mirror_to_queen_side(rel<S>(the_one(pos, make_piece(QUEEN, S))), p0);
+    const int K = mirror_to_queen_side(relative_square(S, static_cast<int>(pos.kingSquare[S])), p0);
+    const int q = mirror_to_queen_side(relative_square(S, the_one(pos, make_piece(QUEEN, S))), p0);
     if (!probe_kqkp(K, k, q, p, pos.sideToMove == S ? 0 : 1)) return false;
     score = 0;
     mark_final(pos);
@@ -222,10 +219,10 @@ bool eval_krkn(Position& pos, MaterialEntry&, int& score, u8*) {
 
 template <u32 S>
 bool eval_krkp(Position& pos, MaterialEntry&, int& score, u8*) {
-    const int K = rel<S>(static_cast<int>(pos.kingSquare[S]));
-    const int k = rel<S>(static_cast<int>(pos.kingSquare[S ^ 1]));
-    const int p = rel<S>(the_one(pos, make_piece(PAWN, S ^ 1)));
-    const int r = rel<S>(the_one(pos, make_piece(ROOK, S)));
+    const int K = relative_square(S, static_cast<int>(pos.kingSquare[S]));
+    const int k = relative_square(S, static_cast<int>(pos.kingSquare[S ^ 1]));
+    const int p = relative_square(S, the_one(pos, make_piece(PAWN, S ^ 1)));
+    const int r = relative_square(S, the_one(pos, make_piece(ROOK, S)));
     const int tempo = pos.sideToMove == S ? 1 : 0;
     const int front = p - 8, promotion = file_of(p);
     int s;
@@ -304,13 +301,13 @@ bool eval_knpk(Position& pos, MaterialEntry&, int& score, u8*) {
         mark_final(pos);
         return true;
     }
-    const int p = rel<S>(the_one(pos, make_piece(PAWN, S)));
+    const int p = relative_square(S, the_one(pos, make_piece(PAWN, S)));
     if (p != 48 && p != 55) return false;
     // Mirror the h-file onto the a-file: a7, a8, b8, c7 stand for h7, h8, g8, f7.
     const int flip = p == 55 ? 7 : 0;
-    const int K = rel<S>(static_cast<int>(pos.kingSquare[S])) ^ flip;
-    const int k = rel<S>(static_cast<int>(pos.kingSquare[S ^ 1])) ^ flip;
-    const int n = rel<S>(the_one(pos, make_piece(KNIGHT, S))) ^ flip;
+    const int K = relative_square(S, static_cast<int>(pos.kingSquare[S])) ^ flip;
+    const int k = relative_square(S, static_cast<int>(pos.kingSquare[S ^ 1])) ^ flip;
+    const int n = relative_square(S, the_one(pos, make_piece(KNIGHT, S))) ^ flip;
     const int a7 = 48, a8 = 56, b8 = 57, c7 = 50;
     if (distance[k][a8] > 1) return false;
     const Bitboard nAttacks = knight_attacks_bb[n];
@@ -343,8 +340,8 @@ bool eval_kbbkn(Position& pos, MaterialEntry&, int& score, u8*) {
 template <u32 S>
 bool eval_krpkr(Position& pos, MaterialEntry&, int&, u8* scale) {
     constexpr u32 W = S ^ 1;
-    const int p0 = rel<S>(the_one(pos, make_piece(PAWN, S)));
-    auto view = [&](int sq) { return mirror_to_queen_side(rel<S>(sq), p0); };
+    const int p0 = relative_square(S, the_one(pos, make_piece(PAWN, S)));
+    auto view = [&](int sq) { return mirror_to_queen_side(relative_square(S, sq), p0); };
     const int p = mirror_to_queen_side(p0, p0);
     const int K = view(static_cast<int>(pos.kingSquare[S])), k = view(static_cast<int>(pos.kingSquare[W]));
     const int R = view(the_one(pos, make_piece(ROOK, S))), Rk = view(the_one(pos, make_piece(ROOK, W)));
@@ -378,12 +375,12 @@ bool eval_kbpkb(Position& pos, MaterialEntry&, int&, u8* scale) {
     const Bitboard span = front_span_bb[S][p];
     if (span & square_bb(k)) {
         const bool kingLight = (light_squares_bb & square_bb(k)) != 0;
-        if (opposite || rank_of(rel<S>(k)) < 6 || kingLight != strongLight) {
+        if (opposite || rank_of(relative_square(S, k)) < 6 || kingLight != strongLight) {
             scale[S] = 0;
             return false;
         }
     } else if (opposite) {
-        if (rank_of(rel<S>(p)) < 5) {
+        if (rank_of(relative_square(S, p)) < 5) {
             scale[S] = 0;
         } else if (!(bishop_attacks(weakBishop, occupied(pos)) & span) || distance[weakBishop][p] <= 2) {
             scale[S] = late ? 4 : 16;
@@ -404,7 +401,7 @@ bool eval_krppkrp(Position& pos, MaterialEntry&, int&, u8* scale) {
     const Bitboard weakPawns = pos.pieces[make_piece(PAWN, W)];
     if ((passed_pawn_mask_bb[S][p1] & weakPawns) == 0 || (passed_pawn_mask_bb[S][p2] & weakPawns) == 0) return false;
     const int k = static_cast<int>(pos.kingSquare[W]);
-    const int kr = rank_of(rel<S>(k)), r1 = rank_of(rel<S>(p1)), r2 = rank_of(rel<S>(p2));
+    const int kr = rank_of(relative_square(S, k)), r1 = rank_of(relative_square(S, p1)), r2 = rank_of(relative_square(S, p2));
     if (std::abs(file_of(k) - file_of(p1)) > 1 || std::abs(file_of(k) - file_of(p2)) > 1) return false;
     if (kr <= r1 || kr <= r2) return false;
     const int top = r1 > r2 ? r1 : r2;

@@ -5,6 +5,7 @@
 
 #include "board/check_info.h"
 #include "eval/evaluate.h"
+#include "eval/score_terms.h"
 #include "base/settings.h"
 #include "board/tables.h"
 
@@ -12,16 +13,11 @@ namespace pelmoth {
 
 namespace {
 
-constexpr PackedScore S(int mg, int eg) { return make_score(mg, eg); }
-PackedScore times(int n, PackedScore x) { return static_cast<PackedScore>(static_cast<u32>(n) * static_cast<u32>(x)); }
-
 void add(Evaluator& ev, u32 colour, PackedScore t) {
     const u32 v = static_cast<u32>(t);
     ev.score = static_cast<PackedScore>(static_cast<u32>(ev.score) + (colour == WHITE ? v : 0u - v));
 }
 
-constexpr Bitboard kFileA = 0x0101010101010101ULL;
-constexpr Bitboard kFileH = kFileA << 7;
 
 const i8 kKnightOutpost[4][8] = {{0, 0, 4, 8, 8, 4, 0, 0}, {0, 4, 16, 24, 24, 16, 4, 0},
                                  {0, 8, 24, 32, 32, 24, 8, 0}, {0, 4, 16, 16, 16, 16, 4, 0}};
@@ -45,13 +41,13 @@ const PackedScore kLine[12][4] = {
 template <u32 Us>
 struct Rel {
     static constexpr u32 Them = Us ^ 1;
-    static int rank(int sq) { return rank_of(Us == WHITE ? sq : sq ^ 56); }
-    static int square(int sq) { return Us == WHITE ? sq : sq ^ 56; }
+    static int rank(int sq) { return relative_rank(Us, sq); }
+    static int square(int sq) { return relative_square(Us, sq); }
     static Bitboard ahead(int sq) { return Us == WHITE ? ranks_above_bb(rank_of(sq)) : ranks_below_bb(rank_of(sq)); }
     static Bitboard behind(int sq) { return Us == WHITE ? ranks_below_bb(rank_of(sq)) : ranks_above_bb(rank_of(sq)); }
     static Bitboard ranks(int from, int to) {  // relative ranks from..to
         Bitboard b = 0;
-        for (int r = from; r <= to; ++r) b |= rank_bb(Us == WHITE ? r : 7 - r);
+        for (int r = from; r <= to; ++r) b |= relative_rank_bb(Us, r);
         return b;
     }
     static u32 code(u32 type) { return make_piece(type, Us); }
@@ -101,7 +97,7 @@ void attack_maps(Evaluator& ev) {
     using R = Rel<Us>;
     const Position& pos = *ev.position;
     const Bitboard p = pos.pieces[R::code(PAWN)];
-    const Bitboard a = Us == WHITE ? ((p & ~kFileA) << 7) | ((p & ~kFileH) << 9) : ((p & ~kFileA) >> 9) | ((p & ~kFileH) >> 7);
+    const Bitboard a = Us == WHITE ? ((p & ~file_a_bb) << 7) | ((p & ~file_h_bb) << 9) : ((p & ~file_a_bb) >> 9) | ((p & ~file_h_bb) >> 7);
     ev.pawnAttacks[Us] = a;
     ev.attackedBy[Us] = a;
     ev.pawnSafe[R::Them] = ~a;
@@ -213,12 +209,12 @@ PackedScore rook_files(const Evaluator& ev, int s, int mobility) {
             if (!posts) {
                 t += S(65, 36);
             } else {
-                const int x = Us == WHITE ? lsb(posts) : 63 - __builtin_clzll(posts);
+                const int x = Us == WHITE ? lsb(posts) : msb(posts);
                 t += (ours & adjacent_files_bb(file_of(x)) & R::behind(x)) ? S(45, 28) : S(33, 15);
             }
         } else {
             const Bitboard blockers = theirs & F;
-            const int x = Us == WHITE ? lsb(blockers) : 63 - __builtin_clzll(blockers);
+            const int x = Us == WHITE ? lsb(blockers) : msb(blockers);
             t += (theirs & adjacent_files_bb(file_of(x)) & R::ahead(x)) ? S(8, 15) : S(20, 27);
         }
         if (R::rank(s) != 7) t += S(25, 0);
@@ -372,7 +368,7 @@ void passed_pawns(Evaluator& ev) {
         if (!(ev.pawnEntry->passedFiles[Us] & (1u << f))) continue;
         const Bitboard onFile = pos.pieces[R::code(PAWN)] & file_bb(f);
         if (!onFile) continue;
-        const int s = Us == WHITE ? 63 - __builtin_clzll(onFile) : lsb(onFile);
+        const int s = Us == WHITE ? msb(onFile) : lsb(onFile);
         const int r = R::rank(s);
         PackedScore b = 0;
         if (outside_span[f][ev.pawnEntry->pawnFiles[R::Them]]) b += kOutside[r];

@@ -3,29 +3,25 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "eval/score_terms.h"
+
 namespace pelmoth {
 
 namespace {
 
 // Everything below is computed for White; Black sees the board turned over
 // (ranks mirrored), so that its terms are the same code.
-Bitboard turn(Bitboard b) { return __builtin_bswap64(b); }
-
 struct View {
     Bitboard ours, theirs;  // pawns, from the side's own point of view
     int ourKing, theirKing;
 };
 
 View view_of(const Position& pos, u32 colour) {
-    const Bitboard white = pos.pieces[WHITE_PAWN], black = pos.pieces[BLACK_PAWN];
-    const int wk = static_cast<int>(pos.kingSquare[WHITE]), bk = static_cast<int>(pos.kingSquare[BLACK]);
-    if (colour == WHITE) return {white, black, wk, bk};
-    return {turn(black), turn(white), bk ^ 56, wk ^ 56};
+    const u32 them = colour ^ 1;
+    return {relative_bb(colour, pos.pieces[make_piece(PAWN, colour)]), relative_bb(colour, pos.pieces[make_piece(PAWN, them)]),
+            relative_square(colour, static_cast<int>(pos.kingSquare[colour])),
+            relative_square(colour, static_cast<int>(pos.kingSquare[them]))};
 }
-
-PackedScore times(int n, PackedScore x) { return static_cast<PackedScore>(static_cast<u32>(n) * static_cast<u32>(x)); }
-
-constexpr PackedScore S(int mg, int eg) { return make_score(mg, eg); }
 
 const PackedScore kConnected[8] = {S(10, 2), S(12, 3), S(12, 3), S(15, 4), S(15, 4), S(12, 3), S(12, 3), S(10, 2)};
 const PackedScore kCandidate[8] = {S(0, 0), S(10, 20), S(10, 20), S(20, 40), S(30, 60), S(50, 100), S(0, 0), S(0, 0)};

@@ -132,12 +132,6 @@ int search_move(QNode& n, Move m, int depth, int alpha, int beta, bool pv) {
 int search_zw_move(QNode& n, Move m, int depth, int beta) { return search_move(n, m, depth, beta - 1, beta, false); }
 int search_pv_move(QNode& n, Move m, int depth, int alpha, int beta) { return search_move(n, m, depth, alpha, beta, true); }
 
-// A quiet move that walks back the side's previous move while a draw would
-// not satisfy the caller.
-bool walks_back(const QNode& n, Move m, int beta) {
-    return draw_value[n.pos.otherSide] < beta && n.pos.state->rule50 > 1 && is_quiet(m) && reverses(m, n.ss[-2].move);
-}
-
 // Generates the evasions into `mask` and scores them: the hash move first, the
 // rest by capture order. Returns their number.
 int scored_evasions(const Position& pos, MoveEntry* list, Bitboard mask, Move hashMove) {
@@ -198,7 +192,7 @@ int qsearch_body(QNode& n, int depth, int beta) {
         generate_checks(pos, list, mask);
         for (const MoveEntry* e = list; e->move; ++e) {
             const Move m = e->move;
-            if (m == hashMove || !move_is_legal(pos, m) || walks_back(n, m, beta)) continue;
+            if (m == hashMove || !move_is_legal(pos, m) || walks_back(pos, n.ss, m, beta)) continue;
             if (!discovers(pos, m) && !see(pos, m)) continue;
             if (w.take(n, m, search_zw_move(n, m, depth, beta), true)) return w.best;
         }
@@ -224,7 +218,7 @@ int qsearch_evasions_body(QNode& n, int depth, int beta) {
     for (MoveEntry* cur = list; const Move m = pick_best(cur); ++cur) {
         if (!evasion_is_legal(pos, m)) continue;
         if (is_quiet(m) && m != hashMove && beta > -MATE_BOUND) {
-            if (walks_back(n, m, beta)) {
+            if (walks_back(pos, n.ss, m, beta)) {
                 w.best = std::max(w.best, static_cast<int>(draw_value[pos.otherSide]));
                 continue;
             }

@@ -46,17 +46,15 @@ inline bool make_and_evaluate(SearchContext& ctx, Move m, PositionState& st, int
 inline u32 key_low(u64 key) { return static_cast<u32>(key); }
 inline u32 key_high(u64 key) { return static_cast<u32>(key >> 32); }
 
-inline int msb(u32 x) { return 31 - __builtin_clz(x); }
-
 inline int gain_of(Move m) { return load_shared(history.gain[m & 0xFFFF]); }
 
 // The side to move may make a null move (material permits it).
 inline bool null_move_material(const Position& pos) { return (pos.state->flags & (pos.sideToMove + 1)) != 0; }
 
 // The rank from which the side to move's opponent promotes.
-inline Bitboard enemy_seventh_rank(const Position& pos) { return pos.sideToMove == WHITE ? rank_bb(1) : rank_bb(6); }
+inline Bitboard enemy_seventh_rank(const Position& pos) { return relative_rank_bb(pos.otherSide, 6); }
 // The side to move's own rank before promotion.
-inline Bitboard own_seventh_rank(const Position& pos) { return pos.sideToMove == WHITE ? rank_bb(6) : rank_bb(1); }
+inline Bitboard own_seventh_rank(const Position& pos) { return relative_rank_bb(pos.sideToMove, 6); }
 
 inline const i32* margin_row(const PositionState& st) {
     int row = st.phase / 4;

@@ -148,7 +148,7 @@ int search_shallow(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bo
     while (const Move m = picker_next(mp)) {
         ++count;
         ss->move = m;
-        if (beta > draw_value[them] && st.rule50 > 1 && is_quiet(m) && reverses(m, ss[-2].move)) {
+        if (walks_back(pos, ss, m, beta)) {
             if (inCheck) best = std::max(best, static_cast<int>(draw_value[them]));
             continue;
         }
