@@ -58,6 +58,141 @@ Bitboard capture_check_targets(const Position& pos, int d, int beta, int& best) 
     return targets;
 }
 
+// Below two plies the node is quiescence, unless the king of the side to move
+// came under new danger: then it is searched one ply deeper, once per line.
+// False when quiescence answers for the node (its score in `result`).
+bool shallow_depth(SearchContext& ctx, SearchStackEntry* ss, int& d, int beta, int& result) {
+    Position& pos = ctx.position;
+    PositionState& st = *pos.state;
+    if (d >= 2) return true;
+    d = 1;
+    if (st.checkers) return true;
+    if (!danger_extension_due(pos, ss, beta)) {
+        result = qsearch(ctx, ss, 0, beta);
+        return false;
+    }
+    st.danger_extension_done = 1;
+    d = 2;
+    return true;
+}
+
+struct ShallowProbe {
+    bool cut = false;
+    int score = 0;
+    Move hashMove = 0;  // of the deepest lower bound
+};
+
+// Reads the node's bucket: a deep enough bound on the right side of beta ends
+// the node.
+ShallowProbe probe(SearchStackEntry* ss, u32 keyLow, u32 keyHigh, int d, int beta, int ply) {
+    ShallowProbe r;
+    int hashDepth = 0;
+    const TtEntry* bucket = tt_bucket(keyLow);
+    for (int i = 0; i < 4; ++i) {
+        const TtEntry e = read_entry(bucket + i);
+        if (e.check != keyHigh) continue;
+        if (e.lowerDepth > hashDepth) {
+            r.hashMove = e.move;
+            hashDepth = e.lowerDepth;
+        }
+        if (e.lowerDepth && d <= e.lowerDepth) {
+            const int lower = tt_score_from_table(e.lower, ply);
+            if (lower >= beta) {
+                ss->move = e.move;
+                return ShallowProbe{true, lower, r.hashMove};
+            }
+        }
+        if (e.upperDepth > 0 && d <= e.upperDepth) {
+            const int upper = tt_score_from_table(e.upper, ply);
+            if (upper < beta) return ShallowProbe{true, upper, r.hashMove};
+        }
+    }
+    return r;
+}
+
+// The node's result when a step ends it early.
+struct Early {
+    bool ends = false;
+    int score = 0;
+};
+
+// The null move: with the evaluation at beta, a pass answered by quiescence
+// alone that still reaches beta ends the node; one that falls far short after
+// a reduced move ends it below beta.
+Early null_move_step(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, Move hashMove, u32 keyLow, u32 keyHigh) {
+    Position& pos = ctx.position;
+    PositionState ns;
+    do_null_move(pos, ns);
+    const int s = decided(ns) ? -ns.eval : -qsearch(ctx, ss + 1, 0, 1 - beta);
+    undo_null_move(pos);
+    if (stopping(ctx)) return {true, 0};
+    if (s >= beta) {
+        if (!hashMove) tt_store_lower(keyLow, keyHigh, d, s, pos.searchPly, 0);
+        return {true, s};
+    }
+    if ((s < beta - 128 || s < -MATE_BOUND) && ss[-1].reduction != 0) return {true, beta - 1};
+    return {};
+}
+
+// A move dropped before it is made: in check, a quiet evasion that loses
+// material (counted in `pruned`); otherwise a late quiet move whose expected
+// gain cannot reach beta, or a move that loses material, save the hash move,
+// king moves and moves of a piece that shields a check.
+bool prune_before_making(const Position& pos, const MovePicker& mp, Move m, Move hashMove, int d, int beta, int count,
+                         int& pruned) {
+    const PositionState& st = *pos.state;
+    const u32 us = pos.sideToMove;
+    if (st.checkers) {
+        const bool exempt = !is_quiet(m) || m == hashMove || is_king_move(m) || beta < -31999;
+        if (exempt || see(pos, m)) return false;
+        ++pruned;
+        return true;
+    }
+    const int e = st.eval;
+    if (count > d && mp.stage == PICK_QUIETS && pos.count[us] > 0 && !move_gives_check(pos, m) &&
+        e + 5 * d + gain_of(m) < beta + 97 + 6 * count)
+        return true;
+    return (is_quiet(m) || d < 6) && m != hashMove && !is_king_move(m) && !(st.blockers[us] & square_bb(move_to(m))) &&
+           !see(pos, m);
+}
+
+// How the child after `m` is searched: a checking move loses no depth when it
+// answers a check late in the game, other replies to check lose one ply or
+// two, everything else two. Late quiet moves that raise no king danger are
+// dropped (false) once made.
+bool plan_child(const Position& pos, const SearchStackEntry* ss, Move m, int d, int beta, int count, bool inCheck,
+                int& nd, bool& childNull) {
+    const PositionState& cs = *pos.state;
+    const u32 them = pos.sideToMove;  // the parent's opponent moves in the child
+    childNull = true;
+    if (cs.checkers) {
+        nd = inCheck && cs.phase >= 72 ? d : d - 1;
+        childNull = false;
+    } else if (inCheck) {
+        nd = cs.phase >= 72 ? d - 1 : d - 2;
+    } else {
+        nd = d - 2;
+        if (count > std::min(d, 6) && 5 * d - cs.eval < beta + 2 * count) {
+            const int danger = cs.evalAlert[them];
+            if (danger == 0 || (danger <= ss->king_danger[them] && is_quiet(m))) return false;
+        }
+    }
+    return true;
+}
+
+// A move that beat beta: a quiet one (not in check) gains history and a killer
+// slot, a mate in one is kept as the mate killer, and the bound is stored.
+int fail_high(const Position& pos, SearchStackEntry* ss, Move m, int s, int d, u32 keyLow, u32 keyHigh) {
+    const int ply = pos.searchPly;
+    if (is_quiet(m) && !pos.state->checkers) {
+        history_reward(history, m, d);
+        store_killer(*ss, m);
+    }
+    if (s == MATE - 1 - ply) ss->mate_killer = m;
+    tt_store_lower(keyLow, keyHigh, d, s, ply, m);
+    return s;
+}
+
 }  // namespace
 
 int search_shallow(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool null_allowed) {
@@ -66,14 +201,7 @@ int search_shallow(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bo
     const int ply = pos.searchPly;
     if (ply >= MAX_SEARCH_PLY) return st.eval;
     const bool inCheck = st.checkers != 0;
-    if (d < 2) {
-        d = 1;
-        if (!inCheck) {
-            if (!danger_extension_due(pos, ss, beta)) return qsearch(ctx, ss, 0, beta);
-            st.danger_extension_done = 1;
-            d = 2;
-        }
-    }
+    if (int result; !shallow_depth(ctx, ss, d, beta, result)) return result;
     init_root_stack_entry(ctx, ss);
     ThreadStats& stats = ctx.record->stats;
     if (ply > stats.max_ply.load(std::memory_order_relaxed)) stats.max_ply.store(ply, std::memory_order_relaxed);
@@ -82,28 +210,9 @@ int search_shallow(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bo
     if (beta <= ply - MATE) return beta;
 
     const u32 keyLow = key_low(st.key), keyHigh = key_high(st.key);
-    Move hashMove = 0;
-    int hashDepth = 0;
-    const TtEntry* bucket = tt_bucket(keyLow);
-    for (int i = 0; i < 4; ++i) {
-        const TtEntry e = read_entry(bucket + i);
-        if (e.check != keyHigh) continue;
-        if (e.lowerDepth > hashDepth) {
-            hashMove = e.move;
-            hashDepth = e.lowerDepth;
-        }
-        if (e.lowerDepth && d <= e.lowerDepth) {
-            const int lower = tt_score_from_table(e.lower, ply);
-            if (lower >= beta) {
-                ss->move = e.move;
-                return lower;
-            }
-        }
-        if (e.upperDepth > 0 && d <= e.upperDepth) {
-            const int upper = tt_score_from_table(e.upper, ply);
-            if (upper < beta) return upper;
-        }
-    }
+    const ShallowProbe pr = probe(ss, keyLow, keyHigh, d, beta, ply);
+    if (pr.cut) return pr.score;
+    const Move hashMove = pr.hashMove;
 
     ss->in_check = inCheck;
     const u32 us = pos.sideToMove, them = pos.otherSide;
@@ -116,16 +225,8 @@ int search_shallow(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bo
         if (static_cutoff(pos, ss, d, beta, result)) return result;
         best = std::min(beta - 1, e);
         if (e >= beta && null_allowed && null_move_material(pos)) {
-            PositionState ns;
-            do_null_move(pos, ns);
-            const int s = decided(ns) ? -ns.eval : -qsearch(ctx, ss + 1, 0, 1 - beta);
-            undo_null_move(pos);
-            if (stopping(ctx)) return 0;
-            if (s >= beta) {
-                if (!hashMove) tt_store_lower(keyLow, keyHigh, d, s, ply, 0);
-                return s;
-            }
-            if ((s < beta - 128 || s < -MATE_BOUND) && ss[-1].reduction != 0) return beta - 1;
+            const Early early = null_move_step(ctx, ss, d, beta, hashMove, keyLow, keyHigh);
+            if (early.ends) return early.score;
         }
     }
 
@@ -152,56 +253,24 @@ int search_shallow(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bo
             if (inCheck) best = std::max(best, static_cast<int>(draw_value[them]));
             continue;
         }
-        if (inCheck) {
-            const bool exempt = !is_quiet(m) || m == hashMove || is_king_move(m) || beta < -31999;
-            if (!exempt && !see(pos, m)) {
-                ++pruned;
-                continue;
-            }
-        } else {
-            if (count > d && mp.stage == PICK_QUIETS && pos.count[us] > 0 && !move_gives_check(pos, m) &&
-                e + 5 * d + gain_of(m) < beta + 97 + 6 * count)
-                continue;
-            if ((is_quiet(m) || d < 6) && m != hashMove && !is_king_move(m) &&
-                !(st.blockers[us] & square_bb(move_to(m))) && !see(pos, m))
-                continue;
-        }
+        if (prune_before_making(pos, mp, m, hashMove, d, beta, count, pruned)) continue;
         PositionState cs;
         int s;
         if (make_and_evaluate(ctx, m, cs, beta - 384, beta + 384)) {
             s = -cs.eval;
         } else {
             int nd;
-            bool childNull = true;
-            if (cs.checkers) {
-                nd = inCheck && cs.phase >= 72 ? d : d - 1;
-                childNull = false;
-            } else if (inCheck) {
-                nd = cs.phase >= 72 ? d - 1 : d - 2;
-            } else {
-                nd = d - 2;
-                if (count > std::min(d, 6) && 5 * d - cs.eval < beta + 2 * count) {
-                    const int danger = cs.evalAlert[them];
-                    if (danger == 0 || (danger <= ss->king_danger[them] && is_quiet(m))) {
-                        undo_move(pos, m);
-                        continue;
-                    }
-                }
+            bool childNull;
+            if (!plan_child(pos, ss, m, d, beta, count, inCheck, nd, childNull)) {
+                undo_move(pos, m);
+                continue;
             }
             s = -search_shallow(ctx, ss + 1, nd, 1 - beta, childNull);
         }
         undo_move(pos, m);
         if (stopping(ctx)) return 0;
         best = std::max(best, s);
-        if (s >= beta) {
-            if (is_quiet(m) && !inCheck) {
-                history_reward(history, m, d);
-                store_killer(*ss, m);
-            }
-            if (s == MATE - 1 - ply) ss->mate_killer = m;
-            tt_store_lower(keyLow, keyHigh, d, s, ply, m);
-            return s;
-        }
+        if (s >= beta) return fail_high(pos, ss, m, s, d, keyLow, keyHigh);
         if (penalise && is_quiet(m)) history_penalize(history, m, d);
     }
     ss->move = 0;

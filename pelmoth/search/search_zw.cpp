@@ -167,7 +167,159 @@ bool zw_move(SearchContext& ctx, SearchStackEntry* ss, const ZwFrame& f, Move m,
     return true;
 }
 
-enum class NullResult { none, cutoff, fail_low, stopped };
+// The key a node stores under: with an excluded move (the singular test) the
+// key is changed so that the test keeps entries of its own.
+u64 node_key(const Position& pos, Move excluded) {
+    u64 key = pos.state->key;
+    const u32 us = pos.sideToMove;
+    if (excluded) key ^= zobrist_psq[us][move_from(excluded)] ^ zobrist_psq[us][move_to(excluded)];
+    return key;
+}
+
+// The node's result when a step ends it early.
+struct Early {
+    bool ends = false;
+    int score = 0;
+};
+
+// The null move, tried when the static evaluation reaches beta: a side that can
+// pass and still reach beta needs no search. A pass that beats beta is checked
+// by a search 10 half plies shallower; a pass that falls far short after a
+// reduced move ends the node below beta. `threat` becomes the reply that
+// refuted the pass; `q` (null moves below) is cleared when passing is unsafe.
+template <bool Cut>
+Early null_move_step(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, Move excluded, Move hashMove,
+                     u32 keyLow, u32 keyHigh, Move& threat, bool& q) {
+    Position& pos = ctx.position;
+    const PositionState& st = *pos.state;
+    const int ply = pos.searchPly;
+    if (null_move_unsafe(pos)) {
+        q = false;
+        return {};
+    }
+    PositionState ns;
+    do_null_move(pos, ns);
+    int s;
+    if (decided(ns)) {
+        s = -ns.eval;
+    } else {
+        s = -qsearch(ctx, ss + 1, 0, 1 - beta);
+        threat = ss[1].move;
+        if (s >= beta && !stopping(ctx)) {
+            const int nd = null_move_depth(s - beta, d);
+            if (nd > 1) {
+                s = -child_search<Cut>(ctx, ss + 1, nd, 1 - beta, false);
+                if (stopping(ctx)) {
+                    undo_null_move(pos);
+                    return {true, 0};
+                }
+                threat = ss[1].move;
+            }
+        }
+    }
+    undo_null_move(pos);
+    if (stopping(ctx)) return {true, 0};
+    if (s >= beta && (Cut || !excluded || d > 17)) {
+        const int v = zw_search<Cut>(ctx, ss, d - 10, beta, false, excluded);
+        if (stopping(ctx)) return {true, 0};
+        if (v >= beta) {
+            if (hashMove || (st.flags & FLAG_DRAW)) return {true, v};
+            if constexpr (Cut)
+                tt_store_lower(keyLow, keyHigh, d, v, ply, 0);
+            else
+                tt_store_lower_all(keyLow, keyHigh, d, v, ply, 0);
+            return {true, v};
+        }
+    } else if ((s < beta - 128 || s < -MATE_BOUND) && (Cut || !excluded) && ss[-1].reduction != 0) {
+        return {true, beta - 1};
+    }
+    return {};
+}
+
+// A cut node without a hash move searches 4 half plies shallower to find one;
+// false when the thread must stop.
+bool find_hash_move(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool q, Move& hashMove) {
+    const int v = search_cut_node(ctx, ss, d - 4, beta, q);
+    if (stopping(ctx)) return false;
+    if (v >= beta) hashMove = ss->move;
+    return true;
+}
+
+// Sets the picker up. Far below beta only captures and checks are tried, and
+// further below enemy pawns short of promotion are no targets either; the
+// move count of such a node starts at 1. Returns the count the move loop
+// starts from.
+template <bool Cut>
+int start_picker(MovePicker& mp, const Position& pos, SearchStackEntry& ss, int d, int beta, bool& penalise) {
+    const PositionState& st = *pos.state;
+    const u32 them = pos.otherSide;
+    penalise = false;
+    if (st.checkers) {
+        picker_init(mp, pos, ss, PICK_EVASIONS);
+        return 0;
+    }
+    picker_init(mp, pos, ss, PICK_NORMAL);
+    penalise = beta < st.eval + 128;
+    const int m = Cut ? 640 : 512;
+    if (d < 20 && beta > st.eval + 128 * d - m && !(st.flags & MATERIAL_NO_LAZY)) {
+        mp.stage = PICK_CAPTURES_AND_CHECKS;
+        Bitboard targets = pos.pieces[them];
+        if (beta > st.eval + 128 * d - 256)
+            targets &= ~(pos.pieces[make_piece(PAWN, them)] & ~enemy_seventh_rank(pos));
+        mp.target = targets;
+        return 1;
+    }
+    return 0;
+}
+
+// The singular test of a cut node's hash move: the node without it, searched
+// shallower against two lowered bounds b1 > b2; the further the other moves
+// stay below, the more the hash move is extended (`se`). False when the thread
+// must stop.
+bool singular_extension(SearchContext& ctx, SearchStackEntry* ss, int d, int b1, int b2, bool q, Move m, int& se) {
+    const int ply = ctx.position.searchPly;
+    const int r = d < 26 ? d / 2 : 12;
+    int v = search_all_node(ctx, ss, d - r, b1, q, m);
+    if (stopping(ctx)) return false;
+    if (v < b1) {
+        se = d < 4 * ply ? 1 : 2;
+        v = search_all_node(ctx, ss, d - r, b2, q, m);
+        if (stopping(ctx)) return false;
+        if (v < b2) se += 1 + (d >= 8 * ply ? 1 : 0);
+    }
+    ss->hash_move = m;
+    return true;
+}
+
+// The node's result after its moves: mate or stalemate without a move (not
+// for the singular test, which left one out), else the bound is stored, and a
+// quiet move that beat beta is rewarded.
+template <bool Cut>
+int finish_node(SearchStackEntry* ss, const Position& pos, int d, int beta, int best, Move bestMove, int count,
+                bool plainNode, u32 keyLow, u32 keyHigh) {
+    const int ply = pos.searchPly;
+    const bool inCheck = pos.state->checkers != 0;
+    ss->move = bestMove;
+    if (count == 0 && plainNode) return inCheck ? ply - MATE : -draw_value[pos.sideToMove];
+    if (best < beta) {
+        if (!(inCheck && plainNode)) best = beta - 1;
+        if constexpr (Cut)
+            tt_store_upper_cut(keyLow, keyHigh, d, best, ply);
+        else
+            tt_store_upper(keyLow, keyHigh, d, best, ply);
+        return best;
+    }
+    if (is_quiet(bestMove) && !inCheck) {
+        history_reward(history, bestMove, d);
+        store_killer(*ss, bestMove);
+    }
+    if (best == MATE - 1 - ply) ss->mate_killer = bestMove;
+    if constexpr (Cut)
+        tt_store_lower(keyLow, keyHigh, d, best, ply, bestMove);
+    else
+        tt_store_lower_all(keyLow, keyHigh, d, best, ply, bestMove);
+    return best;
+}
 
 template <bool Cut>
 int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nullAllowed, Move excluded) {
@@ -186,12 +338,9 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
 
     const bool inCheck = st.checkers != 0;
     ss->in_check = inCheck;
-    const u32 us = pos.sideToMove, them = pos.otherSide;
     bool n = nullAllowed && !inCheck && null_move_material(pos);
-    u64 key = st.key;
-    if (excluded) key ^= zobrist_psq[us][move_from(excluded)] ^ zobrist_psq[us][move_to(excluded)];
+    const u64 key = node_key(pos, excluded);
     const u32 keyLow = key_low(key), keyHigh = key_high(key);
-
     const ProbeResult pr = probe<Cut>(ss, keyLow, keyHigh, d, beta, ply, n);
     if (pr.cut) return pr.score;
     Move hashMove = pr.hashMove;
@@ -200,81 +349,21 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
         if (tb_probe_node(ctx, score, beta, beta)) return score;
     }
 
-    // Null move: a side that can pass and still reach beta needs no search.
     Move threat = 0;
     bool q = n;
     if (n && st.eval >= beta) {
-        if (null_move_unsafe(pos)) {
-            q = false;
-        } else {
-            PositionState ns;
-            do_null_move(pos, ns);
-            int s;
-            if (decided(ns)) {
-                s = -ns.eval;
-            } else {
-                s = -qsearch(ctx, ss + 1, 0, 1 - beta);
-                threat = ss[1].move;
-                if (s >= beta && !stopping(ctx)) {
-                    const int nd = null_move_depth(s - beta, d);
-                    if (nd > 1) {
-                        s = -child_search<Cut>(ctx, ss + 1, nd, 1 - beta, false);
-                        if (stopping(ctx)) {
-                            undo_null_move(pos);
-                            return 0;
-                        }
-                        threat = ss[1].move;
-                    }
-                }
-            }
-            undo_null_move(pos);
-            if (stopping(ctx)) return 0;
-            if (s >= beta && (Cut || !excluded || d > 17)) {
-                const int v = zw_search<Cut>(ctx, ss, d - 10, beta, false, excluded);
-                if (stopping(ctx)) return 0;
-                if (v >= beta) {
-                    if (hashMove || (st.flags & FLAG_DRAW)) return v;
-                    if constexpr (Cut)
-                        tt_store_lower(keyLow, keyHigh, d, v, ply, 0);
-                    else
-                        tt_store_lower_all(keyLow, keyHigh, d, v, ply, 0);
-                    return v;
-                }
-            } else if ((s < beta - 128 || s < -MATE_BOUND) && (Cut || !excluded) && ss[-1].reduction != 0) {
-                return beta - 1;
-            }
-        }
+        const Early e = null_move_step<Cut>(ctx, ss, d, beta, excluded, hashMove, keyLow, keyHigh, threat, q);
+        if (e.ends) return e.score;
     }
-
     if constexpr (Cut) {
-        if (!hashMove && !inCheck) {
-            const int v = search_cut_node(ctx, ss, d - 4, beta, q);
-            if (stopping(ctx)) return 0;
-            if (v >= beta) hashMove = ss->move;
-        }
+        if (!hashMove && !inCheck && !find_hash_move(ctx, ss, d, beta, q, hashMove)) return 0;
     }
 
     ss->hash_move = hashMove;
     ss->in_check = inCheck;
     MovePicker mp;
-    bool penalise = false;
-    int count = 0;
-    if (inCheck) {
-        picker_init(mp, pos, *ss, PICK_EVASIONS);
-    } else {
-        picker_init(mp, pos, *ss, PICK_NORMAL);
-        penalise = beta < st.eval + 128;
-        const int m = Cut ? 640 : 512;
-        if (d < 20 && beta > st.eval + 128 * d - m && !(st.flags & MATERIAL_NO_LAZY)) {
-            count = 1;
-            mp.stage = PICK_CAPTURES_AND_CHECKS;
-            Bitboard targets = pos.pieces[them];
-            if (beta > st.eval + 128 * d - 256)
-                targets &= ~(pos.pieces[make_piece(PAWN, them)] & ~enemy_seventh_rank(pos));
-            mp.target = targets;
-        }
-    }
-
+    bool penalise;
+    int count = start_picker<Cut>(mp, pos, *ss, d, beta, penalise);
     const ZwFrame f = zw_frame(st, d, beta, inCheck, threat, Cut);
     const int b1 = beta - d / 2 - 2 * d, b2 = beta - 5 * d;
     int se = 0;
@@ -286,22 +375,13 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
         if (!Cut && m == excluded) continue;
         ++count;
         if (walks_back(pos, ss, m, beta)) {
-            if (inCheck) best = std::max(best, static_cast<int>(draw_value[them]));
+            if (inCheck) best = std::max(best, static_cast<int>(draw_value[pos.otherSide]));
             continue;
         }
         if constexpr (Cut) {
             if (m == hashMove && !singularDone && d >= 16 && beta >= -31999) {
                 singularDone = true;
-                const int r = d < 26 ? d / 2 : 12;
-                int v = search_all_node(ctx, ss, d - r, b1, q, m);
-                if (stopping(ctx)) return 0;
-                if (v < b1) {
-                    se = d < 4 * ply ? 1 : 2;
-                    v = search_all_node(ctx, ss, d - r, b2, q, m);
-                    if (stopping(ctx)) return 0;
-                    if (v < b2) se += 1 + (d >= 8 * ply ? 1 : 0);
-                }
-                ss->hash_move = m;
+                if (!singular_extension(ctx, ss, d, b1, b2, q, m, se)) return 0;
             }
         }
         int s;
@@ -321,28 +401,7 @@ int zw_search(SearchContext& ctx, SearchStackEntry* ss, int d, int beta, bool nu
             break;
         }
     }
-
-    ss->move = bestMove;
-    const bool plainNode = Cut || !excluded;
-    if (count == 0 && plainNode) return inCheck ? ply - MATE : -draw_value[us];
-    if (best < beta) {
-        if (!(inCheck && plainNode)) best = beta - 1;
-        if constexpr (Cut)
-            tt_store_upper_cut(keyLow, keyHigh, d, best, ply);
-        else
-            tt_store_upper(keyLow, keyHigh, d, best, ply);
-        return best;
-    }
-    if (is_quiet(bestMove) && !inCheck) {
-        history_reward(history, bestMove, d);
-        store_killer(*ss, bestMove);
-    }
-    if (best == MATE - 1 - ply) ss->mate_killer = bestMove;
-    if constexpr (Cut)
-        tt_store_lower(keyLow, keyHigh, d, best, ply, bestMove);
-    else
-        tt_store_lower_all(keyLow, keyHigh, d, best, ply, bestMove);
-    return best;
+    return finish_node<Cut>(ss, pos, d, beta, best, bestMove, count, Cut || !excluded, keyLow, keyHigh);
 }
 
 // One thread's loop at a shared zero-window node.
