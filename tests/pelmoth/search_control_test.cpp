@@ -98,9 +98,13 @@ TEST(CheckTime, DepthLimitAndPonderingIgnoreTheClock) {
 TEST(CheckTime, FirstIterationsRunToTheHardLimit) {
     auto ctx = search_context();
     for (int iteration = 1; iteration <= MIN_SEARCHED_ITERATIONS; ++iteration) {
-        start_clock(*ctx, 0, 29, -1);
-        ctx->iteration = iteration;
-        EXPECT_FALSE(check_time(*ctx)) << iteration;
+        bool stop;
+        do {  // again until no millisecond passed: 29 ms are left exactly
+            start_clock(*ctx, 0, 29, -1);
+            ctx->iteration = iteration;
+            stop = check_time(*ctx);
+        } while (ctx->elapsed != 0);
+        EXPECT_FALSE(stop) << iteration;
         EXPECT_FALSE(stop_search_flag.load());
     }
     start_clock(*ctx, 0, 40, 10);
