@@ -1,4 +1,4 @@
 // Pelmoth: a UCI and console chess engine.
-#include "front_end.h"
+#include "interface/front_end.h"
 
 int main(int argc, char** argv) { return pelmoth::run_pelmoth(argc, argv); }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "check_info.h"
-#include "evaluate.h"
-#include "init.h"
-#include "movegen.h"
-#include "setup.h"
+#include "board/check_info.h"
+#include "eval/evaluate.h"
+#include "interface/init.h"
+#include "board/movegen.h"
+#include "board/setup.h"
 
 using namespace pelmoth;
 

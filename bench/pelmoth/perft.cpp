@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "init.h"
-#include "perft.h"
-#include "setup.h"
+#include "interface/init.h"
+#include "board/perft.h"
+#include "board/setup.h"
 
 namespace {
 

@@ -2,20 +2,23 @@
 // thread with fresh tables; prints nodes, time and speed per position and the
 // node total, which is the search's signature.
 //
-//   pelmoth-searchbench [--depth N] [--expect NODES]
+//   pelmoth-searchbench [--depth N] [--expect NODES] [--help]
 //
-// With --expect the program exits with status 1 when the total differs.
+// The depth is 12 unless given (1 to 56). With --expect the program exits with
+// status 1 when the total differs. Anything else on the command line is
+// refused with status 2.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "init.h"
-#include "move_text.h"
-#include "search_driver.h"
-#include "setup.h"
-#include "tt.h"
+#include "interface/init.h"
+#include "board/move_text.h"
+#include "search/search_driver.h"
+#include "board/setup.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -30,20 +33,64 @@ const char* const kPositions[] = {
     "6k1/5p1p/4p1p1/3pP3/1r1P4/6P1/4RPKP/8 w - - 0 35",
 };
 
+void usage(std::FILE* out) { std::fprintf(out, "usage: pelmoth-searchbench [--depth N] [--expect NODES] [--help]\n"); }
+
+// A whole decimal number from `least` to `most`; false for anything else.
+bool read_number(const char* text, unsigned long long least, unsigned long long most, unsigned long long& value) {
+    if (!text || *text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' && value >= least && value <= most;
+}
+
+struct Options {
+    int depth = 12;
+    bool check = false;
+    unsigned long long expected = 0;
+    bool help = false;
+};
+
+// False (after saying what) when the command line holds a word it does not
+// know or an option without a fitting number.
+bool read_options(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        unsigned long long n = 0;
+        if (!std::strcmp(arg, "--help")) {
+            o.help = true;
+        } else if (!std::strcmp(arg, "--depth") && read_number(value, 1, 56, n)) {
+            o.depth = static_cast<int>(n);
+            ++i;
+        } else if (!std::strcmp(arg, "--expect") && read_number(value, 0, ~0ULL, n)) {
+            o.check = true;
+            o.expected = n;
+            ++i;
+        } else {
+            const bool option = !std::strcmp(arg, "--depth") || !std::strcmp(arg, "--expect");
+            std::fprintf(stderr, "pelmoth-searchbench: cannot use \"%s%s%s\"\n", arg, option && value ? " " : "",
+                         option && value ? value : "");
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace pelmoth;
-    int depth = 12;
-    long long expect = -1;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--depth")) depth = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--expect")) expect = std::atoll(argv[i + 1]);
-    }
-    if (depth < 1 || depth > 56) {
-        std::fprintf(stderr, "usage: pelmoth-searchbench [--depth N] [--expect NODES]\n");
+    Options opt;
+    if (!read_options(argc, argv, opt)) {
+        usage(stderr);
         return 2;
     }
+    if (opt.help) {
+        usage(stdout);
+        return 0;
+    }
+    const int depth = opt.depth;
     init_engine_tables();
     tt_init(64);
     auto ctx = std::make_unique<RootContext>();
@@ -63,8 +110,8 @@ int main(int argc, char** argv) {
     std::printf("depth %d: %llu nodes (signature), %.3f s, %.0f nps\n", depth, total, seconds,
                 seconds > 0 ? total / seconds : 0.0);
     tt_free();
-    if (expect >= 0 && static_cast<long long>(total) != expect) {
-        std::printf("signature mismatch: expected %lld\n", expect);
+    if (opt.check && total != opt.expected) {
+        std::printf("signature mismatch: expected %llu\n", opt.expected);
         return 1;
     }
     return 0;

@@ -1,5 +1,5 @@
 // Solves two endings exactly and writes their bits, FastLZ-compressed, as
-// pelmoth/bitbase_streams.inc:
+// pelmoth/eval/bitbase_streams.inc:
 // - king and pawn against king (win bits). The promotions are followed into
 //   king and queen, and king and rook, against king, solved the same way first;
 //   bishop and knight promotions draw.
@@ -7,15 +7,15 @@
 //   promotions lead into queen against queen, rook, bishop or knight, solved
 //   by retrograde analysis with move counters; captures lead into the endings
 //   above, seen from either side. No fifty-move rule.
-// Run: pelmoth_gen_bitbases > pelmoth/bitbase_streams.inc
+// Run: pelmoth_gen_bitbases > pelmoth/eval/bitbase_streams.inc
 #include <cstdio>
 #include <initializer_list>
 #include <vector>
 
-#include "bitbase.h"
-#include "bitboard.h"
-#include "fastlz.h"
-#include "init.h"
+#include "eval/bitbase.h"
+#include "board/bitboard.h"
+#include "base/fastlz.h"
+#include "interface/init.h"
 
 using namespace pelmoth;
 

@@ -5,7 +5,7 @@
 // (a1, b1, d4, h8); the tool checks that they work. The others are drawn as sparse
 // candidates (the AND of three outputs) from a 64-bit Mersenne Twister seeded
 // with 20261214, the first that works kept, so the output is reproducible.
-// Run: pelmoth_gen_magics > pelmoth/magic_multipliers.inc
+// Run: pelmoth_gen_magics > pelmoth/board/magic_multipliers.inc
 #include <cstdint>
 #include <cstdio>
 #include <random>

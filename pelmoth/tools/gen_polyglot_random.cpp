@@ -1,7 +1,7 @@
-// Writes pelmoth/polyglot_random.inc, the 781 keys that Polyglot book keys are
+// Writes pelmoth/book/polyglot_random.inc, the 781 keys that Polyglot book keys are
 // made of, from the text table in data/ (lines of one hexadecimal word; lines
 // starting with '#' are notes). Nothing is computed: the words keep their order.
-//   pelmoth_gen_polyglot_random data/polyglot-random64.txt > pelmoth/polyglot_random.inc
+//   pelmoth_gen_polyglot_random data/polyglot-random64.txt > pelmoth/book/polyglot_random.inc
 #include <cstdint>
 #include <cstdio>
 #include <fstream>

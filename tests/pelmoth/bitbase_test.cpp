@@ -2,8 +2,8 @@
 #include <cstring>
 #include <vector>
 
-#include "bitbase.h"
-#include "fastlz.h"
+#include "eval/bitbase.h"
+#include "base/fastlz.h"
 #include "pelmoth_test_util.h"
 
 namespace pelmoth_test {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bitboard.h"
+#include "board/bitboard.h"
 #include "pelmoth_test_util.h"
 
 namespace pelmoth_test {

@@ -3,7 +3,7 @@
 #include <climits>
 #include <deque>
 
-#include "book_maker.h"
+#include "book/book_maker.h"
 #include "book_test_util.h"
 
 namespace pelmoth_test {

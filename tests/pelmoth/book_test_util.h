@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "book.h"
+#include "book/book.h"
 #include "pelmoth_test_util.h"
 
 namespace pelmoth_test {

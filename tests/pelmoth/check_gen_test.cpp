@@ -3,8 +3,8 @@
 #include <deque>
 #include <vector>
 
-#include "check_gen.h"
-#include "history.h"
+#include "board/check_gen.h"
+#include "board/history.h"
 #include "pelmoth_test_util.h"
 
 namespace pelmoth_test {

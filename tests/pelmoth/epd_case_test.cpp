@@ -1,6 +1,6 @@
 // Test positions of "epdtest" files and the tracking of the search's best move.
 #include "book_test_util.h"
-#include "epd_runner.h"
+#include "interface/epd_runner.h"
 
 namespace pelmoth_test {
 namespace {

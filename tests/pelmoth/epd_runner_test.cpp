@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "book_test_util.h"
-#include "epd_runner.h"
-#include "perft.h"
+#include "interface/epd_runner.h"
+#include "board/perft.h"
 
 namespace pelmoth_test {
 namespace {

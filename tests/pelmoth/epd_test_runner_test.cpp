@@ -1,7 +1,7 @@
 // The "epdtest" runner driven by a scripted search: found times, totals,
 // the early stop and partial credits.
 #include "book_test_util.h"
-#include "epd_runner.h"
+#include "interface/epd_runner.h"
 
 namespace pelmoth_test {
 namespace {

@@ -3,8 +3,8 @@
 #include <deque>
 #include <vector>
 
-#include "evaluate.h"
-#include "history.h"
+#include "eval/evaluate.h"
+#include "board/history.h"
 #include "pelmoth_test_util.h"
 
 namespace pelmoth_test {

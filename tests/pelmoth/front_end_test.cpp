@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "book.h"
-#include "console_text.h"
-#include "front_end.h"
-#include "game.h"
-#include "options.h"
+#include "book/book.h"
+#include "interface/console_text.h"
+#include "interface/front_end.h"
+#include "interface/game.h"
+#include "interface/options.h"
 #include "pelmoth_test_util.h"
-#include "engine_control.h"
-#include "search_signals.h"
-#include "settings.h"
-#include "tablebase.h"
-#include "tokenizer.h"
-#include "tt.h"
+#include "interface/engine_control.h"
+#include "search/search_signals.h"
+#include "base/settings.h"
+#include "interface/tablebase.h"
+#include "base/tokenizer.h"
+#include "search/tt.h"
 
 using namespace pelmoth_test;
 

@@ -1,15 +1,15 @@
 // The search thread's decision: book moves, the wait while pondering or in
 // "go infinite", and the root bookkeeping between iterations.
-#include "iterative_deepening.h"
+#include "search/iterative_deepening.h"
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <tuple>
 
-#include "book.h"
+#include "book/book.h"
 #include "book_test_util.h"
-#include "search_control.h"
+#include "search/search_control.h"
 #include "search_test_util.h"
 
 namespace pelmoth_test {

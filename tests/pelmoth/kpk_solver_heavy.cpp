@@ -1,7 +1,7 @@
 // The king-and-pawn bitbase against a plain fixed-point solver over the
 // engine's own legal moves at every index: the solver's win bit in legal
 // positions, 0 in impossible ones (slow: Release only).
-#include "bitbase.h"
+#include "eval/bitbase.h"
 #include "lone_man_solver.h"
 
 namespace pelmoth_test {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "bitbase.h"
+#include "eval/bitbase.h"
 #include "lone_man_solver.h"
 
 namespace pelmoth_test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pelmoth_test_util.h"
-#include "tables.h"
+#include "board/tables.h"
 
 namespace pelmoth_test {
 

@@ -1,8 +1,8 @@
 // The material table and the endgame functions it attaches.
 #include <vector>
 
-#include "endgame.h"
-#include "material.h"
+#include "eval/endgame.h"
+#include "eval/material.h"
 #include "pelmoth_test_util.h"
 
 namespace pelmoth_test {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "check_info.h"
-#include "history.h"
-#include "move_picker.h"
+#include "board/check_info.h"
+#include "board/history.h"
+#include "search/move_picker.h"
 #include "pelmoth_test_util.h"
 
 namespace pelmoth_test {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "pelmoth_test_util.h"
-#include "settings.h"
+#include "base/settings.h"
 
 namespace pelmoth_test {
 namespace {

@@ -2,9 +2,9 @@
 #include <deque>
 #include <string>
 
-#include "history.h"
+#include "board/history.h"
 #include "pelmoth_test_util.h"
-#include "perft.h"
+#include "board/perft.h"
 
 namespace pelmoth_test {
 namespace {

@@ -1,7 +1,7 @@
 // Killer bookkeeping, the null-move threat test and the two extension rules.
-#include "node_helpers.h"
+#include "search/node_helpers.h"
 
-#include "evaluate.h"
+#include "eval/evaluate.h"
 #include "pelmoth_test_util.h"
 
 namespace pelmoth_test {

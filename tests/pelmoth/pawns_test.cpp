@@ -2,7 +2,7 @@
 #include <deque>
 #include <vector>
 
-#include "pawns.h"
+#include "eval/pawns.h"
 #include "pelmoth_test_util.h"
 
 namespace pelmoth_test {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "check_info.h"
-#include "init.h"
-#include "move_text.h"
-#include "movegen.h"
-#include "position.h"
-#include "setup.h"
+#include "board/check_info.h"
+#include "interface/init.h"
+#include "board/move_text.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/setup.h"
 
 namespace pelmoth_test {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "book_test_util.h"
-#include "pgn_reader.h"
+#include "book/pgn_reader.h"
 
 namespace pelmoth_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "pelmoth_test_util.h"
-#include "tables.h"
+#include "board/tables.h"
 
 namespace pelmoth_test {
 namespace {

@@ -1,8 +1,8 @@
 // The quiescence search: stand pat, its table store, futility by piece class
 // and the pruned evasions.
-#include "qsearch.h"
+#include "search/qsearch.h"
 
-#include "search_tables.h"
+#include "search/search_tables.h"
 #include "search_test_util.h"
 
 namespace pelmoth_test {

@@ -1,6 +1,6 @@
 // The record file: header layout, slots, appends and in-place updates.
 #include "book_test_util.h"
-#include "record_file.h"
+#include "base/record_file.h"
 
 namespace pelmoth_test {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "pelmoth_test_util.h"
-#include "score_text.h"
+#include "base/score_text.h"
 
 namespace pelmoth_test {
 namespace {

@@ -1,12 +1,12 @@
 // The poll of the search thread: node budget, hard and base limits, and the
 // stop test along the split-point chain.
-#include "search_control.h"
+#include "search/search_control.h"
 
-#include "clock.h"
-#include "iterative_deepening.h"
-#include "root_moves.h"
+#include "base/clock.h"
+#include "search/iterative_deepening.h"
+#include "search/root_moves.h"
 #include "search_test_util.h"
-#include "split.h"
+#include "search/split.h"
 
 namespace pelmoth_test {
 namespace {

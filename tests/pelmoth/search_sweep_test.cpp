@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-#include "search.h"
+#include "search/search.h"
 #include "search_test_util.h"
-#include "setup.h"
+#include "board/setup.h"
 
 namespace pelmoth_test {
 namespace {

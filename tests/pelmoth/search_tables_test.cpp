@@ -1,6 +1,6 @@
 // Quiescence margins, null-move depths and poll masks.
 #include "pelmoth_test_util.h"
-#include "search_tables.h"
+#include "search/search_tables.h"
 
 namespace pelmoth_test {
 namespace {

@@ -1,13 +1,13 @@
 // The node searches through the fixed-depth driver: mate and draw scores, the
 // fail-hard results of the zero-window searches, hostile table contents, and
 // deterministic node counts.
-#include "search.h"
+#include "search/search.h"
 
 #include <deque>
 
-#include "iterative_deepening.h"
-#include "qsearch.h"
-#include "search_control.h"
+#include "search/iterative_deepening.h"
+#include "search/qsearch.h"
+#include "search/search_control.h"
 #include "search_test_util.h"
 
 namespace pelmoth_test {

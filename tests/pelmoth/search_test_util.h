@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "pelmoth_test_util.h"
-#include "root_moves.h"
-#include "search_driver.h"
-#include "tt.h"
+#include "search/root_moves.h"
+#include "search/search_driver.h"
+#include "search/tt.h"
 
 namespace pelmoth_test {
 

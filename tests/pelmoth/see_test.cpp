@@ -1,6 +1,6 @@
 // Static exchange decisions.
 #include "pelmoth_test_util.h"
-#include "see.h"
+#include "board/see.h"
 
 namespace pelmoth_test {
 namespace {

@@ -1,10 +1,10 @@
 // How a worker's score is merged at a shared node: a new best, a new alpha at
 // PV nodes, and the cut-off at beta that the stop test then finds.
-#include "split.h"
+#include "search/split.h"
 
 #include <gtest/gtest.h>
 
-#include "search_control.h"
+#include "search/search_control.h"
 
 namespace pelmoth_test {
 namespace {

@@ -1,8 +1,8 @@
 // Keys drawn by the lagged-Fibonacci generator, piece letters and the
 // piece-square tables.
-#include "history.h"
+#include "board/history.h"
 #include "pelmoth_test_util.h"
-#include "tables.h"
+#include "board/tables.h"
 
 namespace pelmoth_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "book_test_util.h"
-#include "test_commands.h"
+#include "interface/test_commands.h"
 
 namespace pelmoth_test {
 namespace {

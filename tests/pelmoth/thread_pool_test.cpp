@@ -2,7 +2,7 @@
 // booking rules a master applies, the split thresholds, the shutdown that
 // joins every helper, and the pool at work in real searches: a cut-off at a
 // shared node, and two threads helping each other at their own nodes.
-#include "thread_pool.h"
+#include "search/thread_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "search.h"
-#include "search_node.h"
-#include "search_signals.h"
+#include "search/search.h"
+#include "search/search_node.h"
+#include "search/search_signals.h"
 #include "search_test_util.h"
 
 namespace pelmoth_test {

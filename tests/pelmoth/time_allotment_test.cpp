@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "time_allotment.h"
+#include "search/time_allotment.h"
 
 using namespace pelmoth;
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pelmoth_test_util.h"
-#include "pv_line.h"
-#include "tt.h"
+#include "search/pv_line.h"
+#include "search/tt.h"
 
 namespace pelmoth_test {
 namespace {
