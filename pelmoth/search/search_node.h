@@ -26,6 +26,12 @@ inline bool reverses(Move m, Move earlier) {
            move_to(m) == move_from(earlier);
 }
 
+// A node step that settles the node early says so, with the score to return.
+struct Early {
+    bool ends = false;
+    int score = 0;
+};
+
 // `m` walks the piece straight back to where it stood two plies ago; with a
 // bound above the draw score the move is not worth a search.
 inline bool walks_back(const Position& pos, const SearchStackEntry* ss, Move m, int bound) {

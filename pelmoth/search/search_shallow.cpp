@@ -110,12 +110,6 @@ ShallowProbe probe(SearchStackEntry* ss, u32 keyLow, u32 keyHigh, int d, int bet
     return r;
 }
 
-// The node's result when a step ends it early.
-struct Early {
-    bool ends = false;
-    int score = 0;
-};
-
 // The null move: with the evaluation at beta, a pass answered by quiescence
 // alone that still reaches beta ends the node; one that falls far short after
 // a reduced move ends it below beta.

@@ -176,12 +176,6 @@ u64 node_key(const Position& pos, Move excluded) {
     return key;
 }
 
-// The node's result when a step ends it early.
-struct Early {
-    bool ends = false;
-    int score = 0;
-};
-
 // The null move, tried when the static evaluation reaches beta: a side that can
 // pass and still reach beta needs no search. A pass that beats beta is checked
 // by a search 10 half plies shallower; a pass that falls far short after a
