@@ -4,6 +4,7 @@
 #include "eval/evaluation.h"
 #include "eval/material.h"
 #include "eval/passers.h"
+#include "eval/pawn_structure.h"
 #include "eval/pieces.h"
 #include "eval_test_util.h"
 
@@ -214,6 +215,97 @@ TEST_F(EvalTerms, PredicatesAndPouncing) {
     // Kings a1 and h8: closeness -14, the centre distance of a corner 0.
     EXPECT_EQ(pouncing_eval(Pos("7k/8/8/8/8/8/8/K7 w - - 0 1").get(), 0), 8 * (-14 - 0));
     EXPECT_EQ(pouncing_eval(Pos("8/8/8/3k4/8/8/8/K7 w - - 0 1").get(), 0), 8 * (-7 - 30));
+}
+
+// Endgame king activity. Distances are king steps avoiding own pawns and the
+// squares the other side attacks; the centre term uses K_centertropism with
+// EV_Kloc7 = 192 (x 1.5).
+TEST_F(EvalTerms, EndgameKingActivity) {
+    struct Case {
+        const char* fen;
+        i32 expected;
+    } cases[] = {
+        // No pawns: centre 7 (half-files). e1 is row 0, rank 0: 108; a8 is
+        // row 3, rank 0 from Black's side: 90. (108 - 90) * 1.5 = 27.
+        {"k7/8/8/8/8/8/8/4K3 w - - 0 1", 27},
+        // No passers on the counted ranks (h3 and a6). The White king walks
+        // three steps to the loose a6 pawn (66), the Black king five to h3 (33).
+        // Files a and h: centre 7; d4 is row 0 rank 3 (162), h8 row 3 rank 0
+        // (90): 72 * 1.5 = 108. 66 - 33 + 108 = 141.
+        {"7k/8/p7/8/3K4/7P/8/8 w - - 0 1", 141},
+        // A White passer on e5. White: no Black pawns; the capture squares
+        // d6 and f6 lie five steps from a1: 26. Black: e5 is
+        // loose, but f6 is guarded, so four steps: 48; the squares in front of
+        // the passer (e6-e8) are three steps away: 52. Centre 8: a1 is row 4
+        // rank 0 (81), h8 row 3 (90): -9 * 1.5 = -13. 26 - 100 - 13 = -87.
+        {"7k/8/8/4P3/8/8/8/K7 w - - 0 1", -87},
+    };
+    for (const Case& c : cases) EXPECT_EQ(king_location_endgame_wscore(Pos(c.fen).get()), c.expected) << c.fen;
+}
+
+// The pawn-ending evaluation for both sides to move on the same board: the
+// shared terms cancel in e(White) + e(Black), leaving what the move changes.
+i32 race_swing(const char* board) {
+    const std::string b = board;
+    Pos w((b + " w - - 0 1").c_str()), k((b + " b - - 0 1").c_str());
+    return eval_pawn_endgame(w.get(), 0, *position_pawn_entry(w.get())) +
+           eval_pawn_endgame(k.get(), 1, *position_pawn_entry(k.get()));
+}
+
+TEST_F(EvalTerms, PawnEndingRaces) {
+    // Both kings far behind the other side's pawn. Equal runners (four
+    // moves each): the side to move is a tempo ahead, a quarter pawn either
+    // way (65 + 65).
+    EXPECT_EQ(race_swing("2K5/8/8/7p/P7/8/8/2k5"), 130);
+    EXPECT_EQ(race_swing("2K5/8/8/p7/7P/8/8/2k5"), 130);
+    // White a move nearer (a5: three, h5: four): with White to move it wins
+    // outright, 3 * 302 + 5 * 302 / 8 = 1094; with Black to move it is a
+    // tempo ahead only, 65. 1094 - 65.
+    EXPECT_EQ(race_swing("2K5/8/8/P6p/8/8/8/2k5"), 1094 - 65);
+    // Black's pawn a move nearer (h4): a tempo for White to move (-65),
+    // Black's win with Black to move (-1094 in White's view, negated).
+    EXPECT_EQ(race_swing("2K5/8/8/8/P6p/8/8/2k5"), -65 + 1094);
+}
+
+// A lone rook pawn (or pawns on one rook file) with the defending king in
+// front of it in the corner is a draw: the pawn ending keeps only a 64th of
+// its lead. A pawn up is worth more than half a pawn anywhere else, and
+// under a sixth of a pawn (10) once divided.
+TEST_F(EvalTerms, RookPawnCorners) {
+    struct Case {
+        const char* fen;
+        bool cornered;
+    } white_ahead[] = {
+        {"k7/8/8/8/P7/8/8/4K3 w - - 0 1", true},   {"1k6/8/8/8/P7/8/8/4K3 w - - 0 1", true},
+        {"8/k7/8/8/P7/8/8/4K3 w - - 0 1", true},   {"8/1k6/8/8/P7/8/8/4K3 w - - 0 1", true},
+        {"1k6/8/8/8/P7/P7/8/4K3 b - - 0 1", true}, {"7k/8/8/8/7P/8/8/4K3 w - - 0 1", true},
+        {"6k1/8/8/8/7P/8/8/4K3 w - - 0 1", true},  {"8/6k1/8/8/7P/8/8/4K3 w - - 0 1", true},
+        {"2k5/8/8/8/P7/8/8/4K3 w - - 0 1", false}, {"8/2k5/8/8/P7/8/8/4K3 w - - 0 1", false},
+        {"5k2/8/8/8/7P/8/8/4K3 w - - 0 1", false},
+        // Pawns on two files: no corner holds them all.
+        {"1k6/8/8/8/P7/7P/8/4K3 w - - 0 1", false},
+    };
+    for (const Case& c : white_ahead) {
+        Pos p(c.fen);
+        const u32 stm = side_to_move(*p.get());
+        const i32 v = eval_pawn_endgame(p.get(), stm, *position_pawn_entry(p.get())) * (stm ? -1 : 1);
+        if (c.cornered) {
+            EXPECT_GT(v, 0) << c.fen;
+            EXPECT_LE(v, 10) << c.fen;
+        } else {
+            EXPECT_GT(v, PAWN_VALUE / 2) << c.fen;
+        }
+    }
+    // Black's pawn, White's king in the corner below it.
+    for (const char* f : {"4k3/8/8/7p/8/8/8/6K1 w - - 0 1", "4k3/8/8/7p/8/8/6K1/8 w - - 0 1",
+                          "4k3/8/8/p7/8/8/8/K7 w - - 0 1", "4k3/8/8/p7/8/8/1K6/8 w - - 0 1"}) {
+        Pos p(f);
+        const i32 v = eval_pawn_endgame(p.get(), 0, *position_pawn_entry(p.get()));
+        EXPECT_LT(v, 0) << f;
+        EXPECT_GE(v, -10) << f;
+    }
+    Pos open_corner("4k3/8/8/7p/8/8/8/5K2 w - - 0 1");
+    EXPECT_LT(eval_pawn_endgame(open_corner.get(), 0, *position_pawn_entry(open_corner.get())), -PAWN_VALUE / 2);
 }
 
 }  // namespace

@@ -185,6 +185,11 @@ TEST_F(Search, ExtensionsFromTheMovesThatLedHere) {
     const char* queen_fen = "4k3/pp6/8/8/8/8/PP6/3QK3 w - - 0 1";
     const char* rook_fen = "7k/6p1/8/8/8/8/6PP/R5K1 w - - 0 1";
     const char* knights_fen = "4k3/8/5n2/3n4/8/4N3/8/4K3 w - - 0 1";
+    // The queen leaves e2 quietly, the rook that masked the e-file checks
+    // from e2, and the queen takes it back there with check.
+    const u32 qe2a2 = make_move(E2, A2, MV_NORMAL, W, QUEEN), re5e2 = make_move(E5, E2, MV_NORMAL, B, ROOK),
+              qxe2 = make_move(A2, E2, MV_NORMAL, W, QUEEN, 0, ROOK);
+    const char* cross_fen = "4k3/8/8/4r3/8/8/4Q2K/8 w - - 0 1";
     const Case cases[] = {
         // The queen checks, the king steps aside, the queen goes back with
         // check: two plies, although Black is far too low for the check rule.
@@ -193,6 +198,10 @@ TEST_F(Search, ExtensionsFromTheMovesThatLedHere) {
         {"check repeated, parent one ply", queen_fen, {qd1h5, ke8d8, qh5d1}, 100, 512, 1u << NF_EXT_SHIFT, 0, 64,
          1u << NF_EXT_SHIFT},
         {"check repeated, parent two plies", queen_fen, {qd1h5, ke8d8, qh5d1}, 100, 512, 2u << NF_EXT_SHIFT, 0, 0, 0},
+        // A check answering a check, by a piece going back where it came
+        // from: its first move gave no check, so the rule does not apply.
+        {"cross-check", cross_fen, {qe2a2, re5e2, qxe2}, 1000, 512, 0, 0, 0, 0},
+        {"cross-check, reduction dropped", cross_fen, {qe2a2, re5e2, qxe2}, 1000, 512, 0, 64, 0, 0},
         // A check with one reply: two plies and the single-reply count goes
         // up; a count wrapping to 0 gives one ply.
         {"single reply", rook_fen, {ra1a8}, -5000, 512, 0, 0, 128, 1u | (2u << NF_EXT_SHIFT)},
