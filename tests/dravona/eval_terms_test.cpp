@@ -308,5 +308,23 @@ TEST_F(EvalTerms, RookPawnCorners) {
     EXPECT_LT(eval_pawn_endgame(open_corner.get(), 0, *position_pawn_entry(open_corner.get())), -PAWN_VALUE / 2);
 }
 
+// A queen reaching a square next to the enemy king that the king alone
+// guards and her own side defends: worth 360 with the move and 160 without.
+// Every other piece term is the same for both sides to move, so the swing
+// of piece_wscore between White and Black to move is the difference.
+TEST_F(EvalTerms, QueenContactCheckCountsMoreWithTheMove) {
+    auto swing = [](const char* board) {
+        const std::string b = board;
+        Pos w((b + " w - - 0 1").c_str()), k((b + " b - - 0 1").c_str());
+        return piece_wscore(w.get(), *position_pawn_entry(w.get())) - piece_wscore(k.get(), *position_pawn_entry(k.get()));
+    };
+    EXPECT_EQ(swing("7k/8/5K2/8/8/8/8/6Q1"), 360 - 160);    // g7, guarded by the king on f6
+    EXPECT_EQ(swing("6q1/8/8/8/8/5k2/8/7K"), -160 + 360);   // Black's queen on g2, in White's view
+    // Unguarded, the queen would only be taken there: no bonus either way.
+    EXPECT_EQ(swing("7k/8/8/8/8/8/8/K5Q1"), 0);
+    // A knight on e6 also guards g7: no bonus, though the king covers it.
+    EXPECT_EQ(swing("7k/8/4nK2/8/8/8/8/6Q1"), 0);
+}
+
 }  // namespace
 }  // namespace dravona
