@@ -326,5 +326,21 @@ TEST_F(EvalTerms, QueenContactCheckCountsMoreWithTheMove) {
     EXPECT_EQ(swing("7k/8/4nK2/8/8/8/8/6Q1"), 0);
 }
 
+// A rook on a passed pawn's file behind it (below a White passer, above a
+// Black one) earns 30, whichever side the pawn belongs to. Each pair differs
+// by one pawn that stops the passer and changes nothing the rook sees, though
+// it may take a file free of the rook side's pawns away from it (6).
+TEST_F(EvalTerms, RookBehindAPassedPawn) {
+    auto pw = [](const char* fen) {
+        Pos p(fen);
+        return piece_wscore(p.get(), *position_pawn_entry(p.get()));
+    };
+    EXPECT_EQ(pw("4k3/8/8/8/P7/8/8/R3K3 w - - 0 1") - pw("4k3/1p6/8/8/P7/8/8/R3K3 w - - 0 1"), 30);
+    EXPECT_EQ(pw("R7/7k/8/p7/8/8/8/4K3 w - - 0 1") - pw("R7/7k/8/p7/8/8/P7/4K3 w - - 0 1"), 30 + 6);
+    // Black's rook behind White's passer counts against White; b7 also
+    // takes a pawnless file from Black's rook.
+    EXPECT_EQ(pw("4k3/8/8/8/P7/8/7K/r7 b - - 0 1") - pw("4k3/1p6/8/8/P7/8/7K/r7 b - - 0 1"), -30 - 6);
+}
+
 }  // namespace
 }  // namespace dravona
