@@ -146,8 +146,11 @@ TEST_F(ThreadsProtocol, SplitCountOnlyWithSeveralThreads) {
         e.send("setoption name Threads value " + std::to_string(threads));
         // A loaded machine may leave the helpers unscheduled for a whole
         // search, so several threads get a few searches to show a split.
+        // Each starts from an empty hash table: a repeated search would
+        // otherwise be answered from the table in a millisecond or two.
         bool splits = false;
-        for (int round = 0; round < (threads > 1 ? 3 : 1) && !splits; ++round) {
+        for (int round = 0; round < (threads > 1 ? 8 : 1) && !splits; ++round) {
+            e.send("setoption name Clear Hash");
             e.send("go depth 12");
             ASSERT_TRUE(wait_answer(e).arrived) << threads;
             for (const auto& l : lines_until_ready(e)) splits = splits || l.rfind("splits: ", 0) == 0;
