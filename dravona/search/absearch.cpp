@@ -32,8 +32,6 @@ namespace dravona {
 
 namespace {
 
-enum : u32 { CNT_TT_PROBES = 7, CNT_TT_HITS = 8, CNT_TT_CUTS = 9 };
-
 constexpr u32 MAX_LOSERS = GEN_MOVES_MAX;
 
 bool real_move(u32 m) { return m != 0 && m != NULL_MOVE && !is_line_end(m); }

@@ -186,13 +186,11 @@ u32 get_redukt(draft d, i32 k) {
 
 void cutoff_stats_store(i32 thread, i32 ply, i32 move_number) {
     const u32 n = static_cast<u32>(move_number < 0 ? 0 : move_number);
-    std::atomic<u64>* c = globc[static_cast<u32>(thread) % THREAD_SLOTS].c;
-    auto add = [&](u32 k, u64 v) { c[k].store(c[k].load(std::memory_order_relaxed) + v, std::memory_order_relaxed); };
-    add(5, 1);
-    add(6, n);
+    counter_inc(thread, CNT_CUTS);
+    counter_add(thread, CNT_CUT_MOVES, n);
     if (ply >= 0 && ply < 64) {
-        add(34 + static_cast<u32>(ply), 1);
-        add(98 + static_cast<u32>(ply), n);
+        counter_inc(thread, CNT_CUTS_BY_PLY + static_cast<u32>(ply));
+        counter_add(thread, CNT_CUT_MOVES_BY_PLY + static_cast<u32>(ply), n);
     }
 }
 

@@ -16,8 +16,6 @@ namespace dravona {
 
 namespace {
 
-enum : u32 { CNT_QNODES = 2, CNT_QCUTS = 3, CNT_QCUT_MOVES = 4 };
-
 void count_node(const position_record* pos) {
     counter_inc(pos->thread_id, CNT_NODES);
     counter_inc(pos->thread_id, CNT_QNODES);
@@ -25,8 +23,7 @@ void count_node(const position_record* pos) {
 
 void count_cut(const position_record* pos, i32 searched) {
     counter_inc(pos->thread_id, CNT_QCUTS);
-    std::atomic<u64>& c = globc[static_cast<u32>(pos->thread_id) % THREAD_SLOTS].c[CNT_QCUT_MOVES];
-    c.store(c.load(std::memory_order_relaxed) + static_cast<u64>(searched), std::memory_order_relaxed);
+    counter_add(pos->thread_id, CNT_QCUT_MOVES, static_cast<u64>(searched));
 }
 
 // Whether a knight on the square attacks the king of the other side.

@@ -12,6 +12,7 @@
 #include "base/settings.h"
 #include "search/testlog.h"
 #include "base/counters.h"
+#include "eval/eval_counters.h"
 #include "search/iterate.h"
 #include "search/root_list.h"
 #include "search/score_sheet.h"
@@ -29,16 +30,6 @@ namespace {
 
 constexpr i32 MATE_BAND = 31700;
 constexpr i32 KIND_EXACT = PEA_EXACT, KIND_LOWER = PEA_LOWER, KIND_UPPER = PEA_UPPER;
-
-// Counter numbers the tables below read.
-enum : u32 {
-    K_QNODES = 2, K_QCUTS = 3, K_QCUT_MOVES = 4, K_CUTS = 5, K_CUT_MOVES = 6, K_TT_PROBES = 7, K_TT_HITS = 8, K_TT_CUTS = 9, K_ATTACK_REBUILDS = 11,
-    K_BB_CACHED = 12, K_BB_REBUILT = 13, K_INCHECK_CHEAP = 15, K_INCHECK_EXP = 16,
-    K_CHECK_CHEAP = 17, K_CHECK_EXP = 18, K_GEN_CACHED = CNT_GEN_ATTACKS_CACHED,
-    K_GEN_BUILT = CNT_GEN_ATTACKS_BUILT, K_SEE_HIT = 24, K_SEE_MISS = 25, K_PAWN_HIT = 26,
-    K_PAWN_MISS = 27, K_MAKE_FAST = 28, K_MAKE_FULL = 29, K_MAT_MISS = 30, K_MAT_PROBES = 31,
-    K_EV_MISS = 32, K_EV_PROBES = 33
-};
 
 u64 counter(const global_counters* g, u32 k) { return g->c[k].load(std::memory_order_relaxed); }
 constexpr std::size_t LINE_BUDGET = 4095;
@@ -317,7 +308,7 @@ void foutput_search_stats(std::FILE* f, score_sheet* sheet, i32 ply, i32 score,
                           const global_counters* counters, double seconds) {
     const u64 nodes = counter(counters, CNT_NODES);
     const u64 evals = counter(counters, CNT_EVALS);
-    const u64 qnodes = counter(counters, K_QNODES);
+    const u64 qnodes = counter(counters, CNT_QNODES);
     const double nps = seconds > 0 ? static_cast<double>(nodes) / seconds : 0;
     if (nps < ALERT_NPS && score > -31700 && score < 31700) {
         std::fprintf(f, "ALERT: nps is too low = %.0f\n", nps);
@@ -330,9 +321,9 @@ void foutput_search_stats(std::FILE* f, score_sheet* sheet, i32 ply, i32 score,
     std::fprintf(f, "Score: %.2f (%d)  Evals: %s  Time: %.1fs  nps: %.0f  Q/all: %.2f\n", pawnsv(score), score,
                  llu2str(evals, evals_text), seconds, nps,
                  nodes ? static_cast<double>(qnodes) / static_cast<double>(nodes) : 0.0);
-    const u64 attempts = counter(counters, K_TT_PROBES);
-    const u64 hits = counter(counters, K_TT_HITS);
-    const u64 perfect = counter(counters, K_TT_CUTS);
+    const u64 attempts = counter(counters, CNT_TT_PROBES);
+    const u64 hits = counter(counters, CNT_TT_HITS);
+    const u64 perfect = counter(counters, CNT_TT_CUTS);
     std::fprintf(f, "hashtable ");
     if (attempts)
         std::fprintf(f, "attempts: %s  hits: %4.1f%s  perfect: %4.1f%s\n", llu2str(attempts, attempts_text),
@@ -359,9 +350,9 @@ void foutput_node_stats(std::FILE* f, const global_counters* counters) {
         const double exp = static_cast<double>(attempts) / static_cast<double>(cuts ? cuts : 1);
         std::fprintf(f, "%-6s%14s%14s%14s%12.2f\n", label, llu2str(nodes, a), llu2str(cuts, b), llu2str(missed, c), exp);
     };
-    const u64 all = counter(counters, CNT_NODES), q = counter(counters, K_QNODES);
-    const u64 cuts = counter(counters, K_CUTS), tries = counter(counters, K_CUT_MOVES);
-    const u64 qcuts = counter(counters, K_QCUTS), qtries = counter(counters, K_QCUT_MOVES);
+    const u64 all = counter(counters, CNT_NODES), q = counter(counters, CNT_QNODES);
+    const u64 cuts = counter(counters, CNT_CUTS), tries = counter(counters, CNT_CUT_MOVES);
+    const u64 qcuts = counter(counters, CNT_QCUTS), qtries = counter(counters, CNT_QCUT_MOVES);
     std::fprintf(f, "%s\n%-6s%14s%14s%14s%12s\n%s\n", dashes, "", "nodes", "cutoffs", "missed", "tree_exp", dashes);
     row("path", all > q ? all - q : 0, cuts, tries);
     row("quies", q, qcuts, qtries);
@@ -376,7 +367,7 @@ void print_counters_info(std::FILE* f) {
     for (u32 t = 0; t < THREAD_SLOTS; ++t) global_counters_accumulate(&all, &globc_accum[t]);
     char a[24], b[24], c[24];
     const u64 nodes = counter(&all, CNT_NODES);
-    const u64 calls = counter(&all, K_ATTACK_REBUILDS);
+    const u64 calls = counter(&all, CNT_ATTACKS_REBUILT);
     std::fprintf(f, "\nSide-to-wait attack calls: %s calls/node: %.3f%%\n", llu2str(calls, a),
                  100.0 * static_cast<double>(calls) / static_cast<double>(nodes ? nodes : 1));
     // The evaluation never stops early on its window: every evaluation is a
@@ -397,15 +388,15 @@ void print_counters_info(std::FILE* f) {
         const u64 p = counter(&all, probe), m = counter(&all, miss);
         row(label, p > m ? p - m : 0, m, p);
     };
-    pair("BB cached in eval", K_BB_CACHED, K_BB_REBUILT);
-    pair("Checks Cheap/Exp", K_CHECK_CHEAP, K_CHECK_EXP);
-    pair("InChecks Cheap/Exp", K_INCHECK_CHEAP, K_INCHECK_EXP);
-    pair("Attacks generation", K_GEN_CACHED, K_GEN_BUILT);
-    pair("Attacks SEE", K_SEE_HIT, K_SEE_MISS);
-    pair("Pawn hash", K_PAWN_HIT, K_PAWN_MISS);
-    probes("Material hash", K_MAT_MISS, K_MAT_PROBES);
-    probes("Evaluation hash", K_EV_MISS, K_EV_PROBES);
-    pair("Make normal moves", K_MAKE_FAST, K_MAKE_FULL);
+    pair("BB cached in eval", CNT_EVAL_BB_CACHED, CNT_EVAL_BB_MISSED);
+    pair("Checks Cheap/Exp", CNT_CHECKS_CHEAP, CNT_CHECKS_EXPENSIVE);
+    pair("InChecks Cheap/Exp", CNT_INCHECK_CHEAP, CNT_INCHECK_EXPENSIVE);
+    pair("Attacks generation", CNT_GEN_ATTACKS_CACHED, CNT_GEN_ATTACKS_BUILT);
+    pair("Attacks SEE", CNT_SEE_CACHE_HITS, CNT_SEE_CACHE_MISSES);
+    pair("Pawn hash", CNT_PAWN_HITS, CNT_PAWN_MISSES);
+    probes("Material hash", CNT_MAT_MISSES, CNT_MAT_PROBES);
+    probes("Evaluation hash", CNT_EV_MISSES, CNT_EV_PROBES);
+    pair("Make normal moves", CNT_MAKE_NORMAL, CNT_MAKE_SPECIAL);
     std::fprintf(f, "%s\n", dashes);
     std::fflush(f);
 }

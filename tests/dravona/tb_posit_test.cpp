@@ -122,14 +122,26 @@ TEST(TbPosit, LegalMovesMatchTheBoard) {
     }
 }
 
-TEST(TbPosit, TablebaseLineMatesInTheStoredDistance) {
-    SolvedFiles& f = SolvedFiles::get();
-    f.add("kqk");
-    Prober p(f.dir.path);
+// The KQK table in the prober, and its longest mate (mate in 10) on the
+// board with the table's line of 19 plies to it.
+class TbPositKqkLine : public ::testing::Test {
+protected:
+    TbPositKqkLine() : prober_(files().dir.path) {}
+    void SetUp() override {
+        ASSERT_TRUE(test::load(&r.pos, longest_mate_tests[2].fen));
+        ASSERT_EQ(collect_tbpv(&r.pos, pv), 19);
+    }
+    static SolvedFiles& files() {
+        SolvedFiles& f = SolvedFiles::get();
+        f.add("kqk");
+        return f;
+    }
+    Prober prober_;
     test::Record r;
-    ASSERT_TRUE(test::load(&r.pos, longest_mate_tests[2].fen));   // KQK, mate in 10
     u32 pv[TBPV_MOVES + 1];
-    ASSERT_EQ(collect_tbpv(&r.pos, pv), 19);
+};
+
+TEST_F(TbPositKqkLine, TablebaseLineMatesInTheStoredDistance) {
     EXPECT_EQ(pv[19], 0u);
     for (int i = 0; i < 19; ++i) ASSERT_TRUE(makemove_verify(&r.pos, pv[i])) << i;
     EXPECT_TRUE(incheck_expensive(&r.pos));
@@ -192,14 +204,7 @@ TEST(TbPosit, QuickTestAgreesWithTheFullTest) {
 // With the long tablebase output on, a line that ends in the tables goes on
 // with their moves to the mate; otherwise, or when the tables have no line
 // (a draw), it shows the mark.
-TEST(TbPosit, VariationTextGoesOnInTheTables) {
-    SolvedFiles& f = SolvedFiles::get();
-    f.add("kqk");
-    Prober p(f.dir.path);
-    test::Record r;
-    ASSERT_TRUE(test::load(&r.pos, longest_mate_tests[2].fen));   // KQK, mate in 10
-    u32 pv[TBPV_MOVES + 1];
-    ASSERT_EQ(collect_tbpv(&r.pos, pv), 19);
+TEST_F(TbPositKqkLine, VariationTextGoesOnInTheTables) {
     variation line{};
     line.n = 2;
     line.move[1] = pv[0];

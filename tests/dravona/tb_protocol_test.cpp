@@ -17,15 +17,20 @@ protected:
             if (l.find(text) != std::string::npos) return true;
         return false;
     }
+    // The engine in xboard mode, given the tables of a folder when one is named.
+    EngineProcess& start_xboard(const std::string& tables = "") {
+        EngineProcess& e = start();
+        e.send("xboard");
+        answer(e, "protover 2");
+        if (!tables.empty()) answer(e, "egtpath dravona " + tables);
+        return e;
+    }
 };
 
 TEST_F(DravonaTablebases, PathCommandThenPositionReport) {
     ScratchDir dir;   // KQK only
     ASSERT_TRUE(write_file(dir.file("kqk.dtb"), SolvedFiles::get().add("kqk")));
-    EngineProcess& e = start();
-    e.send("xboard");
-    answer(e, "protover 2");
-    answer(e, "egtpath dravona " + dir.path);
+    EngineProcess& e = start_xboard(dir.path);
     answer(e, "setboard 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1");
     std::vector<std::string> report = answer(e, "bk");
     EXPECT_TRUE(contains(report, " White wins in   10 moves")) << (report.empty() ? "" : report[0]);
@@ -78,10 +83,7 @@ TEST_F(DravonaTablebases, SearchReportsTableHitsAndTheMate) {
 TEST_F(DravonaTablebases, StatisticsOutliveASearch) {
     ScratchDir dir;
     ASSERT_TRUE(write_file(dir.file("kqk.dtb"), SolvedFiles::get().add("kqk")));
-    EngineProcess& e = start();
-    e.send("xboard");
-    answer(e, "protover 2");
-    answer(e, "egtpath dravona " + dir.path);
+    EngineProcess& e = start_xboard(dir.path);
     answer(e, "setboard 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1");
     answer(e, "bk");   // hard distance probes of the position and its moves
     answer(e, "new");
@@ -109,10 +111,7 @@ TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
     };
     for (const char* name : {"kqk", "krk", "kbk", "kpk"})   // the process builds KNK only
         ASSERT_TRUE(write_file(dir.file(std::string(name) + ".dtb"), f.images[name]));
-    EngineProcess& killed = start();
-    killed.send("xboard");
-    answer(killed, "protover 2");
-    answer(killed, "egtpath dravona " + dir.path);
+    EngineProcess& killed = start_xboard(dir.path);
     killed.send("tbgen 3");
     ASSERT_TRUE(killed.waitLine([](const std::string& l) { return l == "     knk: generating..."; }, kWait));
     killed.kill();
@@ -121,20 +120,14 @@ TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
         else EXPECT_TRUE(same_as_solver(name)) << name;
     }
 
-    EngineProcess& rerun = start();
-    rerun.send("xboard");
-    answer(rerun, "protover 2");
-    answer(rerun, "egtpath dravona " + dir.path);
+    EngineProcess& rerun = start_xboard(dir.path);
     std::vector<std::string> out = answer(rerun, "tbgen 3");
     EXPECT_TRUE(contains(out, "     knk: --> not installed"));
     EXPECT_TRUE(contains(out, "     kpk: --> installed already"));
     quit(rerun);
     for (const char* name : THREE_MEN) EXPECT_TRUE(same_as_solver(name)) << name;
 
-    EngineProcess& fresh = start();
-    fresh.send("xboard");
-    answer(fresh, "protover 2");
-    answer(fresh, "egtpath dravona " + dir.path);
+    EngineProcess& fresh = start_xboard(dir.path);
     out = answer(fresh, "tbtest 3");
     EXPECT_TRUE(contains(out, "  3 positions checked, wrong: 0, correct: 3"));
     EXPECT_TRUE(contains(out, "PASSED"));
@@ -152,9 +145,7 @@ TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
 // messages only, and no file of a table name left behind.
 TEST_F(DravonaTablebases, BadToolInputGivesMessagesOnly) {
     ScratchDir dir;
-    EngineProcess& e = start();
-    e.send("xboard");
-    answer(e, "protover 2");
+    EngineProcess& e = start_xboard();
     EXPECT_TRUE(contains(answer(e, "tbgen 3"), "No tablebase path is set"));
     for (const char* arg : {"0", "6", "-1", "abc", ""})
         EXPECT_TRUE(contains(answer(e, std::string("tbgen ") + arg), "Error (Invalid parameter)")) << arg;
@@ -180,9 +171,7 @@ TEST_F(DravonaTablebases, BadToolInputGivesMessagesOnly) {
     quit(e);
 
     // The user hears which file is wrong, once, when the prober starts on it.
-    EngineProcess& told = start();
-    told.send("xboard");
-    answer(told, "protover 2");
+    EngineProcess& told = start_xboard();
     std::vector<std::string> out = answer(told, "egtpath dravona " + dir.path);
     answer(told, "setboard 8/8/8/8/8/2k5/8/K5Q1 b - - 0 1");
     std::vector<std::string> more = answer(told, "bk");
