@@ -22,6 +22,7 @@
 #include "base/counters.h"
 #include "search/history.h"
 #include "search/iterate.h"
+#include "search/parallel.h"
 #include "search/score_sheet.h"
 #include "search/table_memory.h"
 #include "search/time_control.h"
@@ -177,6 +178,7 @@ void dravona_initialization(ini_entry* ini_table, const char* script) {
 void dravona_done() {
     if (!DRAVONA_INITIALIZED) return;
     log_string("\nDravona Engine Exits.\n");
+    searchers_release();
     NC_tab_done();
     if (LOG_ON) log_done();
     RAM_free();

@@ -278,8 +278,18 @@ void finish_signal_nolock(i32 slot) {
     finish_slot_nolock(SmpQ[slot]);
 }
 
-i32 searchers_init(i32 n) {
-    n = std::clamp(n, 0, MAX_HELPERS);
+namespace {
+
+// The helper threads outlive a search. Starting and joining them costs
+// milliseconds per "go", more on a loaded machine: a large share of the
+// move time of a fast game. They end when another number of helpers is
+// asked for, and when the program ends (searchers_release). Between
+// searches every helper waits on Greenlight: the threads that split have
+// collected all their helpers before the root search returns.
+bool Pool_up = false;
+i32 Pool_started = 0;
+
+void pool_start(i32 n) {
     mythread_spinx_init(&Queue);
     mythread_spinx_init(&Reserve_lock);
     mythread_mutex_init(&Grab_lock);
@@ -287,15 +297,13 @@ i32 searchers_init(i32 n) {
     for (mysem_t& w : Workerdone) mysem_init(&w);
     Broadcast_killsearchers = 0;
     Grabbed_tid = 0;
-    Reserved_searchers_activ = Reserved_searchers_total = 0;
-    // Each slot position gets a move stack of its own for this search;
-    // without helpers no split is made and the slots stay empty.
+    // Each slot position gets a move stack of its own while the helpers
+    // live; without helpers no split is made and the slots stay empty.
     for (split_slot& s : SmpQ) {
-        if (s.pos.move_stack) position_done(&s.pos);   // left by a search that was not ended
+        if (s.pos.move_stack) position_done(&s.pos);
         if (n > 0) position_init(&s.pos, 0);
         slot_reset(s);
     }
-    SmpQ[0].in_use = 1;
     i32 started = 0;
     for (i32 i = 0; i < n; ++i) {
         int err = 0;
@@ -303,22 +311,12 @@ i32 searchers_init(i32 n) {
         started += iret[i];
     }
     NSearchers = n;
-    running = true;
-    // No waiting for the helpers to take their ids: the reservations count
-    // only helpers that run, and the first iterations are too shallow to split.
-    return started;
+    Pool_started = started;
+    Pool_up = true;
 }
 
-i32 searchers_started() { return Grabbed_tid.load(); }
-
-void searchers_done() {
-    if (!running) return;
-    const bool logging = LOG_ON && stdlog;
-    if (logging) {
-        std::fprintf(stdlog, "\nsearchers_done() --> start\n");
-        std::fprintf(stdlog, "Game Time: %f\n", game_clock());
-        std::fprintf(stdlog, "Green Lights for n=%d threads\n", NSearchers);
-    }
+void pool_end(bool logging) {
+    if (!Pool_up) return;
     {
         queue_guard g;
         for (i32 i = 0; i < SPLIT_SLOTS; ++i) finish_slot_nolock(SmpQ[i]);
@@ -343,11 +341,49 @@ void searchers_done() {
         slot_reset(s);
     }
     NSearchers = 0;
+    Pool_started = 0;
+    Pool_up = false;
+}
+
+}  // namespace
+
+i32 searchers_init(i32 n) {
+    n = std::clamp(n, 0, MAX_HELPERS);
+    if (Pool_up && NSearchers != n) pool_end(LOG_ON && stdlog);
+    if (!Pool_up) pool_start(n);
+    Reserved_searchers_activ = Reserved_searchers_total = 0;
+    for (split_slot& s : SmpQ) slot_reset(s);
+    SmpQ[0].in_use = 1;
+    running = true;
+    // No waiting for the helpers to take their ids: the reservations count
+    // only helpers that run, and the first iterations are too shallow to split.
+    return Pool_started;
+}
+
+i32 searchers_started() { return Grabbed_tid.load(); }
+
+void searchers_done() {
+    if (!running) return;
+    const bool logging = LOG_ON && stdlog;
+    if (logging) {
+        std::fprintf(stdlog, "\nsearchers_done() --> start\n");
+        std::fprintf(stdlog, "Game Time: %f\n", game_clock());
+        std::fprintf(stdlog, "Green Lights for n=%d threads\n", NSearchers);
+    }
+    {
+        queue_guard g;
+        for (split_slot& s : SmpQ) slot_reset(s);
+    }
     running = false;
     if (logging) {
         std::fprintf(stdlog, "Game Time: %f\n", game_clock());
         std::fprintf(stdlog, "searchers_done() --> end\n\n");
     }
+}
+
+void searchers_release() {
+    running = false;
+    pool_end(LOG_ON && stdlog);
 }
 
 i32 smp_reserve_xtra_special(i32 depth, i32 pv_distance) {

@@ -52,11 +52,15 @@ struct split_slot {
 
 extern split_slot SmpQ[SPLIT_SLOTS];
 
-// Starts n helper threads for one search; the number that started.
+// Readies n helper threads for one search, starting them unless the helpers
+// of an earlier search with the same number still wait; the number running.
 i32 searchers_init(i32 n);
 // The helpers that have begun to run (taken their ids) so far.
 i32 searchers_started();
+// Ends a search's splits; the helpers wait for the next search.
 void searchers_done();
+// Ends and joins the helpers; no search may be running.
+void searchers_release();
 // Helpers reserved for a split at this depth in plies (0: no split).
 i32 smp_reserve_xtra_special(i32 depth, i32 pv_distance);
 // Searches the pool's remaining moves with `wake` threads; 1 when a move beat

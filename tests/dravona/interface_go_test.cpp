@@ -228,8 +228,12 @@ TEST_F(DravonaGo, ClockLimitsAreKept) {
         std::string word, move;
         best >> word >> move;
         EXPECT_EQ(legal.count(move), 1u) << c.go << ": " << move;
-        if (!c.allowed.empty()) EXPECT_EQ(c.allowed.count(move), 1u) << c.go << ": " << move;
-        if (c.clock_ms > 0) EXPECT_LT(used, c.clock_ms) << c.go;
+        if (!c.allowed.empty()) {
+            EXPECT_EQ(c.allowed.count(move), 1u) << c.go << ": " << move;
+        }
+        if (c.clock_ms > 0) {
+            EXPECT_LT(used, c.clock_ms) << c.go;
+        }
     }
     quit(e);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <thread>
@@ -76,6 +77,44 @@ TEST_F(Parallel, ReservationFollowsTheWorkedExample) {
     searchers_done();
     EXPECT_EQ(Sflag_isboss(0), 1);
     EXPECT_EQ(Sflag_isboss(SFLAG_IN_SPLIT), 0);
+}
+
+// The threads of this process, as the system counts them.
+int process_threads() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// Helpers wait between searches instead of being started and joined at every
+// one: that cost milliseconds per move. Another number of helpers replaces
+// them; releasing ends them all.
+TEST_F(Parallel, HelpersOutliveASearchUntilTheirNumberChanges) {
+    // A first start and end: a sanitizer runtime starts a thread of its own
+    // with the first thread the program makes.
+    searchers_init(2);
+    searchers_release();
+    const int alone = process_threads();
+    ASSERT_EQ(searchers_init(8), 8);
+    searchers_done();
+    EXPECT_EQ(process_threads(), alone + 8);
+    ASSERT_EQ(searchers_init(8), 8);
+    EXPECT_EQ(process_threads(), alone + 8);   // the same helpers, none started anew
+    while (searchers_started() < 8) std::this_thread::yield();
+    searchers_done();
+    ASSERT_EQ(searchers_init(4), 4);
+    searchers_done();
+    EXPECT_EQ(process_threads(), alone + 4);
+    // A search with them still finds a legal move with every helper count.
+    set("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    for (i32 cores : {2, 2, 3, 1, 3}) {
+        const u32 m = search(cores, 7);
+        ASSERT_TRUE(makemove_verify(&r.pos, m)) << cores;
+        unmakemove(&r.pos, m);
+        EXPECT_EQ(process_threads(), alone + (cores > 1 ? 2 * cores : 0)) << cores;
+    }
+    searchers_release();
+    EXPECT_EQ(process_threads(), alone);
 }
 
 // A node that may split but finds every split slot taken searches its

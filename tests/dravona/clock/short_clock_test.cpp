@@ -1,0 +1,67 @@
+// Long runs of answers on a short clock, judged by this test's own wall
+// clock. It measures time, so it runs in the release build only and alone
+// (the sanitizer builds spend several times longer on every answer, and
+// other tests would take the processor from the engine).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "engine_process.h"
+#include "game_board.h"
+
+namespace dravona::test {
+namespace {
+
+using testsupport::EngineProcess;
+using testsupport::Stream;
+using Clock = std::chrono::steady_clock;
+
+// A clock of 200 ms without increment, charged with the wall time each
+// answer takes as this test sees it (from sending "go" to reading
+// "bestmove"): at least 120 legal answers before it would fall with one
+// core, 80 with four (whose helpers must be woken and collected at every
+// split). Starting the helper threads anew at every "go" cost several
+// milliseconds an answer and left about 40 answers with four cores; on an
+// idle machine the engine makes 150 to 250 with either.
+TEST(ShortClock, HundredsOfAnswersFromTwoHundredMilliseconds) {
+    struct Setting {
+        int cores;
+        int answers;
+    };
+    const char* fens[] = {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "8/5k2/3p4/2pP4/2P2K2/8/8/8 w - - 0 1"};
+    for (const auto [cores, kAnswers] : {Setting{1, 120}, Setting{4, 80}}) {
+        EngineProcess e(DRAVONA_BIN, {"-u"});
+        e.send("uci");
+        e.send("setoption name Cores value " + std::to_string(cores));
+        e.send("isready");
+        ASSERT_TRUE(e.waitExact("readyok", std::chrono::seconds(30)));
+        for (const char* fen : fens) {
+            GameBoard board(fen);
+            const auto legal = board.legal();
+            double left_ms = 200.0;
+            int answers = 0;
+            while (answers < kAnswers && left_ms > 0) {
+                const std::string clock = std::to_string(std::max(1, static_cast<int>(left_ms)));
+                e.send(std::string("position fen ") + fen);
+                const auto t0 = Clock::now();
+                e.send("go wtime " + clock + " btime " + clock);
+                const auto best = e.waitPrefix("bestmove", std::chrono::seconds(30));
+                left_ms -= std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                ASSERT_TRUE(best) << fen;
+                const std::string move = best->substr(9, best->find(' ', 9) - 9);
+                ASSERT_TRUE(legal.count(move)) << fen << ": " << *best << " with " << clock << " ms";
+                ++answers;
+            }
+            EXPECT_EQ(answers, kAnswers) << cores << " cores, " << fen << ": the clock fell after " << answers
+                                         << " answers";
+        }
+        e.send("quit");
+        EXPECT_TRUE(e.waitExit(std::chrono::seconds(30)));
+    }
+}
+
+}  // namespace
+}  // namespace dravona::test
