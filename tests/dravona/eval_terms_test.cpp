@@ -342,5 +342,171 @@ TEST_F(EvalTerms, RookBehindAPassedPawn) {
     EXPECT_EQ(pw("4k3/8/8/8/P7/8/7K/r7 b - - 0 1") - pw("4k3/1p6/8/8/P7/8/7K/r7 b - - 0 1"), -30 - 6);
 }
 
+
+// The piece terms alone, White's view.
+i32 pieces_score(const char* fen) {
+    Pos p(fen);
+    return piece_wscore(p.get(), *position_pawn_entry(p.get()));
+}
+
+struct Scored {
+    const char* fen;
+    i32 expected;
+};
+
+// Two positions that differ in one feature and the swing it is worth.
+struct Swing {
+    const char* with;
+    const char* without;
+    i32 difference;
+};
+
+// Lone knights, no phase. Knight_PST by the pawn centre: with the pawns' span
+// centred on the d-file, d4 and d5 are 8 and b4 and f4 are -5. Mobility is
+// (N_mobility_score[m] * 1815 + loose men hit * 31093) / 1024: eight moves
+// give -7, seven -8, six -10. The black pawn d6 leaves a hole on d5; a white
+// pawn c4 beside a black e5 makes d5 an outpost.
+TEST_F(EvalTerms, KnightMobilityAndLocation) {
+    const Scored cases[] = {
+        // In the hole: 41 * 2098 / 1024 = 84, and 21 more while Black has no
+        // minor piece that could ever reach the square. 8 - 7 + 105.
+        {"8/8/3p4/3N4/8/8/8/K6k w - - 0 1", 106},
+        // One square back it is no hole and the knight does not eye one.
+        {"8/8/3p4/8/3N4/8/8/K6k w - - 0 1", 1},
+        // Eyeing the hole from f4: the floor 1493 * 41 / 1024 = 59. -5 - 7 + 59.
+        {"8/8/3p4/8/5N2/8/8/K6k w - - 0 1", 47},
+        // On the outpost: 16 * 2098 / 1024 = 32, plus 21; f4 is covered by the
+        // e5 pawn, seven moves. 8 - 8 + 53.
+        {"8/8/8/3Np3/2P5/8/8/K6k w - - 0 1", 53},
+        // Eyeing the outpost from b4: the floor 1493 * 16 / 1024 = 23. -5 - 10 + 23.
+        {"8/8/8/4p3/1NP5/8/8/K6k w - - 0 1", 8},
+        // A dark-squared black bishop (a7: -12 mobility, -16 on its square)
+        // cannot reach the light d5, so the 21 stays: 106 + 28; a light one
+        // on h7, the same value of its own, takes the 21 away: 85 + 28.
+        {"8/b7/3p4/3N4/8/8/8/K6k w - - 0 1", 134},
+        {"8/7b/3p4/3N4/8/8/8/K6k w - - 0 1", 113},
+        // Cornered on a1 with the pawn centre on the b-file (table 2: -39).
+        // It hits the loose pawn b3, and c2 is covered by that pawn:
+        // (-95 * 1815 + 31093) / 1024 = -138 in one division.
+        {"7k/8/8/8/8/1p6/8/N6K w - - 0 1", -39 - 138},
+    };
+    for (const Scored& c : cases) EXPECT_EQ(pieces_score(c.fen), c.expected) << c.fen;
+}
+
+// Lone bishops, no phase: the endgame square values (d4 5, d5 5, b5 14, a1 and
+// h1 -11). Mobility is (B_mobility_score[m] * 936 + targets hit * 35630) / 1024.
+TEST_F(EvalTerms, BishopMobilityAndLocation) {
+    const Scored cases[] = {
+        // Thirteen free squares: mobility 0.
+        {"8/7k/8/8/3B4/8/8/7K w - - 0 1", 5},
+        // The enemy king on the long diagonal is a target and hides h8:
+        // eleven squares (0) and one target, 35630 / 1024 = 34.
+        {"8/6k1/8/8/3B4/8/8/7K b - - 0 1", 5 + 34},
+        // Shut in by its own king, on the first and on the last rank:
+        // -114 * 936 / 1024 = -104.
+        {"8/7k/8/8/8/8/1K6/B7 w - - 0 1", -104 - 11},
+        {"7b/6k1/8/8/8/8/8/K7 w - - 0 1", 104 + 11},
+        // A hole on a central square: 15 * 4265 / 1024 = 62.
+        {"7k/8/3p4/3B4/8/8/8/K7 w - - 0 1", 62 + 5},
+        // A hole off the centre: 11 * 4265 / 1024 = 45; nine squares, -3.
+        {"7k/8/1p6/1B6/8/8/8/K7 w - - 0 1", 45 - 3 + 14},
+    };
+    for (const Scored& c : cases) EXPECT_EQ(pieces_score(c.fen), c.expected) << c.fen;
+}
+
+// Rook files, outposts and targets, each pair differing in that one thing.
+TEST_F(EvalTerms, RookFilesOutpostsAndTargets) {
+    const Swing swings[] = {
+        // The rook's a-file open (the black pawn on h7) or half-open (a7): 49.
+        {"7k/7p/8/8/8/8/K7/R7 w - - 0 1", "7k/p7/8/8/8/8/K7/R7 w - - 0 1", 49},
+        // White's pawns on one file (c2, c3) or two (c2, d2): 6 a pawnless file.
+        {"4k3/8/8/8/8/2P5/2P5/K6R w - - 0 1", "4k3/8/8/8/8/8/2PP4/K6R w - - 0 1", 6},
+        // d5 is an outpost when the c-pawn covers it from c4, not from c3.
+        {"7k/8/8/3Rp3/2P5/8/8/K7 w - - 0 1", "7k/8/8/3Rp3/8/2P5/8/K7 w - - 0 1", 6},
+        // The rook hits h5; defended by g6 the pawn's square only counts
+        // against it, loose (g7) it is a target: nine squares either way,
+        // (-31 * 1416 + 48254) / 1024 = 4 against -31 * 1416 / 1024 = -42.
+        {"4k3/6p1/8/7p/8/8/8/K6R w - - 0 1", "4k3/8/6p1/7p/8/8/8/K6R w - - 0 1", 46},
+    };
+    for (const Swing& c : swings)
+        EXPECT_EQ(pieces_score(c.with) - pieces_score(c.without), c.difference) << c.with << " / " << c.without;
+}
+
+// A rook that cannot reach a file free of its own pawns along its rank loses
+// 36. The king blocks the rank only once both castling rights are gone, a
+// knight never does, a pawn does.
+TEST_F(EvalTerms, TrappedRooks) {
+    const Swing swings[] = {
+        {"4k3/8/8/8/8/8/4PPPP/4K1NR w K - 0 1", "4k3/8/8/8/8/8/4PPPP/4K1NR w - - 0 1", 36},
+        {"4k3/8/8/8/8/8/PPPPP3/R3K3 w Q - 0 1", "4k3/8/8/8/8/8/PPPPP3/R3K3 w - - 0 1", 36},
+        {"r3k3/ppppp3/8/8/8/8/8/4K3 b q - 0 1", "r3k3/ppppp3/8/8/8/8/8/4K3 b - - 0 1", -36},
+        // The g-pawn on g4 opens the third rank: 36, and twelve squares
+        // instead of five, -35 against -59.
+        {"4k3/8/8/8/6P1/7R/7P/K7 w - - 0 1", "4k3/8/8/8/8/6PR/7P/K7 w - - 0 1", 36 + 24},
+        // The only pawnless file's first-rank square h1 is covered by the
+        // black pawn g2 (a black pawn on h7 instead keeps the phase).
+        {"k7/7p/8/8/8/6P1/PPPPPP2/R3K3 w Q - 0 1", "k7/8/8/8/8/6P1/PPPPPPp1/R3K3 w Q - 0 1", 36},
+        // Beside the castled king the rook escapes the king trap (79) by
+        // seeing the d- or e-file, here along the second rank once the
+        // f-pawn has gone to f3; twelve squares against six, -35 and -53.
+        {"4k3/8/8/8/8/5P2/6RP/6K1 w - - 0 1", "4k3/8/8/8/8/8/5PRP/6K1 w - - 0 1", 79 + 18},
+    };
+    for (const Swing& c : swings)
+        EXPECT_EQ(pieces_score(c.with) - pieces_score(c.without), c.difference) << c.with << " / " << c.without;
+
+    // Shut in the corner by the uncastled king: no move (-138), five
+    // pawnless files (30), trapped (-36), the king trap (-79), the corner at
+    // phase 1 (-31 + (-22 * -63) / 64 = -10) and behind its passed pawn (30).
+    const Scored corners[] = {
+        {"4k3/8/8/8/8/8/5PPP/6KR w - - 0 1", -203},
+        {"4k3/8/8/8/8/8/PPP5/RK6 w - - 0 1", -203},
+        {"rk6/ppp5/8/8/8/8/8/4K3 b - - 0 1", 203},
+    };
+    for (const Scored& c : corners) EXPECT_EQ(pieces_score(c.fen), c.expected) << c.fen;
+}
+
+// A rook on its seventh rank gets 60 in the opening, 17 in the endgame. Every
+// rook here has fourteen squares (-31) on the open a-file.
+TEST_F(EvalTerms, RookOnTheSeventh) {
+    const Scored cases[] = {
+        // Phase 0: 48 + 49 for the files, 17, and a7's endgame value 45.
+        {"8/R7/8/4k3/8/8/8/7K w - - 0 1", -31 + 97 + 17 + 45},
+        {"8/8/8/4k3/8/8/R7/7K w - - 0 1", -31 + 97 + 13},
+        {"7k/8/8/8/4K3/8/r7/8 b - - 0 1", 31 - 97 - 17 - 45},
+        // Twelve locked pawns, phase 10: 12 + 49 for the files; the seventh
+        // 60 + (43 * -54) / 64 = 24; a7 3 + (-42 * -54) / 64 = 38, a2
+        // -60 + (-73 * -54) / 64 = 1.
+        {"8/R7/7K/4k3/2pppppp/2PPPPPP/8/8 w - - 0 1", -31 + 61 + 24 + 38},
+        {"8/8/7K/4k3/2pppppp/2PPPPPP/R7/8 w - - 0 1", -31 + 61 + 1},
+    };
+    for (const Scored& c : cases) EXPECT_EQ(pieces_score(c.fen), c.expected) << c.fen;
+}
+
+// Queen mobility blends the opening curve with an endgame curve of 0 by
+// phase, then takes 259 / 1024 of it.
+TEST_F(EvalTerms, QueenMobility) {
+    const Scored cases[] = {
+        // All 27 squares, outside White's (empty) pawn area, phase 8:
+        // 150 * 8 / 64 = 18, 18 * 259 / 1024 = 4; d4 16 + (-135 * -56) / 64 = 134.
+        {"8/8/7k/8/3Q4/1K6/8/8 w - - 0 1", 4 + 134},
+        // Boxed in behind its own pawns, inside their area: the own-side
+        // curve, -669 * 10 / 64 = -104, -104 * 259 / 1024 = -26; a1 at phase
+        // 10: -39 + (-100 * -54) / 64 = 45.
+        {"7k/8/8/8/8/8/PP6/QK6 w - - 0 1", -26 + 45},
+        // Boxed in by its own pieces with no pawns, so outside the area: the
+        // enemy-side curve at phase 14, -1253 * 14 / 64 = -274, -274 * 259 /
+        // 1024 = -69; a1 -39 + (-100 * -50) / 64 = 39. The knight a2 (-59,
+        // three moves -30) and the bishop b2 (eight squares -8, -14 on b2).
+        {"8/8/8/7k/8/8/NB6/QK6 w - - 0 1", -69 + 39 - 89 - 22},
+        // All 27 squares again, the last one the black knight h8: 13 for it
+        // loose, 9 when its king guards it. Phase 11: 150 * 11 / 64 = 25,
+        // 25 * 259 / 1024 = 6; d4 16 + (-135 * -53) / 64 = 127. The knight:
+        // -82 on h8, two moves -49.
+        {"7n/8/7k/8/3Q4/1K6/8/8 w - - 0 1", 13 + 6 + 127 + 82 + 49},
+        {"7n/7k/8/8/3Q4/1K6/8/8 w - - 0 1", 9 + 6 + 127 + 82 + 49},
+    };
+    for (const Scored& c : cases) EXPECT_EQ(pieces_score(c.fen), c.expected) << c.fen;
+}
+
 }  // namespace
 }  // namespace dravona
