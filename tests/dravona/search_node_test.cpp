@@ -486,9 +486,9 @@ TEST_F(Search, IterativeDeepeningInsideAPvNode) {
     ASSERT_EQ(plain.cuts, 1u);
     ASSERT_GT(plain.move_numbers, 1u);   // the pool does not list the mate first
     ASSERT_EQ(inner.cuts, 1u);
-    // At a PV node with a line and no move to try first, the inner search
-    // runs first and cuts on its own; its answer is then the node's first
-    // move, which cuts at once.
+    // Open window, a line wanted and nothing known to start with: the inner
+    // search runs first and cuts on its own; its answer is then the node's
+    // first move, which cuts at once.
     const Run iid = node_run(192, true, true, NONE);
     EXPECT_EQ(iid.cuts, 2u);
     EXPECT_EQ(iid.move_numbers, inner.move_numbers + 1);
