@@ -503,6 +503,24 @@ TEST_F(Search, IterativeDeepeningInsideAPvNode) {
         {"followed line", 192, true, true, FOLLOWED},
     };
     for (const Case& c : none) EXPECT_EQ(node_run(c.d, c.pv, c.line, c.first).cuts, 1u) << c.what;
+
+    // The depth that decides is the one before the node's own extension. In
+    // check with two replies (Rxe1, Kf2) the node gains a ply; taking the rook
+    // clears beta, so every node here that searches cuts on it.
+    set("6k1/5ppp/8/8/8/8/4R1PP/4r1K1 w - - 0 1");
+    auto checked_node = [&](draft d) {
+        test::search_tables_fresh();
+        const i32 ev = evaluation(&r.pos, -32161, 32161);
+        variation* line = variation_calloc(0);
+        i32 stop = 0, draw = 0;
+        TIMER_ALLOW_CHECK = 0;
+        clear_cutoff_counters();
+        absearch(&r.pos, d, 2, ev, ev + 600, line, nullptr, &stop, &draw, 0, 1, 0);
+        variation_free(0, line);
+        return globc[0].c[CUTS_PLY2].load();
+    };
+    EXPECT_EQ(checked_node(128), 1u);   // 192 with the extension, 128 without
+    EXPECT_EQ(checked_node(192), 2u);
 }
 
 TEST_F(Search, MatesInOneToThree) {
