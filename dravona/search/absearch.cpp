@@ -519,9 +519,8 @@ void move_loop(node& n) {
         if (!makemovepseudo_verify(pos, move)) continue;
         counter_inc(pos->thread_id, CNT_NODES);
         ++n.searched;
-        const bool gives_check = current_undo(*pos).in_check != 0;
-        const bool eligible = n.pool.phase > 1 && n.dd > 128 && n.pv_distance >= 0 && !gives_check &&
-                              !(n.alpha < -512 && men_total(pos) < 6);
+        const bool eligible = reduction_eligible(n.pool.phase, n.dd, n.pv_distance, current_undo(*pos).in_check != 0,
+                                                 n.alpha, men_total(pos));
         draft r = 0;
         if (eligible && n.reduction == 0) r = static_cast<draft>(get_redukt(n.dd, n.eligible++));
         i32 child_draw = 0;
@@ -605,6 +604,11 @@ bool reverse_futility_cut(draft d, i32 e, i32 beta, bool pawn_threat, i32 materi
     else if (d <= 192) h = beta + 630, l = beta + 180;
     else h = beta + 1260, l = beta + 360;
     return e > h || (e > l && l + material_threat < e);
+}
+
+bool reduction_eligible(i32 pool_phase, draft d, i32 pv_distance, bool gives_check, i32 alpha, u32 men) {
+    if (pool_phase <= 1 || d <= 128 || pv_distance < 0 || gives_check) return false;
+    return !(alpha < -512 && men < 6);
 }
 
 draft null_move_R(draft d, i32 ev_minus_beta) {

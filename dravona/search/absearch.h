@@ -38,6 +38,12 @@ node_extension extension_rules(position_record* pos, i32 alpha, i32 plies, draft
 // Reverse futility: whether a node of draft d with pessimistic estimate e is
 // cut against beta (the pawn and material threat tests are given).
 bool reverse_futility_cut(draft d, i32 e, i32 beta, bool pawn_threat, i32 material_threat);
+// Whether a move just made at a node of draft d may be searched with a late
+// reduction: only moves of the pool's last regular phase (quiet moves and the
+// losing captures, after the killers), at more than two plies, where the path
+// allows reductions (pv_distance not negative), when the move gives no check,
+// and not with alpha more than two pawns below zero and under six men left.
+bool reduction_eligible(i32 pool_phase, draft d, i32 pv_distance, bool gives_check, i32 alpha, u32 men);
 // The null-move reduction R for draft d and evaluation margin ev - beta.
 draft null_move_R(draft d, i32 ev_minus_beta);
 // The futility margin at depth dp in plies after n moves, np missing pieces.

@@ -2,9 +2,11 @@
 // figures, and whole searches of small positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "base/counters.h"
 #include "board/makemove.h"
 #include "search/move_pool.h"
 #include "board/movegen.h"
@@ -125,6 +127,35 @@ TEST(SearchRules, PromotionsWorthSearching) {
     ASSERT_TRUE(load(&r.pos, "8/3P4/4k3/8/8/8/8/4K3 w - - 0 1"));   // Nd8 hits e6
     EXPECT_EQ(unproductive_promotion(&r.pos, make_move(D7, D8, MV_PROMO, W, PAWN, KNIGHT)), 0);
     EXPECT_EQ(unproductive_promotion(&r.pos, make_move(D2, D3, MV_NORMAL, W, PAWN)), 0);
+}
+
+// Which moves a node may search with a late reduction, one condition at a
+// time against a quiet move of the last phase at 129/64 plies.
+TEST(SearchRules, MovesEligibleForALateReduction) {
+    struct Case {
+        const char* what;
+        i32 phase;
+        draft d;
+        i32 pv_distance;
+        bool check;
+        i32 alpha;
+        u32 men;
+        bool eligible;
+    } cases[] = {
+        {"quiet move of the last phase", 2, 129, 0, false, 0, 32, true},
+        {"deepest draft, far from the line", 2, 4032, 40, false, 0, 3, true},
+        {"good capture or evasion (first phase)", 0, 129, 0, false, 0, 32, false},
+        {"killer (second phase)", 1, 129, 0, false, 0, 32, false},
+        {"exactly two plies", 2, 128, 0, false, 0, 32, false},
+        {"path forbids reductions", 2, 129, -1, false, 0, 32, false},
+        {"gives check", 2, 129, 0, true, 0, 32, false},
+        {"alpha below -512 with five men", 2, 129, 0, false, -513, 5, false},
+        {"alpha at -512 with five men", 2, 129, 0, false, -512, 5, true},
+        {"alpha below -512 with six men", 2, 129, 0, false, -513, 6, true},
+        {"alpha at -infinity with bare kings and a pawn", 2, 129, 0, false, -32161, 3, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reduction_eligible(c.phase, c.d, c.pv_distance, c.check, c.alpha, c.men), c.eligible) << c.what;
 }
 
 struct Search : ::testing::Test {
@@ -272,6 +303,224 @@ TEST_F(Search, TableCutOnlyBelowTheRootsChildren) {
     EXPECT_EQ(node_at(3), 1234);
     EXPECT_EQ(node_at(4), 1234);
     EXPECT_LT(node_at(2), 1000);   // the position is about level
+}
+
+// Legal moves of a position, in generation order.
+std::vector<u32> legal_moves(position_record* pos) {
+    std::vector<u32> all, legal;
+    move_pool pool;
+    pool_init(&pool, pos, 0, 0, 0);
+    for (u32 m = 0; pool_pick(&m, &pool, pos, 0);) all.push_back(m);
+    pool_done(&pool, pos);
+    for (u32 m : all)
+        if (makemove_verify(pos, m)) {
+            legal.push_back(m);
+            unmakemove(pos, m);
+        }
+    return legal;
+}
+
+// The draft of the table entry of the position after the move, -1 without
+// one. A child cut to less than a ply goes to the quiescence search, which
+// stores draft 0; a child searched with its whole ply stores its draft
+// argument, or nothing when it is pruned outright.
+i32 child_entry_draft(position_record* pos, u32 move) {
+    makemove_full(pos, move);
+    i32 score = 0, d = -1;
+    u32 bound = 0, hm = 0;
+    if (!tra_retrieve(pos, &score, &d, &bound, &hm)) d = -1;
+    unmakemove(pos, move);
+    return d;
+}
+
+u32 child_key_bits(position_record* pos, u32 move) {
+    makemove_full(pos, move);
+    const u32 bits = static_cast<u32>(pos->key & 63);
+    unmakemove(pos, move);
+    return bits;
+}
+
+// Counters of the cutoff statistics for the root's children (plies 2):
+// cutoffs by ply start at counter 34, the sums of their move numbers at 98.
+constexpr u32 CUTS_PLY2 = 34 + 2, MOVE_NUMBERS_PLY2 = 98 + 2;
+
+void clear_cutoff_counters() {
+    globc[0].c[CUTS_PLY2] = 0;
+    globc[0].c[MOVE_NUMBERS_PLY2] = 0;
+}
+
+// White's rook stands where two pawns take it, with seven men on the board
+// (no futility pruning, and Black has no piece for a null move). Searched at
+// 130/64 plies with a window far above the evaluation, every move fails low;
+// a child given a whole ply stores draft 66 or is pruned, while a child cut
+// down by a whole ply has 2/64 left and goes to the quiescence search (its
+// key's low bits are 2 or more), which stores draft 0. The killers and the
+// history counters fix the order: first killer, second killer, then Rd8+,
+// Ra5, Kf2 by history, then the rest.
+struct Reductions : Search {
+    static constexpr const char* FEN = "6k1/p7/2p1p3/3R4/8/8/6P1/6K1 w - - 0 1";
+    const u32 rd1 = make_move(D5, D1, MV_NORMAL, W, ROOK), kf1 = make_move(G1, F1, MV_NORMAL, W, KING);
+    const u32 rd8 = make_move(D5, D8, MV_NORMAL, W, ROOK), rg5 = make_move(D5, G5, MV_NORMAL, W, ROOK);
+    const u32 ra5 = make_move(D5, A5, MV_NORMAL, W, ROOK), kf2 = make_move(G1, F2, MV_NORMAL, W, KING);
+    const u32 kh1 = make_move(G1, H1, MV_NORMAL, W, KING);
+    const u32 g3 = make_move(G2, G3, MV_NORMAL, W, PAWN), g4 = make_move(G2, G4, MV_NORMAL, W, PAWN);
+
+    void order(std::initializer_list<u32> killers, std::initializer_list<std::pair<u32, i32>> history) {
+        test::search_tables_fresh();
+        for (u32 k : killers) killer_table_addmove(0, 2, k);
+        for (auto [m, depth] : history) histheur_table_addmove(m, depth);
+    }
+    i32 run(const char* fen, draft d, i32 alpha_over_ev, i32 pv_distance) {
+        set(fen);
+        const i32 ev = evaluation(&r.pos, -32161, 32161);
+        i32 stop = 0, draw = 0;
+        TIMER_ALLOW_CHECK = 0;
+        clear_cutoff_counters();
+        return absearch(&r.pos, d, 2, ev + alpha_over_ev, ev + alpha_over_ev + 1, nullptr, nullptr, &stop, &draw,
+                        0, pv_distance, 0) -
+               ev;
+    }
+    // The moves whose child went to the quiescence search.
+    std::vector<u32> cut_to_quiescence() {
+        std::vector<u32> out;
+        for (u32 m : legal_moves(&r.pos))
+            if (child_entry_draft(&r.pos, m) == 0) out.push_back(m);
+        return out;
+    }
+};
+
+TEST_F(Reductions, LateQuietMovesLoseAPlyFromTheThirdEligibleOn) {
+    set(FEN);
+    // Ra5 would go to the quiescence search with half a ply off (34/64 is
+    // not above its key's low bits), Kf2 keeps its ply with half a ply off.
+    ASSERT_GE(child_key_bits(&r.pos, ra5), 34u);
+    ASSERT_LT(child_key_bits(&r.pos, kf2), 34u);
+    const std::vector<u32> all = legal_moves(&r.pos);
+    ASSERT_EQ(all.size(), 20u);
+
+    // Killers and checks are never reduced nor counted; Ra5, the first
+    // eligible move, keeps its ply; Kf2, the second, loses half a ply; every
+    // later quiet move loses a whole ply.
+    order({kf1, rd1}, {{rd8, 3}, {ra5, 2}, {kf2, 1}});
+    EXPECT_EQ(run(FEN, 130, 600, 1), 600);
+    std::vector<u32> want;
+    for (u32 m : all)
+        if (m != kf1 && m != rd1 && m != rd8 && m != rg5 && m != ra5 && m != kf2) want.push_back(m);
+    EXPECT_EQ(cut_to_quiescence(), want);
+    EXPECT_EQ(child_entry_draft(&r.pos, rd8), 66);   // a check keeps its ply
+    EXPECT_EQ(child_entry_draft(&r.pos, rg5), 66);
+
+    // The same two moves as ordinary quiet moves come late and are reduced.
+    order({}, {{rd8, 3}, {ra5, 2}, {kf2, 1}});
+    run(FEN, 130, 600, 1);
+    const std::vector<u32> cut = cut_to_quiescence();
+    EXPECT_EQ(std::count(cut.begin(), cut.end(), kf1), 1);
+    EXPECT_EQ(std::count(cut.begin(), cut.end(), rd1), 1);
+    EXPECT_EQ(std::count(cut.begin(), cut.end(), ra5), 0);
+    EXPECT_EQ(cut.size(), 16u);
+}
+
+TEST_F(Reductions, NoneAtTwoPliesOnAForbiddingPathOrInCheck) {
+    struct Case { const char* what; const char* fen; draft d; i32 pv_distance; } cases[] = {
+        {"two plies", FEN, 128, 1},
+        {"path forbids reductions", FEN, 130, -1},
+        // Five evasions of a rook check; the check extends the node to 130.
+        {"in check", "6k1/p7/2p1p3/3R4/8/2B5/6P1/r5K1 w - - 0 1", 66, 1},
+    };
+    for (const Case& c : cases) {
+        order({}, {});
+        EXPECT_EQ(run(c.fen, c.d, 600, c.pv_distance), 600) << c.what;
+        EXPECT_EQ(cut_to_quiescence(), std::vector<u32>{}) << c.what;
+    }
+}
+
+// A window 600 below the evaluation: the king and pawn moves leave the rook
+// to be taken and fail low, Rd1 saves it. Ordered fourth in the loop it is
+// the third eligible move and loses a whole ply, its quiescence score beats
+// alpha, and the search of it again with the whole ply leaves draft 66.
+TEST_F(Reductions, AReducedMoveThatBeatsAlphaIsSearchedAgainInFull) {
+    set(FEN);
+    ASSERT_GE(child_key_bits(&r.pos, rd1), 2u);
+    order({kf1, kh1}, {{g3, 3}, {g4, 2}, {rd1, 1}});
+    EXPECT_GT(run(FEN, 130, -600, 1), -600);
+    EXPECT_EQ(globc[0].c[CUTS_PLY2].load(), 1u);
+    EXPECT_EQ(globc[0].c[MOVE_NUMBERS_PLY2].load(), 4u);   // second killer, g3, g4, Rd1
+    EXPECT_EQ(child_entry_draft(&r.pos, rd1), 66);
+    EXPECT_EQ(child_entry_draft(&r.pos, g4), 66);   // half a ply off: still a whole ply
+}
+
+// Rd8 mates; the pool lists it late. With a window that only a mate beats and
+// beta below the mate, every node at the root's children that searches the
+// mate is cut there, and the cutoff statistics tell at which move. The two
+// pawn captures come before the mate even once it is a killer, so the mate
+// counts as move 1 only when it is tried before the pool.
+TEST_F(Search, IterativeDeepeningInsideAPvNode) {
+    const char* fen = "6k1/5ppp/8/8/8/6p1/5PPP/3R2K1 w - - 0 1";
+    const u32 h3 = make_move(H2, H3, MV_NORMAL, W, PAWN);
+    enum First { NONE, HASH_MOVE, FOLLOWED };
+    struct Run { u64 cuts, move_numbers; i32 v; };
+    auto node_run = [&](draft d, bool pv, bool with_line, First first) {
+        set(fen);
+        test::search_tables_fresh();
+        const i32 alpha = evaluation(&r.pos, -32161, 32161) + 500;
+        const i32 beta = pv ? 20000 : alpha + 1;
+        variation* line = with_line ? variation_calloc(0) : nullptr;
+        variation* follow = nullptr;
+        if (first == FOLLOWED) {
+            follow = variation_calloc(0);
+            variation_append(follow, h3);
+        } else if (first == HASH_MOVE) {
+            transref_store(&r.pos, 0, 0, PEA_EXACT, h3);
+        }
+        i32 stop = 0, draw = 0;
+        TIMER_ALLOW_CHECK = 0;
+        clear_cutoff_counters();
+        const i32 v = absearch(&r.pos, d, 2, alpha, beta, line, follow, &stop, &draw, 0, 1, 0);
+        if (follow) variation_free(0, follow);
+        if (line) variation_free(0, line);
+        return Run{globc[0].c[CUTS_PLY2].load(), globc[0].c[MOVE_NUMBERS_PLY2].load(), v};
+    };
+    // The node alone, and its inner search at one ply (192 - 128).
+    const Run plain = node_run(192, true, false, NONE);
+    const Run inner = node_run(64, true, true, NONE);
+    ASSERT_EQ(plain.cuts, 1u);
+    ASSERT_GT(plain.move_numbers, 1u);   // the pool does not list the mate first
+    ASSERT_EQ(inner.cuts, 1u);
+    // Open window, a line wanted and nothing known to start with: the inner
+    // search runs first and cuts on its own; its answer is then the node's
+    // first move, which cuts at once.
+    const Run iid = node_run(192, true, true, NONE);
+    EXPECT_EQ(iid.cuts, 2u);
+    EXPECT_EQ(iid.move_numbers, inner.move_numbers + 1);
+    EXPECT_EQ(iid.v, 32098);
+    // No inner search: a null window, no line, only two plies, a hash move or
+    // a followed line to try first.
+    struct Case { const char* what; draft d; bool pv, line; First first; } none[] = {
+        {"null window", 192, false, true, NONE},
+        {"no line", 192, true, false, NONE},
+        {"two plies", 128, true, true, NONE},
+        {"hash move", 192, true, true, HASH_MOVE},
+        {"followed line", 192, true, true, FOLLOWED},
+    };
+    for (const Case& c : none) EXPECT_EQ(node_run(c.d, c.pv, c.line, c.first).cuts, 1u) << c.what;
+
+    // The depth that decides is the one before the node's own extension. In
+    // check with two replies (Rxe1, Kf2) the node gains a ply; taking the rook
+    // clears beta, so every node here that searches cuts on it.
+    set("6k1/5ppp/8/8/8/8/4R1PP/4r1K1 w - - 0 1");
+    auto checked_node = [&](draft d) {
+        test::search_tables_fresh();
+        const i32 ev = evaluation(&r.pos, -32161, 32161);
+        variation* line = variation_calloc(0);
+        i32 stop = 0, draw = 0;
+        TIMER_ALLOW_CHECK = 0;
+        clear_cutoff_counters();
+        absearch(&r.pos, d, 2, ev, ev + 600, line, nullptr, &stop, &draw, 0, 1, 0);
+        variation_free(0, line);
+        return globc[0].c[CUTS_PLY2].load();
+    };
+    EXPECT_EQ(checked_node(128), 1u);   // 192 with the extension, 128 without
+    EXPECT_EQ(checked_node(192), 2u);
 }
 
 TEST_F(Search, MatesInOneToThree) {
