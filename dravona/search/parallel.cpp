@@ -299,10 +299,10 @@ void pool_start(i32 n) {
     Grabbed_tid = 0;
     // Each slot position gets a move stack of its own while the helpers
     // live; without helpers no split is made and the slots stay empty.
+    // (searchers_init resets the slots' fields for every search.)
     for (split_slot& s : SmpQ) {
         if (s.pos.move_stack) position_done(&s.pos);
         if (n > 0) position_init(&s.pos, 0);
-        slot_reset(s);
     }
     i32 started = 0;
     for (i32 i = 0; i < n; ++i) {

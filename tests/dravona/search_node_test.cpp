@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/counters.h"
+#include "board_check.h"
 #include "board/makemove.h"
 #include "search/move_pool.h"
 #include "board/movegen.h"
@@ -305,21 +306,6 @@ TEST_F(Search, TableCutOnlyBelowTheRootsChildren) {
     EXPECT_LT(node_at(2), 1000);   // the position is about level
 }
 
-// Legal moves of a position, in generation order.
-std::vector<u32> legal_moves(position_record* pos) {
-    std::vector<u32> all, legal;
-    move_pool pool;
-    pool_init(&pool, pos, 0, 0, 0);
-    for (u32 m = 0; pool_pick(&m, &pool, pos, 0);) all.push_back(m);
-    pool_done(&pool, pos);
-    for (u32 m : all)
-        if (makemove_verify(pos, m)) {
-            legal.push_back(m);
-            unmakemove(pos, m);
-        }
-    return legal;
-}
-
 // The draft of the table entry of the position after the move, -1 without
 // one. A child cut to less than a ply goes to the quiescence search, which
 // stores draft 0; a child searched with its whole ply stores its draft
@@ -340,9 +326,8 @@ u32 child_key_bits(position_record* pos, u32 move) {
     return bits;
 }
 
-// Counters of the cutoff statistics for the root's children (plies 2):
-// cutoffs by ply start at counter 34, the sums of their move numbers at 98.
-constexpr u32 CUTS_PLY2 = 34 + 2, MOVE_NUMBERS_PLY2 = 98 + 2;
+// Counters of the cutoff statistics for the root's children (plies 2).
+constexpr u32 CUTS_PLY2 = CNT_CUTS_BY_PLY + 2, MOVE_NUMBERS_PLY2 = CNT_CUT_MOVES_BY_PLY + 2;
 
 void clear_cutoff_counters() {
     globc[0].c[CUTS_PLY2] = 0;
@@ -383,7 +368,7 @@ struct Reductions : Search {
     // The moves whose child went to the quiescence search.
     std::vector<u32> cut_to_quiescence() {
         std::vector<u32> out;
-        for (u32 m : legal_moves(&r.pos))
+        for (u32 m : test::legal_moves(&r.pos))
             if (child_entry_draft(&r.pos, m) == 0) out.push_back(m);
         return out;
     }
@@ -395,7 +380,7 @@ TEST_F(Reductions, LateQuietMovesLoseAPlyFromTheThirdEligibleOn) {
     // not above its key's low bits), Kf2 keeps its ply with half a ply off.
     ASSERT_GE(child_key_bits(&r.pos, ra5), 34u);
     ASSERT_LT(child_key_bits(&r.pos, kf2), 34u);
-    const std::vector<u32> all = legal_moves(&r.pos);
+    const std::vector<u32> all = test::legal_moves(&r.pos);
     ASSERT_EQ(all.size(), 20u);
 
     // Killers and checks are never reduced nor counted; Ra5, the first
