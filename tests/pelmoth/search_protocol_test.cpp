@@ -114,18 +114,23 @@ TEST_F(SearchProtocol, EveryLimitGivenHolds) {
 // does not take the pawn on d5 (defended by the pawn on e6), and the answer
 // reports finished iterations (the first is never reported, so depth 2 at
 // least; a sanitizer build may reach no more within the clock's hard limit).
+// A machine loaded by other tests can leave the process without a processor
+// for the whole hard limit (180 ms here), so the depth gets three tries, each
+// from an empty hash table; every answer must still avoid the queen's loss.
 TEST_F(SearchProtocol, AShortClockStillSearches) {
     EngineProcess& e = start_uci();
     e.send("setoption name Threads value 1");
-    e.send("ucinewgame");
-    e.send("position fen rnb1kbnr/ppp2ppp/4p3/3p4/8/8/PPP2PPP/RNBQKBNR w KQkq - 0 4");
-    e.send("go wtime 900 btime 900");
-    const Answer a = wait_answer(e);
-    ASSERT_TRUE(a.arrived);
-    EXPECT_NE(a.best, "d1d5");
     int deepest = 0;
-    for (const auto& l : a.lines)
-        if (l.rfind("info multipv", 0) == 0) deepest = std::max(deepest, std::stoi(word_after(l, "depth")));
+    for (int attempt = 0; attempt < 3 && deepest < 2; ++attempt) {
+        e.send("ucinewgame");
+        e.send("position fen rnb1kbnr/ppp2ppp/4p3/3p4/8/8/PPP2PPP/RNBQKBNR w KQkq - 0 4");
+        e.send("go wtime 900 btime 900");
+        const Answer a = wait_answer(e);
+        ASSERT_TRUE(a.arrived);
+        EXPECT_NE(a.best, "d1d5");
+        for (const auto& l : a.lines)
+            if (l.rfind("info multipv", 0) == 0) deepest = std::max(deepest, std::stoi(word_after(l, "depth")));
+    }
     EXPECT_GE(deepest, 2);
 }
 
