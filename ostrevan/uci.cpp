@@ -192,8 +192,7 @@ void dispatch(const std::string& line) {
         // A GUI waits here before its clocks run: the moment to take the pages of a resized table.
         commit_hash_table();
         send_message(TO_GUI, "readyok\n");
-    }
-    else if (starts_with(s, "position")) uci_position(game, rest("position"));
+    } else if (starts_with(s, "position")) uci_position(game, rest("position"));
     else if (starts_with(s, "go")) uci_go(rest("go"), game);
     else if (starts_with(s, "setoption")) uci_setoption(rest("setoption"));
     else if (starts_with(s, "testloop") || starts_with(s, "stop")) {
