@@ -134,8 +134,8 @@ long table_kb(long entries) { return ((entries + 3) * 16 + 1023) / 1024; }
 
 // A resized table takes its pages at "isready", where a GUI waits before its
 // clocks run: afterwards the process holds the whole table, and a search on a
-// clock (here 360 ms allotted at most, (1900 - 1000) * 2 / 5, against a
-// 2000 ms clock) takes no more of it.
+// clock takes no more of it. Its hard limit, (1900 - 1000) * 2 / 5 = 360 ms,
+// leaves the 2000 ms clock over five times that for a busy machine.
 TEST_F(Protocol, ResizedHashIsCommittedAtIsready) {
     EngineProcess& e = start();
     e.send("setoption name Hash value 1024");
