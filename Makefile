@@ -12,7 +12,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 # The threaded engines and what their tsan-labelled tests start.
-TSAN_TARGETS ?= dravona dravona_tests pelmoth pelmoth_tests pelmoth-searchbench zelto zelto_tests zelto-perft zelto-searchbench
+TSAN_TARGETS ?= dravona dravona_tests pelmoth pelmoth_tests pelmoth-searchbench zelto zelto_tests zelto-perft zelto-searchbench ostrevan_thread_tests
 # Sanitizer builds keep line tables only: enough for the reports, and much
 # cheaper to compile than full debug information.
 SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
