@@ -146,7 +146,9 @@ int tavrel_main(int argc, char** argv) {
 
     for (;;) {
         uci_poll_input();
-        wait_for_input(200);
+        // A whole pause without input: the GUI is not waiting on the engine,
+        // so the file work of the game record costs no one's clock now.
+        if (!wait_for_input(200)) pgn_write_pending();
     }
 }
 
