@@ -155,15 +155,12 @@ void pgn_word(std::string& out, int i, const char* word) {
 // The whole record: the tags, a blank line, the moves of the kept line with
 // `best_move` after them, and the open result.
 std::string pgn_record_text(const char* best_move) {
-    std::string out =
-        "[Event \"EVENT\"]\n"
-        "[Site  \"SITE\"]\n"
-        "[Date  \"DATE\"]\n"
-        "[Round  \"ROUND\"]\n"
-        "[White  \"WHITE\"]\n"
-        "[Black  \"BLACK\"]\n"
-        "[Result \"*\"]\n"
-        "\n";
+    static constexpr const char* tags[] = {"[Event \"EVENT\"]", "[Site  \"SITE\"]",   "[Date  \"DATE\"]",
+                                           "[Round  \"ROUND\"]", "[White  \"WHITE\"]", "[Black  \"BLACK\"]",
+                                           "[Result \"*\"]"};
+    std::string out;
+    for (const char* tag : tags) out += std::string(tag) + '\n';
+    out += '\n';
     int n = 0;
     if (const char* moves = std::strstr(pgn_position_line, "moves")) {
         static char copy[PGN_LINE_CAPACITY];

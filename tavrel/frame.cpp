@@ -70,6 +70,9 @@ void stdin_set_nonblocking() {
 void print_usage(const char* program_name) {
     std::fprintf(stderr, "\nusage: %s {options} \n\n", program_name);
     std::fprintf(stderr, "  -log FILE      log file name\n");
+    std::fprintf(stderr, "  -cpu N         N not 0: time is counted in processor seconds\n");
+    std::fprintf(stderr, "  -pgn           keep the game record in tavrel.pgn\n");
+    std::fprintf(stderr, "  -quiet         no \"info currmove\" lines\n");
     std::fprintf(stderr, "  -help          display this help message\n");
     std::fprintf(stderr, "\n");
 }
