@@ -102,7 +102,7 @@ TEST_F(BookProcess, TheRecordCatchesUpWhenTheEngineHasAMoment) {
         ASSERT_TRUE(e.waitExit(kWait));
         EXPECT_EQ(record(), game) << "at quit";
     }
-    for (const char* go_line : {"go infinite", "go ponder wtime 60000 btime 60000", "go wtime 60000 btime 60000",
+    for (const char* go_line : {"go infinite", "go ponder wtime 1000 btime 1000", "go wtime 60000 btime 60000",
                                 "go depth 40", "go movetime 60000"}) {
         std::filesystem::remove(dir_.file("tavrel.pgn"));
         EngineProcess& e = start({"-pgn"});
