@@ -141,8 +141,9 @@ constexpr const char* PGN_TEMP_NAME = "tavrel.pgn.tmp";
 constexpr const char* PGN_FILE_NAME = "tavrel.pgn";
 
 char pgn_position_line[PGN_LINE_CAPACITY];
-// The record noted last, until it is written.
-std::string pending_record;
+// The answer noted last with the kept line (empty for none), and whether that
+// game still waits to be written.
+std::string pending_best_move;
 bool record_pending = false;
 
 void pgn_word(std::string& out, int i, const char* word) {
@@ -295,7 +296,7 @@ void pgn_note_game(const char* position_line, const char* best_move) {
     if (!pgn_flag) return;
     if (position_line && position_line[0])
         std::snprintf(pgn_position_line, sizeof pgn_position_line, "%s", position_line);
-    pending_record = pgn_record_text(best_move);
+    pending_best_move = best_move ? best_move : "";
     record_pending = true;
 }
 
@@ -303,7 +304,7 @@ void pgn_write_pending() {
     if (!record_pending) return;
     record_pending = false;
     // A record that could not be written whole must not replace the last good one.
-    if (!write_temporary_record(pending_record)) {
+    if (!write_temporary_record(pgn_record_text(pending_best_move.c_str()))) {
         std::fprintf(stderr, "could not write game record %s\n", PGN_TEMP_NAME);
         log_printf("could not write game record %s\n", PGN_TEMP_NAME);
         return;
