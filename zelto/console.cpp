@@ -26,10 +26,14 @@ constexpr int MAX_COUNT_DEPTH = 12;
 
 // The history file gets each line appended as it comes (a GUI sends lines
 // while the clock runs, and rewriting the file through a temporary one costs
-// milliseconds on a journalling file system). Every so often the file is cut
-// back in place to the lines the in-memory history keeps.
+// milliseconds on a journalling file system). The file never holds more than
+// the lines the in-memory history keeps: it is cut back in place when the
+// session starts (earlier sessions, however short, leave their lines behind)
+// and whenever a line takes it past that count.
 class HistoryFile {
 public:
+    HistoryFile() : lines_(trim()) {}
+
     void add(const std::string& line) {
         const int fd = open(HISTORY_FILE, O_WRONLY | O_APPEND | O_CREAT, 0600);
         if (fd < 0) return;
@@ -37,10 +41,7 @@ public:
         text += '\n';
         writeAll(fd, text.data(), text.size());
         close(fd);
-        if (++appended_ >= HISTORY_LINES) {
-            trim();
-            appended_ = 0;
-        }
+        if (++lines_ > HISTORY_LINES) lines_ = trim();
     }
 
 private:
@@ -53,31 +54,48 @@ private:
             size -= static_cast<size_t>(n);
         }
     }
-    // Keeps the last HISTORY_LINES lines of the file.
-    static void trim() {
-        const int fd = open(HISTORY_FILE, O_RDWR);
-        if (fd < 0) return;
+    static std::string readAll(int fd) {
         std::string text;
         char block[4096];
         for (;;) {
             const ssize_t n = read(fd, block, sizeof(block));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n <= 0) return text;
             text.append(block, static_cast<size_t>(n));
         }
+    }
+    // Where the last `count` lines of `text` begin (a last line without its
+    // line feed counts as one); `count` becomes the number found.
+    static size_t lastLinesStart(const std::string& text, int& count) {
         size_t start = text.size();
-        for (int lines = 0; start > 0; --start)
-            if (text[start - 1] == '\n' && start != text.size() && ++lines == HISTORY_LINES) break;
+        int found = 0;
+        while (start > 0 && found < count) {
+            const size_t feed = start >= 2 ? text.rfind('\n', start - 2) : std::string::npos;
+            start = feed == std::string::npos ? 0 : feed + 1;
+            ++found;
+        }
+        count = found;
+        return start;
+    }
+    // Keeps the last HISTORY_LINES lines of the file, in order; the number of
+    // lines it then holds.
+    static int trim() {
+        const int fd = open(HISTORY_FILE, O_RDWR);
+        if (fd < 0) return 0;
+        const std::string text = readAll(fd);
+        int lines = HISTORY_LINES;
+        const size_t start = lastLinesStart(text, lines);
         if (start > 0 && lseek(fd, 0, SEEK_SET) == 0) {
             writeAll(fd, text.data() + start, text.size() - start);
             if (ftruncate(fd, static_cast<off_t>(text.size() - start)) != 0) {
-                // The file keeps some older lines; the next trim tries again.
+                // The file keeps some older lines; the next cut tries again.
             }
         }
         close(fd);
+        return lines;
     }
 
-    int appended_ = 0;
+    int lines_;
 };
 
 // Lines from a pipe, read in blocks rather than a byte per system call.
