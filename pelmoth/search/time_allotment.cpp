@@ -30,6 +30,9 @@ TimeAllotment allot_time(SearchLimits& L, u32 side, bool ponder) {
         target = t / m + inc;
         if (ponder) target = std::min(target * 5 / 4, t - 100);
         if (t < inc && inc != 0) target -= target / 2;
+        // Below 32 ms the share of the clock rounds to nothing; a millisecond
+        // of target keeps the hard limit that goes with it.
+        target = std::max<i64>(target, 1);
         // The hard limit shrinks with the clock as the target does: a short
         // clock keeps room to finish an iteration instead of stopping at the
         // target's first poll.
@@ -40,9 +43,12 @@ TimeAllotment allot_time(SearchLimits& L, u32 side, bool ponder) {
         }
         // Never plan past the clock, and never an empty budget, which the
         // search would read as no limit at all.
+        // The clock counts whole milliseconds, so a hard limit of 1 ms can be
+        // over a few microseconds after the start, before the first iteration
+        // has a move: 2 ms, where the clock has them, give it a millisecond.
         const i64 cap = std::max<i64>(t - clock_reserve(t), 1);
         target = std::clamp<i64>(target, 1, cap);
-        hard = std::clamp<i64>(hard, 1, cap);
+        hard = std::clamp<i64>(hard, std::min<i64>(2, cap), cap);
     }
     TimeAllotment a;
     a.hard = to_i32(hard);
