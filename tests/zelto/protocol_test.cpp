@@ -148,8 +148,12 @@ TEST_F(ZeltoTest, HistoryFileKeepsTheLastLinesInOrder) {
         ASSERT_TRUE(s.waitExact("initialized", kWait));
         const int typed = session % 2 ? 59 : 60;
         for (int i = 1; i <= typed; ++i) {
-            sent.push_back("s" + std::to_string(session) + "x" + std::to_string(i));
-            s.send(sent.back());
+            std::string line = "s";
+            line += std::to_string(session);
+            line += 'x';
+            line += std::to_string(i);
+            sent.push_back(line);
+            s.send(line);
         }
         ASSERT_TRUE(s.waitExact("unknown command: '" + sent.back() + "'", kWait));
         if (session % 2) {
