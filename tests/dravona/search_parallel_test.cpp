@@ -173,7 +173,7 @@ TEST_F(Parallel, StoppedAtRandomMomentsWithEveryCoreCount) {
             ASSERT_TRUE(makemove_verify(&r.pos, m)) << cores << " cores";
             unmakemove(&r.pos, m);
             for (i32 i = 1; i < SPLIT_SLOTS; ++i) ASSERT_EQ(SmpQ[i].in_use, 0u);
-            ASSERT_EQ(var_level[0], 0u);
+            ASSERT_EQ(variation_level(0), 0u);
         }
     }
 }
