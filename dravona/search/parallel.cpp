@@ -52,7 +52,7 @@ std::atomic<bool> Profile_started{false};
 // line of its own; the rows are summed when read. Counting into one shared
 // row made every lock taken and every move handed out pull that row's lines
 // from the core that last counted.
-struct alignas(64) figure_counters {
+struct alignas(CACHE_LINE) figure_counters {
     std::atomic<u64> splits{0}, no_slot{0}, moves_listed{0}, moves_searched{0}, fail_highs{0}, joins{0},
         empty_joins{0}, passed_on{0};
     // Nanoseconds.
