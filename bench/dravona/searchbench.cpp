@@ -69,6 +69,7 @@ struct run_figures {
     double seconds = 0;        // wall time in the searches
     double cpu_seconds = 0;    // CPU time of all the process's threads meanwhile
     double user_seconds = 0;   // ... of it in the program itself
+    double system_seconds = 0; // ... and in the system on its behalf
     long switches = 0;         // times a thread gave up its core to wait
     // Nodes per second of CPU time spent in the program: what one thread
     // searches while it runs, however many run and however busy the machine.
@@ -142,8 +143,9 @@ run_figures run_positions(int depth, bool print_lines) {
         const id_result r = iterative_deepening(&pos, sheet.get(), &pv, &effort, 0, limits);
         f.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const process_times p1 = process_now();
-        f.cpu_seconds += p1.user + p1.system - p0.user - p0.system;
         f.user_seconds += p1.user - p0.user;
+        f.system_seconds += p1.system - p0.system;
+        f.cpu_seconds = f.user_seconds + f.system_seconds;
         f.switches += p1.switches - p0.switches;
         f.nodes += effort.nodes;
         if (print_lines) {
@@ -224,7 +226,7 @@ int main(int argc, char** argv) {
     const bool single = cores_list.size() == 1 && repeat == 1;
     if (!single) std::printf("load average before: %s; smp depth %d\n", load_average().c_str(), SMP_DEPTH_MIN.load());
     bool mismatch = false;
-    double first_median = 0;
+    double first_median = 0, first_thread_speed = 0;
     std::vector<std::string> summary;
     for (int cores : cores_list) {
         Request.cpus = cores;
@@ -238,7 +240,7 @@ int main(int argc, char** argv) {
                         "nodes/s (%.3f us of user time a node), %.3f s system time, %ld waits\n",
                         cores, depth, static_cast<unsigned long long>(f.nodes), f.seconds, nps, got, f.thread_nps(),
                         f.nodes ? 1e6 * f.user_seconds / static_cast<double>(f.nodes) : 0.0,
-                        f.cpu_seconds - f.user_seconds, f.switches);
+                        f.system_seconds, f.switches);
             thread_speeds.push_back(f.thread_nps());
             times.push_back(f.seconds);
             speeds.push_back(nps);
@@ -251,6 +253,8 @@ int main(int argc, char** argv) {
         }
         const double t = median(times);
         if (first_median == 0) first_median = t;
+        const double thread_speed = median(thread_speeds);
+        if (first_thread_speed == 0) first_thread_speed = thread_speed;
         if (cores > 1) {
             double wall = 0;
             for (double x : times) wall += x;
@@ -258,8 +262,10 @@ int main(int argc, char** argv) {
         }
         char line[200];
         std::snprintf(line, sizeof line,
-                      "cores %2d: median %.3f s, %.0f nodes/s, speed-up %.2f, %.2f cores busy, per thread %.0f nodes/s",
-                      cores, t, median(speeds), t > 0 ? first_median / t : 0.0, median(used), median(thread_speeds));
+                      "cores %2d: median %.3f s, %.0f nodes/s, speed-up %.2f, %.2f cores busy, per thread %.0f nodes/s "
+                      "(%.2f of the first)",
+                      cores, t, median(speeds), t > 0 ? first_median / t : 0.0, median(used), thread_speed,
+                      first_thread_speed > 0 ? thread_speed / first_thread_speed : 0.0);
         summary.push_back(line);
     }
     if (!single) {
