@@ -9,8 +9,9 @@
 // count, and how many cores the process really got (CPU time over wall
 // time; on a shared machine that is the figure to read the others by).
 // Each run also gives the nodes per thread per second: nodes over the
-// program's user time, what a thread searches while it runs; it should not
-// fall as cores are added, and a busy machine changes it little.
+// program's user time, what a thread searches while it runs. It should not
+// fall as cores are added; unlike the wall time it leaves out the time other
+// programs hold the cores (not what they do to the caches).
 // With more than one core it also prints what the parallel search did over
 // all runs of that count: splits, moves handed out per split, how many
 // helpers searched at once, the time spent waiting on each lock and
@@ -72,7 +73,7 @@ struct run_figures {
     double system_seconds = 0; // ... and in the system on its behalf
     long switches = 0;         // times a thread gave up its core to wait
     // Nodes per second of CPU time spent in the program: what one thread
-    // searches while it runs, however many run and however busy the machine.
+    // searches while it runs, however many run.
     double thread_nps() const { return user_seconds > 0 ? static_cast<double>(nodes) / user_seconds : 0.0; }
 };
 
