@@ -8,10 +8,14 @@
 // core count, the median time and speed, the speed-up against the first
 // count, and how many cores the process really got (CPU time over wall
 // time; on a shared machine that is the figure to read the others by).
+// Each run also gives the nodes per thread per second: nodes over the
+// program's user time, what a thread searches while it runs. It should not
+// fall as cores are added; unlike the wall time it leaves out the time other
+// programs hold the cores (not what they do to the caches).
 // With more than one core it also prints what the parallel search did over
 // all runs of that count: splits, moves handed out per split, how many
-// helpers searched at once, and the time spent waiting on each lock and
-// semaphore.
+// helpers searched at once, the time spent waiting on each lock and
+// semaphore, and how long a woken helper takes to arrive.
 // --smp-depth sets the least remaining depth of a split (the "smpdepth"
 // setting, 4 unless given).
 // With --expect the exit status is 1 when a one-core node total differs.
@@ -63,15 +67,26 @@ const char* const Positions[] = {
 
 struct run_figures {
     u64 nodes = 0;
-    double seconds = 0;       // wall time in the searches
-    double cpu_seconds = 0;   // CPU time of all the process's threads meanwhile
+    double seconds = 0;        // wall time in the searches
+    double cpu_seconds = 0;    // CPU time of all the process's threads meanwhile
+    double user_seconds = 0;   // ... of it in the program itself
+    double system_seconds = 0; // ... and in the system on its behalf
+    long switches = 0;         // times a thread gave up its core to wait
+    // Nodes per second of CPU time spent in the program: what one thread
+    // searches while it runs, however many run.
+    double thread_nps() const { return user_seconds > 0 ? static_cast<double>(nodes) / user_seconds : 0.0; }
 };
 
-double process_cpu_seconds() {
+struct process_times {
+    double user = 0, system = 0;
+    long switches = 0;
+};
+
+process_times process_now() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {sec(u.ru_utime), sec(u.ru_stime), u.ru_nvcsw};
 }
 
 std::string load_average() {
@@ -124,11 +139,15 @@ run_figures run_positions(int depth, bool print_lines) {
         limits.post = 0;
         variation pv{};
         search_effort effort{};
-        const double cpu0 = process_cpu_seconds();
+        const process_times p0 = process_now();
         const auto t0 = std::chrono::steady_clock::now();
         const id_result r = iterative_deepening(&pos, sheet.get(), &pv, &effort, 0, limits);
         f.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        f.cpu_seconds += process_cpu_seconds() - cpu0;
+        const process_times p1 = process_now();
+        f.user_seconds += p1.user - p0.user;
+        f.system_seconds += p1.system - p0.system;
+        f.cpu_seconds = f.user_seconds + f.system_seconds;
+        f.switches += p1.switches - p0.switches;
         f.nodes += effort.nodes;
         if (print_lines) {
             char mv[16] = "none";
@@ -158,6 +177,8 @@ void print_smp_figures(double wall_seconds) {
                 f.owner_wait, f.listing, f.idle_wait, f.handover);
     std::printf("  lock waits (s): slot lock %.4f, reservation lock %.4f, killer lock %.4f\n", f.queue_wait,
                 f.reserve_wait, f.killer_wait);
+    const double arrivals = f.joins ? static_cast<double>(f.joins) : 1.0;
+    std::printf("  helpers arrive %.1f us after their split opened, on average\n", 1e6 * f.arrival_delay / arrivals);
 }
 
 }  // namespace
@@ -206,18 +227,22 @@ int main(int argc, char** argv) {
     const bool single = cores_list.size() == 1 && repeat == 1;
     if (!single) std::printf("load average before: %s; smp depth %d\n", load_average().c_str(), SMP_DEPTH_MIN.load());
     bool mismatch = false;
-    double first_median = 0;
+    double first_median = 0, first_thread_speed = 0;
     std::vector<std::string> summary;
     for (int cores : cores_list) {
         Request.cpus = cores;
         smp_figures_clear();
-        std::vector<double> times, speeds, used;
+        std::vector<double> times, speeds, used, thread_speeds;
         for (int r = 0; r < repeat; ++r) {
             const run_figures f = run_positions(depth, single);
             const double nps = f.seconds > 0 ? static_cast<double>(f.nodes) / f.seconds : 0.0;
             const double got = f.seconds > 0 ? f.cpu_seconds / f.seconds : 0.0;
-            std::printf("cores %d, depth %d: %llu nodes in %.3f s, %.0f nodes/s, %.2f cores busy\n", cores, depth,
-                        static_cast<unsigned long long>(f.nodes), f.seconds, nps, got);
+            std::printf("cores %d, depth %d: %llu nodes in %.3f s, %.0f nodes/s, %.2f cores busy; per thread %.0f "
+                        "nodes/s (%.3f us of user time a node), %.3f s system time, %ld waits\n",
+                        cores, depth, static_cast<unsigned long long>(f.nodes), f.seconds, nps, got, f.thread_nps(),
+                        f.nodes ? 1e6 * f.user_seconds / static_cast<double>(f.nodes) : 0.0,
+                        f.system_seconds, f.switches);
+            thread_speeds.push_back(f.thread_nps());
             times.push_back(f.seconds);
             speeds.push_back(nps);
             used.push_back(got);
@@ -229,14 +254,19 @@ int main(int argc, char** argv) {
         }
         const double t = median(times);
         if (first_median == 0) first_median = t;
+        const double thread_speed = median(thread_speeds);
+        if (first_thread_speed == 0) first_thread_speed = thread_speed;
         if (cores > 1) {
             double wall = 0;
             for (double x : times) wall += x;
             print_smp_figures(wall);
         }
-        char line[160];
-        std::snprintf(line, sizeof line, "cores %2d: median %.3f s, %.0f nodes/s, speed-up %.2f, %.2f cores busy", cores,
-                      t, median(speeds), t > 0 ? first_median / t : 0.0, median(used));
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "cores %2d: median %.3f s, %.0f nodes/s, speed-up %.2f, %.2f cores busy, per thread %.0f nodes/s "
+                      "(%.2f of the first)",
+                      cores, t, median(speeds), t > 0 ? first_median / t : 0.0, median(used), thread_speed,
+                      first_thread_speed > 0 ? thread_speed / first_thread_speed : 0.0);
         summary.push_back(line);
     }
     if (!single) {

@@ -15,6 +15,16 @@ using mythread_spinx_t = pthread_mutex_t;   // same plain mutex; the name marks 
 using mysem_t = sem_t;
 using mythread_routine = void* (*)(void*);
 
+// Where threads share memory, a word that one of them writes often must not
+// share a cache line with words the others read often: each write takes the
+// whole line from every other core, and their next read waits for it. A lock,
+// a semaphore or a busy counter kept in alone_on_line has its lines to itself.
+constexpr std::size_t CACHE_LINE = 64;
+template <class T>
+struct alignas(CACHE_LINE) alone_on_line {
+    T v;
+};
+
 // Search threads that keep records of their own (killers, counters, line
 // pools, store statistics): thread 0 and up to 32 helpers.
 constexpr u32 THREAD_SLOTS = 33;

@@ -9,7 +9,7 @@ pawntab_entry* pawntab = nullptr;
 static void* pawntab_ori = nullptr;
 u64 pawntab_entries = 0;
 u64 pawntab_keymask = 0;
-mythread_spinx_t pawntab_spinx;
+alone_on_line<mythread_spinx_t> pawntab_spinx;
 static int pawntab_lock_made = 0;
 
 mat_tab_entry* Mat_tab = nullptr;
@@ -32,7 +32,7 @@ int pawntab_init(u32 n, u64* bytes) {
     pawntab_entries = u64{1} << n;
     pawntab_keymask = pawntab_entries - 1;
     if (!pawntab_lock_made) {
-        mythread_spinx_init(&pawntab_spinx);
+        mythread_spinx_init(&pawntab_spinx.v);
         pawntab_lock_made = 1;
     }
     *bytes = pawntab_entries * sizeof(pawntab_entry);
@@ -74,7 +74,7 @@ void pawntab_done() {
     pawntab = nullptr;
     pawntab_entries = pawntab_keymask = 0;
     if (pawntab_lock_made) {
-        mythread_spinx_destroy(&pawntab_spinx);
+        mythread_spinx_destroy(&pawntab_spinx.v);
         pawntab_lock_made = 0;
     }
 }
