@@ -74,6 +74,17 @@ void wait_engine_moving() {
     }
 }
 
+// Takes back the last plies, all of them or, when the game cannot give
+// that many back, none: the GUI is told, so that its board and ours never
+// part without a word.
+void take_back(command_args a, i32 plies, const char* command) {
+    if (sheet_retractable(a.sheet) < plies) {
+        xbsnd_error("no move to take back", command);
+        return;
+    }
+    for (i32 i = 0; i < plies; ++i) takebackthemove(a.pos, a.sheet);
+}
+
 // The engine leaves the game, remembering the side it played.
 void engine_off_game(command_args a) {
     if (*a.engine_side && sheet_pliesplayed(a.sheet) > 0) *a.last_engine_side = *a.engine_side;
@@ -246,7 +257,7 @@ int xbcmd_easy(command_args) {
 int xbcmd_undo(command_args a) {
     if (!idle()) return 0;
     if (!engine_is_off()) stop_engine();
-    takebackthemove(a.pos, a.sheet);
+    take_back(a, 1, "undo");
     return 0;
 }
 
@@ -254,8 +265,7 @@ int xbcmd_remove(command_args a) {
     if (is_pondering()) stop_pondering();
     if (!idle()) return 0;
     if (!engine_is_off()) stop_engine();
-    takebackthemove(a.pos, a.sheet);
-    takebackthemove(a.pos, a.sheet);
+    take_back(a, 2, "remove");
     return 0;
 }
 
@@ -595,7 +605,7 @@ int xbana_update(command_args) {
 
 int xbana_undo(command_args a) {
     stop_engine();
-    takebackthemove(a.pos, a.sheet);
+    take_back(a, 1, "undo");
     follow_side(a);
     return 0;
 }

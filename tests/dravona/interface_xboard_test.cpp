@@ -188,6 +188,34 @@ TEST_F(DravonaXboard, ForcedMovesInBothNotationsTakeBackAndResult) {
     EXPECT_NE(log.find("PONDER NONE   = 7"), std::string::npos) << log;
 }
 
+// A take-back is done or refused aloud, never dropped: past ply 1,000 the
+// plies are taken back as before it, and a take-back the game cannot give
+// (more plies than were played) answers an error and changes nothing.
+TEST_F(DravonaXboard, TakeBacksPastPlyOneThousandAndRefusedOnes) {
+    EngineProcess& e = start_xb();
+    answer(e, "new");
+    answer(e, "force");
+    EXPECT_EQ(answer(e, "undo"), std::vector<std::string>{"Error (no move to take back): undo"});
+    answer(e, "e2e4");
+    EXPECT_EQ(answer(e, "remove"), std::vector<std::string>{"Error (no move to take back): remove"});
+    EXPECT_EQ(answer(e, "fen"), std::vector<std::string>{"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"});
+    answer(e, "new");
+    answer(e, "force");
+    // Knights out and home again, 1,005 plies (the claims of repetition and
+    // of the fifty-move rule they bring are not what this is about).
+    const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 1005; ++i) e.send(cycle[i % 4]);
+    for (const auto& l : answer(e, "")) EXPECT_EQ(l.find("Illegal"), std::string::npos) << l;
+    answer(e, "undo");
+    EXPECT_EQ(answer(e, "fen"), std::vector<std::string>{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 1004 503"});
+    // The move taken back is legal again.
+    for (const auto& l : answer(e, "g1f3")) EXPECT_EQ(l.find("Illegal"), std::string::npos) << l;
+    // Three removes go back across ply 1,000 to ply 999.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(answer(e, "remove"), std::vector<std::string>{}) << i;
+    EXPECT_EQ(answer(e, "fen"), std::vector<std::string>{"rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 999 500"});
+    quit(e);
+}
+
 // Perft from the console against the counts of data/perft.epd.
 TEST_F(DravonaXboard, PerftMatchesTheReferenceCounts) {
     EngineProcess& e = start({"-s"});
