@@ -1,5 +1,6 @@
 #include "interface/command_loop.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +45,25 @@ struct stdin_reader {
             len = static_cast<std::size_t>(n);
         }
         return static_cast<unsigned char>(buf[pos++]);
+    }
+
+    // Whether the input has ended with nothing left to read, found without
+    // waiting; what it reads meanwhile stays for the next line.
+    bool ended_now() {
+        if (pos < len) return false;
+        if (eof) return true;
+        pollfd p{0, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;
+        ssize_t n;
+        do n = ::read(0, buf, sizeof buf);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            eof = true;
+            return true;
+        }
+        pos = 0;
+        len = static_cast<std::size_t>(n);
+        return false;
     }
 };
 stdin_reader Stdin;
@@ -158,6 +178,8 @@ int xbrcv(char* line) {
     }
 }
 
+bool input_ended() { return !Extinput_f && Stdin.ended_now(); }
+
 int sidetomove(const position_record* pos) { return pos->white_to_move ? 1 : 2; }
 
 void processor_help(const command_entry* table) {
@@ -187,7 +209,7 @@ int command_processor(position_record* pos, score_sheet* sheet, const command_en
     for (;;) {
         if (engine_is_off()) {
             side = sidetomove(pos);
-            if (side == engine_side) engine_thrd(pos, sheet, &limits);
+            if (side == engine_side) engine_thrd(pos, sheet, &limits, input_ended);
         }
         if (!xbrcv(line)) {
             xbcmd_quit(args);

@@ -244,6 +244,18 @@ TEST_F(DravonaXboardGame, WaitModeWaitsForTheMoveOnly) {
         answer(e, "go");
         end_input(e);   // the ponder search must not keep the program alive
     }
+    {
+        // The end of input during a search that wait mode waits for ends the
+        // conversation as "quit" does: a search to depth 40 takes far longer
+        // than the 30 s the exit is given, on any machine.
+        EngineProcess& e = start_xb();
+        answer(e, "wait");
+        answer(e, "new");
+        answer(e, "sd 40");
+        e.send("go");
+        e.waitPrefix(" 6 ", kWait);   // well into the search
+        end_input(e);
+    }
 }
 
 // "d" while the engine thinks, plays its move and ponders: the board is read
