@@ -98,21 +98,24 @@ TEST_F(DravonaXboard, RefusedArgumentsAnswerWithTheRowsError) {
 }
 
 // Lines from a GUI on Windows end in a carriage return; a line longer than
-// the reader takes keeps its head and drops its tail, which must never run as
-// a command of its own.
+// the reader takes is refused whole with an error line: neither its head nor
+// its tail runs as a command.
 TEST_F(DravonaXboard, CarriageReturnsAndOverlongLines) {
     EngineProcess& e = start_xb();
     EXPECT_EQ(answer(e, "book on\r"), std::vector<std::string>{});
     EXPECT_EQ(answer(e, "sd x\r"), std::vector<std::string>{"Error (Wrong parameters): "});
     EXPECT_EQ(answer(e, "bogus\r"), std::vector<std::string>{"Error (unknown command): bogus"});
     EXPECT_EQ(answer(e, "\r"), std::vector<std::string>{});
-    // 4095 characters is the longest line taken whole; what goes beyond it
-    // is dropped, so neither "bogus" nor "quit" runs.
+    // 4095 characters is the longest line taken; a longer one is refused,
+    // so neither "bogus" nor "quit" runs, nor "sd" with a number cut short.
     const std::string whole = "name " + std::string(4090, 'x');
+    const std::vector<std::string> refused{"Error (line too long): name"};
     EXPECT_EQ(answer(e, whole + "\nbogus"), std::vector<std::string>{"Error (unknown command): bogus"});
-    EXPECT_EQ(answer(e, whole + "bogus"), std::vector<std::string>{});
-    EXPECT_EQ(answer(e, whole + "quit"), std::vector<std::string>{});
-    EXPECT_EQ(answer(e, "name " + std::string(10000, 'z') + " quit"), std::vector<std::string>{});
+    EXPECT_EQ(answer(e, whole + "bogus"), refused);
+    EXPECT_EQ(answer(e, whole + "quit"), refused);
+    EXPECT_EQ(answer(e, "name " + std::string(10000, 'z') + " quit"), refused);
+    EXPECT_EQ(answer(e, "sd" + std::string(4090, ' ') + "12345"),
+              std::vector<std::string>{"Error (line too long): sd"});
     quit(e);
 }
 
