@@ -160,6 +160,7 @@ TEST_F(StatsCommand, PrintingDuringAndAfterASearchCountsNothing) {
             moved = e.waitPrefix("move ", std::chrono::milliseconds(2), Stream::Out, &lines).has_value();
         }
         EXPECT_TRUE(moved);
+        answer(e, "");   // the tables of the "stats" still on their way
         const std::string nodes = last_thinking_nodes(lines);
         std::vector<std::string> idle[2];
         for (auto& tables : idle) {
