@@ -17,6 +17,7 @@
 #include "interface/console_commands.h"
 #include "base/gui_output.h"
 #include "base/log.h"
+#include "base/pause.h"
 #include "board/notation.h"
 #include "interface/options.h"
 #include "base/program_info.h"
@@ -42,7 +43,6 @@ namespace {
 
 int Pondernone = 0, Ponderhits = 0, Pondermiss = 0;
 char Opponent_name[FILENAME_SIZE] = "Opponent";
-std::mutex Pause_key;
 
 // "level": moves per period and seconds (base time, increment) the reader
 // takes; the clock's centisecond figures stay far from overflow.
@@ -400,7 +400,7 @@ int xbcmd_egtpath(command_args a) {
     s = skipblanks(s);
     std::snprintf(tb_path_main, TB_PATH_SIZE, "%s", s);
     TB_on = 1;
-    dtb_begin();
+    dtb_begin(&RAM_allocated_tbc);
     return 0;
 }
 
@@ -449,8 +449,7 @@ int xbcmd_nps(command_args a) {
 // Holds the search until "resume"; "quit" and the end of input end the
 // pause as well (1: the loop is to end).
 int go_pause() {
-    std::lock_guard<std::mutex> hold(Pause_key);
-    PAUSE = 1;
+    pause_hold();
     time_pause();
     int quit = 0;
     char line[COMMAND_LINE_SIZE];
@@ -467,7 +466,7 @@ int go_pause() {
         }
     }
     time_resume();
-    PAUSE = 0;
+    pause_release();
     return quit;
 }
 
@@ -646,12 +645,6 @@ int xbcmd_quit(command_args a) {
     stop_engine();
     update_threat_bb(a.pos);
     return 1;
-}
-
-void xb_pause() {
-    Pause_key.lock();
-    Pause_key.unlock();
-    log_string("go to resume...\n");
 }
 
 int convert_basestr(const char* text, long* seconds) {
