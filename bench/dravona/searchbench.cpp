@@ -19,11 +19,14 @@
 // --smp-depth sets the least remaining depth of a split (the "smpdepth"
 // setting, 4 unless given).
 // With --expect the exit status is 1 when a one-core node total differs.
-// An argument it does not know is refused (exit status 2).
+// An argument it does not know, a value out of its range, or an --expect
+// that no one-core run would check is refused (exit status 2).
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -181,37 +184,105 @@ void print_smp_figures(double wall_seconds) {
     std::printf("  helpers arrive %.1f us after their split opened, on average\n", 1e6 * f.arrival_delay / arrivals);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct bench_options {
     int depth = 8;
     long long expect = -1;
     int repeat = 1;
     int smp_depth = -1;
     std::vector<int> cores_list;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--depth") && i + 1 < argc) {
-            depth = std::atoi(argv[++i]);
-        } else if (!std::strcmp(argv[i], "--expect") && i + 1 < argc) {
-            expect = std::atoll(argv[++i]);
-        } else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) {
-            repeat = std::atoi(argv[++i]);
-        } else if (!std::strcmp(argv[i], "--smp-depth") && i + 1 < argc) {
-            smp_depth = std::clamp(std::atoi(argv[++i]), 0, 64);
-        } else if (!std::strcmp(argv[i], "--cores") && i + 1 < argc) {
-            for (const char* c = argv[++i]; *c; c += std::strcspn(c, ",") + (c[std::strcspn(c, ",")] ? 1 : 0))
-                cores_list.push_back(std::clamp(std::atoi(c), 1, 16));
-        } else if (!std::strcmp(argv[i], "--help")) {
-            std::printf("%s", Usage);
-            return 0;
-        } else {
-            std::fprintf(stderr, "dravona-searchbench: unknown argument %s\n%s", argv[i], Usage);
-            return 2;
-        }
+};
+
+// A whole decimal number from least to most, nothing after it; false for
+// anything else (a sign, letters, an empty text, a number out of range).
+bool read_number(const char* text, long long least, long long most, long long* value) {
+    if (!text || *text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < least || v > most) return false;
+    *value = v;
+    return true;
+}
+
+// A list of core counts from 1 to 16, separated by commas.
+bool read_cores(const char* text, std::vector<int>* cores) {
+    std::string list = text ? text : "";
+    if (list.empty() || list.back() == ',') return false;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        long long n = 0;
+        if (!read_number(list.substr(at, comma - at).c_str(), 1, 16, &n)) return false;
+        cores->push_back(static_cast<int>(n));
+        at = comma + 1;
     }
-    if (depth < 1 || depth > 64) depth = 8;
-    if (repeat < 1) repeat = 1;
-    if (cores_list.empty()) cores_list.push_back(1);
+    return true;
+}
+
+// False, after saying what, for a word it does not know, an option without a
+// fitting value, or an expected total that no run would check. The depth
+// stops below the search's 64-ply stack.
+bool read_options(int argc, char** argv, bench_options* o, bool* help) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        long long n = 0;
+        bool taken = true;
+        if (!std::strcmp(arg, "--help")) {
+            *help = true;
+            continue;
+        } else if (!std::strcmp(arg, "--depth")) {
+            taken = read_number(value, 1, 63, &n);
+            o->depth = static_cast<int>(n);
+        } else if (!std::strcmp(arg, "--expect")) {
+            taken = read_number(value, 0, LLONG_MAX, &n);
+            o->expect = n;
+        } else if (!std::strcmp(arg, "--repeat")) {
+            taken = read_number(value, 1, 1000, &n);
+            o->repeat = static_cast<int>(n);
+        } else if (!std::strcmp(arg, "--smp-depth")) {
+            taken = read_number(value, 0, 64, &n);
+            o->smp_depth = static_cast<int>(n);
+        } else if (!std::strcmp(arg, "--cores")) {
+            o->cores_list.clear();
+            taken = read_cores(value, &o->cores_list);
+        } else {
+            std::fprintf(stderr, "dravona-searchbench: unknown argument %s\n", arg);
+            return false;
+        }
+        if (!taken) {
+            std::fprintf(stderr, "dravona-searchbench: cannot use %s %s\n", arg, value ? value : "without a value");
+            return false;
+        }
+        ++i;
+    }
+    if (o->cores_list.empty()) o->cores_list.push_back(1);
+    if (o->expect >= 0 && std::find(o->cores_list.begin(), o->cores_list.end(), 1) == o->cores_list.end()) {
+        std::fprintf(stderr, "dravona-searchbench: --expect checks one-core runs, and no run is on one core\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench_options opt;
+    bool help = false;
+    if (!read_options(argc, argv, &opt, &help)) {
+        std::fprintf(stderr, "%s", Usage);
+        return 2;
+    }
+    if (help) {
+        std::printf("%s", Usage);
+        return 0;
+    }
+    const int depth = opt.depth;
+    const long long expect = opt.expect;
+    const int repeat = opt.repeat;
+    const int smp_depth = opt.smp_depth;
+    const std::vector<int> cores_list = opt.cores_list;
     dravona_initialization();
     histheur_table_init();
     redukt_init();

@@ -17,6 +17,7 @@
 #include "interface/console_commands.h"
 #include "base/gui_output.h"
 #include "base/log.h"
+#include "base/pause.h"
 #include "board/notation.h"
 #include "interface/options.h"
 #include "base/program_info.h"
@@ -42,7 +43,6 @@ namespace {
 
 int Pondernone = 0, Ponderhits = 0, Pondermiss = 0;
 char Opponent_name[FILENAME_SIZE] = "Opponent";
-std::mutex Pause_key;
 
 // "level": moves per period and seconds (base time, increment) the reader
 // takes; the clock's centisecond figures stay far from overflow.
@@ -72,6 +72,17 @@ void wait_engine_moving() {
         if (pass < 10) log_string("waiting for engine to stop moving...\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// Takes back the last plies, all of them or, when the game cannot give
+// that many back, none: the GUI is told, so that its board and ours never
+// part without a word.
+void take_back(command_args a, i32 plies, const char* command) {
+    if (sheet_retractable(a.sheet) < plies) {
+        xbsnd_error("no move to take back", command);
+        return;
+    }
+    for (i32 i = 0; i < plies; ++i) takebackthemove(a.pos, a.sheet);
 }
 
 // The engine leaves the game, remembering the side it played.
@@ -246,7 +257,7 @@ int xbcmd_easy(command_args) {
 int xbcmd_undo(command_args a) {
     if (!idle()) return 0;
     if (!engine_is_off()) stop_engine();
-    takebackthemove(a.pos, a.sheet);
+    take_back(a, 1, "undo");
     return 0;
 }
 
@@ -254,8 +265,7 @@ int xbcmd_remove(command_args a) {
     if (is_pondering()) stop_pondering();
     if (!idle()) return 0;
     if (!engine_is_off()) stop_engine();
-    takebackthemove(a.pos, a.sheet);
-    takebackthemove(a.pos, a.sheet);
+    take_back(a, 2, "remove");
     return 0;
 }
 
@@ -390,7 +400,7 @@ int xbcmd_egtpath(command_args a) {
     s = skipblanks(s);
     std::snprintf(tb_path_main, TB_PATH_SIZE, "%s", s);
     TB_on = 1;
-    dtb_begin();
+    dtb_begin(&RAM_allocated_tbc);
     return 0;
 }
 
@@ -439,8 +449,7 @@ int xbcmd_nps(command_args a) {
 // Holds the search until "resume"; "quit" and the end of input end the
 // pause as well (1: the loop is to end).
 int go_pause() {
-    std::lock_guard<std::mutex> hold(Pause_key);
-    PAUSE = 1;
+    pause_hold();
     time_pause();
     int quit = 0;
     char line[COMMAND_LINE_SIZE];
@@ -457,7 +466,7 @@ int go_pause() {
         }
     }
     time_resume();
-    PAUSE = 0;
+    pause_release();
     return quit;
 }
 
@@ -595,7 +604,7 @@ int xbana_update(command_args) {
 
 int xbana_undo(command_args a) {
     stop_engine();
-    takebackthemove(a.pos, a.sheet);
+    take_back(a, 1, "undo");
     follow_side(a);
     return 0;
 }
@@ -636,12 +645,6 @@ int xbcmd_quit(command_args a) {
     stop_engine();
     update_threat_bb(a.pos);
     return 1;
-}
-
-void xb_pause() {
-    Pause_key.lock();
-    Pause_key.unlock();
-    log_string("go to resume...\n");
 }
 
 int convert_basestr(const char* text, long* seconds) {
