@@ -4,8 +4,9 @@
 # - AddressSanitizer with UndefinedBehaviorSanitizer runs every test except
 #   those labelled heavy (the long table builds and wall-clock checks, which
 #   the Release stage has already run);
-# - ThreadSanitizer builds the threaded engines only and runs only the tests
-#   labelled tsan (Dravona's, Pelmoth's and Zelto's).
+# - ThreadSanitizer builds only the threaded code and runs only the tests
+#   labelled tsan (Dravona's, Pelmoth's and Zelto's, and Ostrevan's test of
+#   the threads that commit its hash table's memory).
 ENGINE ?= tavrel
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
