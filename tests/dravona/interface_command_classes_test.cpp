@@ -133,6 +133,12 @@ public:
     }
     bool alive() { return !e_.waitExit(0ms).has_value(); }
 
+    // A run lasts a few seconds and until it has seen enough (a loaded
+    // machine makes the engine slow), but not beyond the harness's patience.
+    bool go_on(Clock::time_point soft_end, bool enough) {
+        return alive() && Clock::now() < hard_end_ && (Clock::now() < soft_end || !enough);
+    }
+
     std::string recent() const {
         std::string seen;
         for (const std::string& r : recent_) seen += "  | " + r + "\n";
@@ -192,6 +198,7 @@ private:
     int readies_sent_ = 0;
     int readies_seen_ = 0;
     std::vector<std::string> recent_;
+    Clock::time_point hard_end_ = Clock::now() + 4 * kWait;
 };
 
 class DravonaCommandClasses : public DravonaProcess {
@@ -227,7 +234,7 @@ TEST_F(DravonaCommandClasses, XboardRowsWhileTheEngineThinksAndHasJustMoved) {
     answer(e, "egtpath dravona " + tb);
     const char* const starts_from[] = {ROOK_ENDING, MIDDLE_GAME};
     const auto end = Clock::now() + 4s;
-    for (int game = 0; Clock::now() < end && d.alive(); ++game) {
+    for (int game = 0; d.go_on(end, game >= 2 && d.moves_played > 6); ++game) {
         const char* fen = starts_from[game % 2];
         d.send("force");
         d.send(std::string("setboard ") + fen);
@@ -235,7 +242,7 @@ TEST_F(DravonaCommandClasses, XboardRowsWhileTheEngineThinksAndHasJustMoved) {
         d.sync();
         d.board = std::make_unique<GameBoard>(fen);
         d.game_over = false;
-        for (int ply = 0; ply < 12 && !d.game_over && Clock::now() < end; ++ply) {
+        for (int ply = 0; ply < 12 && !d.game_over && d.go_on(end, d.moves_played > 6); ++ply) {
             const int before = d.moves_played;
             d.send("go");
             if (!d.rows_until([&](const std::string&) { return d.moves_played > before || d.game_over; }, 20s))
@@ -247,7 +254,7 @@ TEST_F(DravonaCommandClasses, XboardRowsWhileTheEngineThinksAndHasJustMoved) {
         }
     }
     d.sync();
-    EXPECT_GT(d.moves_played, 4);
+    EXPECT_GT(d.moves_played, 6);
     expect_alive(e);
     quit(e);
 }
@@ -273,7 +280,7 @@ TEST_F(DravonaCommandClasses, XboardRowsWhileTheEnginePondersAndAfterAHit) {
     d.send("go");   // the engine plays White
     int hits = 0;
     const auto end = Clock::now() + 5s;
-    for (int cycle = 0; Clock::now() < end && d.alive() && !d.game_over; ++cycle) {
+    for (int cycle = 0; !d.game_over && d.go_on(end, cycle >= 4); ++cycle) {
         const int before = d.moves_played;
         if (!d.rows_until([&](const std::string&) { return d.moves_played > before || d.game_over; }, 30s)) break;
         if (d.game_over || d.board->legal().empty() || d.board->draw()) break;
@@ -294,7 +301,7 @@ TEST_F(DravonaCommandClasses, XboardRowsWhileTheEnginePondersAndAfterAHit) {
         d.board->play(reply);
     }
     d.sync();
-    EXPECT_GT(d.moves_played, 3) << d.recent();
+    EXPECT_GE(d.moves_played, 4) << d.recent();
     EXPECT_GT(hits, 0);
     expect_alive(e);
     quit(e);
@@ -339,7 +346,7 @@ TEST_F(DravonaCommandClasses, UciRowsWhileTheEngineThinksPondersAndAnalyses) {
     d.board = std::make_unique<GameBoard>();
     d.sync();
     const auto end = Clock::now() + 5s;
-    for (int cycle = 0; Clock::now() < end && d.alive(); ++cycle) {
+    for (int cycle = 0; d.go_on(end, cycle >= 6); ++cycle) {
         if (d.board->legal().empty() || d.board->draw() || d.board->plies() > 60) {
             d.board = std::make_unique<GameBoard>();
             d.send("ucinewgame");
@@ -367,8 +374,80 @@ TEST_F(DravonaCommandClasses, UciRowsWhileTheEngineThinksPondersAndAnalyses) {
         d.sync();
     }
     d.sync();
-    EXPECT_GT(d.moves_played, 3);
+    EXPECT_GE(d.moves_played, 6);
     expect_alive(e);
+    quit(e);
+}
+
+}  // namespace
+}  // namespace dravona::test
+
+namespace dravona::test {
+namespace {
+
+// The node count of the last "info depth" line before "bestmove".
+long long searched_nodes(const std::vector<std::string>& lines) {
+    long long nodes = -1;
+    for (const std::string& l : lines) {
+        const auto at = l.find(" nodes ");
+        if (starts(l, "info depth") && at != std::string::npos) nodes = std::atoll(l.c_str() + at + 7);
+    }
+    return nodes;
+}
+
+// A GUI sends its next commands the moment "bestmove" arrives, while the
+// engine thread may still be finishing. An option set then ("Mute_plies":
+// whether the next search reports its lines at all) must hold for the next
+// search.
+TEST_F(DravonaCommandClasses, OptionSentRightAfterBestmoveHolds) {
+    EngineProcess& e = start_uci();
+    e.send("isready");
+    ASSERT_TRUE(e.waitExact("readyok", kWait));
+    int lost = 0;
+    const int rounds = 40;
+    e.send("position startpos");
+    e.send("go depth 3");
+    for (int i = 0; i < rounds; ++i) {
+        ASSERT_TRUE(e.waitPrefix("bestmove", kWait));
+        const bool mute = i % 2 == 0;
+        e.send(std::string("setoption name Mute_plies value ") + (mute ? "64" : "1"));
+        e.send("position startpos moves e2e4");
+        e.send("go depth 3");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(e.waitPrefix("bestmove", kWait, Stream::Out, &lines));
+        const bool reported = searched_nodes(lines) >= 0;
+        lost += reported == mute;
+        e.send("position startpos");
+        e.send("go depth 3");
+    }
+    ASSERT_TRUE(e.waitPrefix("bestmove", kWait));
+    EXPECT_EQ(lost, 0) << "of " << rounds << " options sent right after bestmove";
+    quit(e);
+}
+
+// "ucinewgame" right after "bestmove" empties the tables: the same search
+// then counts the nodes of a freshly started engine, not the few of a search
+// that finds its positions stored.
+TEST_F(DravonaCommandClasses, NewGameRightAfterBestmoveClearsTheTables) {
+    const std::string position = "position fen " + std::string(MIDDLE_GAME);
+    auto search = [&](EngineProcess& e) {
+        e.send(position);
+        e.send("go depth 7");
+        std::vector<std::string> lines;
+        EXPECT_TRUE(e.waitPrefix("bestmove", kWait, Stream::Out, &lines));
+        return searched_nodes(lines);
+    };
+    EngineProcess& fresh = start_uci();
+    const long long first = search(fresh);
+    quit(fresh);
+    ASSERT_GT(first, 0);
+
+    EngineProcess& e = start_uci();
+    EXPECT_EQ(search(e), first);
+    for (int i = 0; i < 3; ++i) {
+        e.send("ucinewgame");   // at once: the engine thread may not have ended yet
+        EXPECT_EQ(search(e), first) << "after game " << i + 1;
+    }
     quit(e);
 }
 
