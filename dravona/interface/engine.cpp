@@ -465,11 +465,16 @@ mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* l
 
 void settle_engine(bool bestmove_withheld) {
     if (engine_is_off()) return;
-    for (int pass = 0; !bestmove_withheld && ENGINE_STATE.load() == ENGINE_MOVING; ++pass) {
+    // In UCI mode and in analysis the decision ends with its move: the thread
+    // is joined at once, which costs a GUI on a short clock nothing. In xboard
+    // mode a ponder search may follow the move, so the move is waited for.
+    const bool ends_with_move = GUI_mode == MODE_UCI || Analysis_mode;
+    for (int pass = 0; !bestmove_withheld && ENGINE_STATE.load() == ENGINE_MOVING && !ends_with_move; ++pass) {
         if (pass < 10) log_string("waiting for engine to stop moving...\n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    if (ENGINE_STATE.load() == ENGINE_IDLE) stop_engine();
+    const i32 state = ENGINE_STATE.load();
+    if (state == ENGINE_IDLE || (state == ENGINE_MOVING && !bestmove_withheld)) engine_thread_wait();
 }
 
 void game_lock() { Game_key.lock(); }

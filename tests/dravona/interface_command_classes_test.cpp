@@ -112,6 +112,10 @@ public:
         }
         return false;
     }
+    // Rows for a while.
+    void rows_for(std::chrono::milliseconds span) {
+        rows_until([](const std::string&) { return false; }, span);
+    }
     // Every row once.
     void all_rows() {
         for (std::size_t i = 0; i < rows.size(); ++i) send_row();
@@ -288,7 +292,7 @@ TEST_F(DravonaCommandClasses, XboardRowsWhileTheEnginePondersAndAfterAHit) {
         d.hint.clear();
         d.send("hint");
         d.rows_until([&](const std::string& l) { return starts(l, "Hint: "); }, 2s);
-        d.rows_until([](const std::string&) { return false; }, 60ms);
+        d.rows_for(60ms);
         std::string reply = *d.board->legal().begin();
         const std::string expected = hint_coordinates(d.hint, d.board->white_to_move());
         if (cycle % 3 != 2 && d.board->legal().count(expected)) {
@@ -326,7 +330,7 @@ TEST_F(DravonaCommandClasses, AnalysisRowsWhileTheEngineAnalyses) {
     for (int round = 0; round < 2; ++round)
         for (const std::string& s : steps) {
             d.send(s);
-            d.rows_until([](const std::string&) { return false; }, 250ms);
+            d.rows_for(250ms);
         }
     d.send("exit");
     d.analysing = false;
@@ -360,12 +364,12 @@ TEST_F(DravonaCommandClasses, UciRowsWhileTheEngineThinksPondersAndAnalyses) {
             break;
         case 1:
             d.send("go ponder wtime 3000 btime 3000");
-            d.rows_until([](const std::string&) { return false; }, 150ms);
+            d.rows_for(150ms);
             d.send(cycle % 2 ? "ponderhit" : "stop");
             break;
         default:
             d.send("go infinite");
-            d.rows_until([](const std::string&) { return false; }, 150ms);
+            d.rows_for(150ms);
             d.send("stop");
             break;
         }
@@ -404,21 +408,22 @@ TEST_F(DravonaCommandClasses, OptionSentRightAfterBestmoveHolds) {
     e.send("isready");
     ASSERT_TRUE(e.waitExact("readyok", kWait));
     int lost = 0;
-    const int rounds = 40;
+    // The window is short: many short searches give it many chances.
+    const int rounds = 150;
     e.send("position startpos");
-    e.send("go depth 3");
+    e.send("go depth 1");
     for (int i = 0; i < rounds; ++i) {
         ASSERT_TRUE(e.waitPrefix("bestmove", kWait));
         const bool mute = i % 2 == 0;
         e.send(std::string("setoption name Mute_plies value ") + (mute ? "64" : "1"));
         e.send("position startpos moves e2e4");
-        e.send("go depth 3");
+        e.send("go depth 1");
         std::vector<std::string> lines;
         ASSERT_TRUE(e.waitPrefix("bestmove", kWait, Stream::Out, &lines));
         const bool reported = searched_nodes(lines) >= 0;
         lost += reported == mute;
         e.send("position startpos");
-        e.send("go depth 3");
+        e.send("go depth 1");
     }
     ASSERT_TRUE(e.waitPrefix("bestmove", kWait));
     EXPECT_EQ(lost, 0) << "of " << rounds << " options sent right after bestmove";
