@@ -5,6 +5,7 @@
 // ThreadSanitizer stage) show no race. Then what a GUI sends right after
 // "bestmove" must not be lost.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <chrono>
 #include <functional>
@@ -388,6 +389,31 @@ TEST_F(DravonaCommandClasses, UciRowsWhileTheEngineThinksPondersAndAnalyses) {
 
 namespace dravona::test {
 namespace {
+
+// "include" refused during a search leaves the lists it found: the next
+// search of the position still looks at the one move included.
+TEST_F(DravonaCommandClasses, RefusedIncludeKeepsTheRootLists) {
+    EngineProcess& e = start_xboard();
+    e.send("new");
+    e.send("force");
+    answer(e, "include a2a3");
+    e.send("sd 30");
+    e.send("go");
+    ASSERT_TRUE(e.waitLine([](const std::string& l) { return l.size() > 3 && std::isdigit(static_cast<unsigned char>(l[1])); },
+                           kWait));
+    const std::vector<std::string> refused = answer(e, "include all");
+    EXPECT_NE(std::find(refused.begin(), refused.end(), "Error (Invalid parameter): "), refused.end());
+    e.send("?");
+    ASSERT_TRUE(e.waitExact("move a2a3", kWait));
+    e.send("force");
+    e.send("undo");
+    e.send("sd 3");
+    e.send("go");
+    const auto move = e.waitPrefix("move ", kWait);
+    ASSERT_TRUE(move);
+    EXPECT_EQ(*move, "move a2a3");
+    quit(e);
+}
 
 // The node count of the last "info depth" line before "bestmove".
 long long searched_nodes(const std::vector<std::string>& lines) {
