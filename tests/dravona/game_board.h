@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cctype>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,8 +77,11 @@ inline std::string hint_coordinates(const std::string& hint, bool white) {
     if (hint == "O-O") return white ? "e1g1" : "e8g8";
     if (hint == "O-O-O") return white ? "e1c1" : "e8c8";
     std::string squares;
-    static const std::regex square("[a-h][1-8]");
-    for (std::sregex_iterator i(hint.begin(), hint.end(), square), end; i != end; ++i) squares += i->str();
+    for (std::size_t i = 0; i + 1 < hint.size(); ++i) {
+        if (hint[i] < 'a' || hint[i] > 'h' || hint[i + 1] < '1' || hint[i + 1] > '8') continue;
+        squares += hint.substr(i, 2);
+        ++i;
+    }
     if (const auto eq = hint.find('='); eq != std::string::npos && eq + 1 < hint.size())
         squares += static_cast<char>(std::tolower(static_cast<unsigned char>(hint[eq + 1])));
     return squares;
