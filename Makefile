@@ -1,31 +1,39 @@
-# Quick start: `make run` builds and starts an engine (ENGINE=tavrel by default),
-# `make test` builds and runs every test, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the threaded engines' tests (those labelled
-# tsan) under ThreadSanitizer.
+# Quick start: `make run` builds only the engine it starts (ENGINE=tavrel by
+# default) and starts it; `make test` builds everything and runs every test in
+# the Release build, then two sanitizer stages:
+# - AddressSanitizer with UndefinedBehaviorSanitizer runs every test except
+#   those labelled heavy (the long table builds and wall-clock checks, which
+#   the Release stage has already run);
+# - ThreadSanitizer builds the threaded engines only and runs only the tests
+#   labelled tsan (Dravona's, Pelmoth's and Zelto's).
 ENGINE ?= tavrel
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 # The threaded engines and what their tsan-labelled tests start.
-TSAN_TARGETS ?= dravona dravona_tests pelmoth pelmoth_tests pelmoth-searchbench zelto zelto_tests zelto-perft zelto-searchbench
+TSAN_TARGETS ?= dravona dravona_tests pelmoth pelmoth_tests pelmoth-searchbench zelto zelto_tests zelto-perft zelto-searchbench ostrevan_thread_tests
 # Sanitizer builds keep line tables only: enough for the reports, and much
 # cheaper to compile than full debug information.
 SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
-.PHONY: all setup build run test test-release test-asan test-tsan clean
+.PHONY: all setup configure build run test test-release test-asan test-tsan clean
 
 all: build
 
 setup:
 	@./scripts/setup-deps.sh
 
-build: setup
+configure: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/bin/$(ENGINE)
+# A player waits only for the engine itself, not for the tests and benches.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(ENGINE)
+	$(BUILD)/bin/$(ENGINE)
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

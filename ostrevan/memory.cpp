@@ -1,34 +1,89 @@
 #include "memory.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cerrno>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace ostrevan {
 
 namespace {
 
-// Tables up to this size (the default ones among them) are committed at once,
-// so that their page faults fall at start-up or on a "setoption" rather than
-// on a search's clock: left to the search, the first touches of 80 MB of
-// default tables cost several times the first search itself. Larger tables
-// are committed page by page as the search fills them: touching them all
-// would take seconds and, where the system overcommits or a memory limit
-// applies, get the process killed instead of letting the caller fall back
-// to a smaller size. They get no huge pages, whose zeroing (and perhaps
-// memory compaction) would then also fall on the search's clock.
-constexpr std::size_t COMMIT_AT_ONCE = std::size_t{256} << 20;
+// Linux 5.14 and later take a range's pages in one call, far faster than a
+// page fault per page; older headers may lack the name.
+#ifdef MADV_POPULATE_WRITE
+constexpr int POPULATE_WRITE = MADV_POPULATE_WRITE;
+#else
+constexpr int POPULATE_WRITE = 23;
+#endif
+
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+// Below this a block is committed by the calling thread alone; above it the
+// work is shared by up to MAX_THREADS threads (a 1 GB table then takes a
+// fraction of a second even where each page fault is slow).
+constexpr std::size_t SHARE_ABOVE = std::size_t{128} << 20;
+constexpr unsigned MAX_THREADS = 4;
+
+bool commit_range(char* p, std::size_t bytes) {
+    // EINVAL: a kernel without the call. Anything else (ENOMEM above all)
+    // means the pages are not to be had.
+    if (madvise(p, bytes, POPULATE_WRITE) != 0 && errno != EINVAL) return false;
+    // A write to every page as well: under some hypervisors a page the
+    // kernel has handed over is backed by the host only at its first write,
+    // which costs as much as a page fault; that write belongs here too.
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    volatile char* v = p;
+    for (std::size_t i = 0; i < bytes; i += page) v[i] = 0;
+    return true;
+}
+
+unsigned commit_threads(std::size_t bytes) {
+    if (bytes <= SHARE_ABOVE) return 1;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<unsigned>({cores, MAX_THREADS, unsigned(bytes / (SHARE_ABOVE / 2))});
+}
 
 }  // namespace
 
-void* alloc_table_memory(std::size_t bytes) {
+void* reserve_table_memory(std::size_t bytes) {
     if (bytes == 0) return nullptr;
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    if (bytes <= COMMIT_AT_ONCE) {
 #ifdef MADV_HUGEPAGE
-        madvise(p, bytes, MADV_HUGEPAGE);
+    // Fewer page faults at commit and fewer TLB misses in the search's probes.
+    madvise(p, bytes, MADV_HUGEPAGE);
 #endif
-        std::memset(p, 0, bytes);
+    return p;
+}
+
+bool commit_table_memory(void* p, std::size_t bytes) {
+    char* base = static_cast<char*>(p);
+    const unsigned parts = commit_threads(bytes);
+    // Parts start on huge-page boundaries, so that no huge page is split between two threads.
+    const std::size_t share = (bytes / parts + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    std::vector<char> ok(parts, 1);
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < parts && i * share < bytes; ++i) {
+        const std::size_t from = i * share, len = std::min(share, bytes - from);
+        try {
+            helpers.emplace_back([&ok, i, base, from, len] { ok[i] = commit_range(base + from, len); });
+        } catch (const std::system_error&) {
+            ok[i] = commit_range(base + from, len);   // no thread to be had: do it here
+        }
+    }
+    ok[0] = commit_range(base, std::min(share, bytes));
+    for (std::thread& t : helpers) t.join();
+    return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; });
+}
+
+void* alloc_table_memory(std::size_t bytes) {
+    void* p = reserve_table_memory(bytes);
+    if (p && !commit_table_memory(p, bytes)) {
+        free_table_memory(p, bytes);
+        return nullptr;
     }
     return p;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "attacks.h"
 #include "eval.h"
@@ -114,6 +115,17 @@ i32 search_zw_main(position& p, i32 beta, int depth, pv_line& pv, bool no_null);
 i32 search_zw_check(position& p, i32 beta, int depth, pv_line& pv);
 i32 search_pv_main(position& p, i32 alpha, i32 beta, int depth, bool in_check, pv_line& pv);
 
+// The child after `m` searched at zero window to depth `reduced`, and again
+// to `full` when the reduced search fails high.
+i32 zw_child(position& p, packed_move m, i32 beta, int reduced, int full, bool check, pv_line& child, bool no_null) {
+    undo_record u;
+    make_move(p, u, m);
+    i32 score = -search_zw(p, 1 - beta, reduced, check, child, no_null);
+    if (score >= beta && reduced < full && !aborted()) score = -search_zw(p, 1 - beta, full, check, child, no_null);
+    unmake_move(p, u);
+    return score;
+}
+
 i32 search_zw_exclude(position& p, i32 beta, int depth, bool in_check, packed_move excluded, packed_move hash_move,
                       packed_move& best) {
     picker pk;
@@ -128,11 +140,7 @@ i32 search_zw_exclude(position& p, i32 beta, int depth, bool in_check, packed_mo
             const bool check = move_gives_check(p, m, cands);
             int s = depth - 1;
             if (picker_stage(pk) == STAGE_QUIETS && !check) s -= lmr_nonpv[std::min(depth, 63)][std::min(n, 63)];
-            undo_record u;
-            make_move(p, u, m);
-            score = -search_zw(p, 1 - beta, s, check, child, false);
-            if (score >= beta && s < depth - 1) score = -search_zw(p, 1 - beta, depth - 1, check, child, false);
-            unmake_move(p, u);
+            score = zw_child(p, m, beta, s, depth - 1, check, child, false);
         }
         if (aborted()) return -INF;
         if (score >= beta) {
@@ -214,6 +222,33 @@ bool window_take(i32 score, packed_move m, const pv_line& child, pv_line& pv, i3
     return true;
 }
 
+// The running result of a zero-window node's move loop.
+struct zw_result {
+    i32 best = -INF;
+    packed_move best_move = 0;
+    int moves = 0;   // taken from the picker, pruned ones included
+};
+
+// The move loop of a zero-window node. Each move the draw shortcut does not
+// decide goes to `search_move(m, n, check, child, r)`, which returns its
+// score, or nothing when it prunes the move. False when the search was stopped.
+template <class SearchMove>
+bool zw_moves(position& p, i32 beta, node_start& ns, pv_line& pv, zw_result& r, SearchMove search_move) {
+    pv_line child;
+    while (const packed_move m = next_move(ns.pk, p)) {
+        const int n = ++r.moves;
+        i32 score;
+        if (!drawn_by_move(p, m, score, child)) {
+            const std::optional<i32> searched = search_move(m, n, move_gives_check(p, m, ns.cands), child, r);
+            if (!searched) continue;
+            score = *searched;
+        }
+        if (aborted()) return false;
+        if (zw_take(score, m, beta, child, pv, r.best, r.best_move)) break;
+    }
+    return true;
+}
+
 bool null_move_repeats(const position& p) {
     if (p.fifty < 3) return false;
     if (p.fifty >= 99) return true;
@@ -276,6 +311,48 @@ bool prune_before_moves(position& p, i32 beta, int depth, bool no_null, const pr
     return false;
 }
 
+// What a zero-window node knows when it prunes and reduces its moves.
+struct zw_pruning {
+    bool allowed;   // pruning on, and the side has two pieces or more
+    i32 eval;
+    u64 threat;     // the square the null move's refutation went to
+    i32 beta;
+    int depth;
+};
+
+// One move of a zero-window node out of check: late quiet moves may be
+// skipped, moves futility says cannot reach beta are skipped (their estimate
+// raising `best`) or searched one ply shallower, late quiets and bad captures
+// are reduced and searched again in full when they fail high. The score, or
+// nothing for a skipped move.
+std::optional<i32> zw_search_move(position& p, packed_move m, int n, bool check, const node_start& ns,
+                                  const zw_pruning& z, pv_line& child, i32& best) {
+    const int depth = z.depth;
+    int d = (n == 1 && ns.singular) ? depth : depth - 1;
+    const int stage = picker_stage(ns.pk);
+    const bool quiet_candidate = d < depth && !check && stage == STAGE_QUIETS;
+    const bool bad_candidate = d < depth && !check && stage == STAGE_BAD_CAPTURES && !move_is_promo(m);
+    const int r = lmr_nonpv[std::min(depth, 63)][std::min(n, 63)];
+    if (z.allowed && (quiet_candidate || bad_candidate)) {
+        if (quiet_candidate && n > depth * depth + 3 && best >= -32371 && !meets_threat(p, m, z.threat))
+            return std::nullopt;
+        const int ed = std::min(std::max(d - r, 0), 15);
+        const i32 v = z.eval + futility_margin[ed][std::min(n, 63)] +
+                      (bad_candidate ? exchange_value[move_captured(m)] : gain_table[side_kind_to(p.side, m)]);
+        if (v < z.beta) {
+            if (d - r < 7) {
+                best = std::max(best, v);
+                return std::nullopt;
+            }
+            --d;
+        }
+    }
+    int s = d;
+    if (quiet_candidate) s = d - r;
+    else if (bad_candidate && r > 2) s = d - r + 2;
+    return zw_child(p, m, z.beta, s, d, check, child, n == 1);
+}
+
 i32 search_zw_main(position& p, i32 beta, int depth, pv_line& pv, bool no_null) {
     probe_result pr;
     i32 decided;
@@ -288,51 +365,16 @@ i32 search_zw_main(position& p, i32 beta, int depth, pv_line& pv, bool no_null) 
     }
     node_start ns;
     if (!start_node(p, pr, depth, LIST_SEARCH, beta, beta - 1, pruning, false, ns)) return 0;
-    const bool node_pruning = pruning && piece_count(p, p.side) >= 2;
-    const i32 eval = static_eval_at[p.ply];
-    i32 best = -INF;
-    packed_move best_move = 0;
-    int n = 0;
-    pv_line child;
-    while (const packed_move m = next_move(ns.pk, p)) {
-        ++n;
-        i32 score;
-        if (!drawn_by_move(p, m, score, child)) {
-            const bool check = move_gives_check(p, m, ns.cands);
-            int d = (n == 1 && ns.singular) ? depth : depth - 1;
-            const int stage = picker_stage(ns.pk);
-            const bool quiet_candidate = d < depth && !check && stage == STAGE_QUIETS;
-            const bool bad_candidate = d < depth && !check && stage == STAGE_BAD_CAPTURES && !move_is_promo(m);
-            const int r = lmr_nonpv[std::min(depth, 63)][std::min(n, 63)];
-            if (node_pruning && (quiet_candidate || bad_candidate)) {
-                if (quiet_candidate && n > depth * depth + 3 && best >= -32371 && !meets_threat(p, m, threat)) continue;
-                const int ed = std::min(std::max(d - r, 0), 15);
-                const i32 v = eval + futility_margin[ed][std::min(n, 63)] +
-                              (bad_candidate ? exchange_value[move_captured(m)] : gain_table[side_kind_to(p.side, m)]);
-                if (v < beta) {
-                    if (d - r < 7) {
-                        best = std::max(best, v);
-                        continue;
-                    }
-                    --d;
-                }
-            }
-            int s = d;
-            if (quiet_candidate) s = d - r;
-            else if (bad_candidate && r > 2) s = d - r + 2;
-            undo_record u;
-            make_move(p, u, m);
-            score = -search_zw(p, 1 - beta, s, check, child, n == 1);
-            if (score >= beta && s < d && !aborted()) score = -search_zw(p, 1 - beta, d, check, child, n == 1);
-            unmake_move(p, u);
-        }
-        if (aborted()) return 0;
-        if (zw_take(score, m, beta, child, pv, best, best_move)) break;
-    }
-    if (n == 0 || best == -INF) best = n == 0 ? draw_score[p.side] : best;
-    if (best_move) reward_quiet_cut(p, best_move, depth);
-    store(p.key, best_move, depth, best, beta - 1, beta);
-    return best;
+    const zw_pruning z{pruning && piece_count(p, p.side) >= 2, static_eval_at[p.ply], threat, beta, depth};
+    zw_result r;
+    const bool finished = zw_moves(p, beta, ns, pv, r, [&](packed_move m, int n, bool check, pv_line& child, zw_result& res) {
+        return zw_search_move(p, m, n, check, ns, z, child, res.best);
+    });
+    if (!finished) return 0;
+    if (r.moves == 0 || r.best == -INF) r.best = r.moves == 0 ? draw_score[p.side] : r.best;
+    if (r.best_move) reward_quiet_cut(p, r.best_move, depth);
+    store(p.key, r.best_move, depth, r.best, beta - 1, beta);
+    return r.best;
 }
 
 i32 search_zw_check(position& p, i32 beta, int depth, pv_line& pv) {
@@ -341,26 +383,15 @@ i32 search_zw_check(position& p, i32 beta, int depth, pv_line& pv) {
     if (zw_node_decided(p, beta, depth, pv, decided, pr)) return decided;
     node_start ns;
     if (!start_node(p, pr, depth, LIST_EVASIONS, beta, beta - 1, std::abs(beta) < 32000, true, ns)) return 0;
-    i32 best = -INF;
-    packed_move best_move = 0;
-    int n = 0;
-    pv_line child;
-    while (const packed_move m = next_move(ns.pk, p)) {
-        ++n;
-        i32 score;
-        if (!drawn_by_move(p, m, score, child)) {
-            const bool check = move_gives_check(p, m, ns.cands);
-            undo_record u;
-            make_move(p, u, m);
-            score = -search_zw(p, 1 - beta, (n == 1 && ns.singular) ? depth : depth - 1, check, child, n == 1);
-            unmake_move(p, u);
-        }
-        if (aborted()) return 0;
-        if (zw_take(score, m, beta, child, pv, best, best_move)) break;
-    }
-    if (n == 0) best = p.ply - INF;
-    store(p.key, best_move, depth, best, beta - 1, beta);
-    return best;
+    zw_result r;
+    const bool finished = zw_moves(p, beta, ns, pv, r, [&](packed_move m, int n, bool check, pv_line& child, zw_result&) {
+        const int d = (n == 1 && ns.singular) ? depth : depth - 1;
+        return std::optional<i32>(zw_child(p, m, beta, d, d, check, child, n == 1));
+    });
+    if (!finished) return 0;
+    if (r.moves == 0) r.best = p.ply - INF;
+    store(p.key, r.best_move, depth, r.best, beta - 1, beta);
+    return r.best;
 }
 
 // PV quiescence at depth 0.
@@ -456,6 +487,23 @@ bool quiescence_table_cut(const tt_entry* e, bool pv_node, i32 alpha, i32 beta, 
     return false;
 }
 
+// Entry of a quiescence node: counts it; true with `value` when stopping, the
+// table's bounds or the ply limit decide the node; else the hash move.
+bool qs_node_decided(position& p, i32 alpha, i32 beta, bool pv_node, pv_line& pv, i32& value, packed_move& hash_move) {
+    pv.length = 0;
+    node_tick();
+    if (aborted()) return value = 0, true;
+    const tt_entry* e = tt_probe(p.key);
+    hash_move = e ? tt_move(*e) : 0;
+    if (quiescence_table_cut(e, pv_node, alpha, beta, value)) return true;
+    if (p.ply >= LAST_PLY) return value = evaluate(p), true;
+    return false;
+}
+
+void store_quiescence(u64 key, packed_move move, i32 result, i32 alpha, i32 beta) {
+    tt_store_quiescence(key, move, result > alpha ? result : -INF, result < beta ? result : INF);
+}
+
 }  // namespace
 
 void clear_search_tables() {
@@ -465,14 +513,9 @@ void clear_search_tables() {
 }
 
 i32 qsearch(position& p, i32 alpha, i32 beta, int depth, pv_line& pv, bool pv_node) {
-    pv.length = 0;
-    node_tick();
-    if (aborted()) return 0;
-    const tt_entry* e = tt_probe(p.key);
-    const packed_move hash_move = e ? tt_move(*e) : 0;
-    i32 cut;
-    if (quiescence_table_cut(e, pv_node, alpha, beta, cut)) return cut;
-    if (p.ply >= LAST_PLY) return evaluate(p);
+    packed_move hash_move;
+    i32 decided;
+    if (qs_node_decided(p, alpha, beta, pv_node, pv, decided, hash_move)) return decided;
     if (bare_king_in_corner_trapped(p)) return draw_score[p.side];
     const i32 eval = evaluate(p);
     static_eval_at[p.ply] = eval;
@@ -490,19 +533,14 @@ i32 qsearch(position& p, i32 alpha, i32 beta, int depth, pv_line& pv, bool pv_no
     int count = 0;
     quiescence_moves(p, pk, alpha, beta, depth, pv_node, cands, best, node_move, pv, count);
     if (aborted()) return 0;
-    tt_store_quiescence(p.key, node_move, best > alpha_in ? best : -INF, best < beta ? best : INF);
+    store_quiescence(p.key, node_move, best, alpha_in, beta);
     return best;
 }
 
 i32 qsearch_check(position& p, i32 alpha, i32 beta, int depth, pv_line& pv, bool pv_node) {
-    pv.length = 0;
-    node_tick();
-    if (aborted()) return 0;
-    const tt_entry* e = tt_probe(p.key);
-    const packed_move hash_move = e ? tt_move(*e) : 0;
-    i32 cut;
-    if (quiescence_table_cut(e, pv_node, alpha, beta, cut)) return cut;
-    if (p.ply >= LAST_PLY) return evaluate(p);
+    packed_move hash_move;
+    i32 decided;
+    if (qs_node_decided(p, alpha, beta, pv_node, pv, decided, hash_move)) return decided;
     static_eval_at[p.ply] = -INF;
     const i32 alpha_in = alpha;
     picker pk;
@@ -513,7 +551,7 @@ i32 qsearch_check(position& p, i32 alpha, i32 beta, int depth, pv_line& pv, bool
     quiescence_moves(p, pk, alpha, beta, depth, pv_node, cands, best, node_move, pv, count);
     if (aborted()) return 0;
     if (count == 0) best = p.ply - INF;
-    tt_store_quiescence(p.key, node_move, best > alpha_in ? best : -INF, best < beta ? best : INF);
+    store_quiescence(p.key, node_move, best, alpha_in, beta);
     return best;
 }
 

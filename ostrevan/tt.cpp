@@ -18,6 +18,7 @@ u64 index_mask = 3;
 int age = 0;
 int age_distance[16];
 i32 hashfull_counter = 1;
+bool committed = true;   // whether the table's pages are taken
 
 tt_entry* bucket(u64 key) { return table + (u32(key) & index_mask); }
 u32 lock_of(u64 key) { return u32(key >> 32); }
@@ -41,6 +42,26 @@ tt_entry* victim(u64 key) {
     return best;
 }
 
+u64 table_bytes() { return (entry_count + SPARE) * sizeof(tt_entry); }
+
+void report_refused() { send_message(TO_GUI, "info string Not enough memory to allocate transposition table.\n"); }
+
+// Address space for `n` entries, or the largest smaller power of two the
+// system grants (the small fallback table when none); false when `n` itself
+// was refused.
+bool reserve_entries(u64 n) {
+    for (u64 tried = n; tried >= 4; tried /= 2) {
+        if (void* mem = reserve_table_memory((tried + SPARE) * sizeof(tt_entry))) {
+            table = static_cast<tt_entry*>(mem);
+            entry_count = tried;
+            index_mask = tried - 1;
+            committed = false;
+            return tried == n;
+        }
+    }
+    return false;
+}
+
 void touch(tt_entry& e) {
     if (tt_age(e) != age) ++hashfull_counter;
     set_age(e);
@@ -53,30 +74,35 @@ bool alloc_hash_table(u64 megabytes) {
     free_hash_table();
     u64 n = 1;
     while (n * 2 * sizeof(tt_entry) <= megabytes * (u64{1} << 20)) n *= 2;
-    bool ok = true;
-    for (; n >= 4; n /= 2) {
-        void* mem = alloc_table_memory((n + SPARE) * sizeof(tt_entry));
-        if (mem) {
-            table = static_cast<tt_entry*>(mem);
-            entry_count = n;
-            break;
-        }
-        if (ok) send_message(TO_GUI, "info string Not enough memory to allocate transposition table.\n");
-        ok = false;
-    }
-    if (table == fallback_table) entry_count = 4;
-    index_mask = entry_count - 1;
-    // Fresh memory comes zeroed (lazily, from the system), so old contents of
-    // the address space can never match a key.
+    const bool ok = reserve_entries(n);
+    if (!ok) report_refused();
+    // Fresh memory reads as zeros, so old contents of the address space can
+    // never match a key. Its pages are taken by commit_hash_table.
     clear_hash();
     return ok;
 }
 
+bool commit_hash_table() {
+    bool ok = true;
+    while (!committed && !commit_table_memory(table, table_bytes())) {
+        // The address space was granted but not the pages behind it.
+        if (ok) report_refused();
+        ok = false;
+        const u64 n = entry_count / 2;
+        free_hash_table();
+        reserve_entries(n);
+        clear_hash();
+    }
+    committed = true;
+    return ok;
+}
+
 void free_hash_table() {
-    if (table != fallback_table) free_table_memory(table, (entry_count + SPARE) * sizeof(tt_entry));
+    if (table != fallback_table) free_table_memory(table, table_bytes());
     table = fallback_table;
     entry_count = 4;
     index_mask = 3;
+    committed = true;
 }
 
 void clear_hash() {

@@ -22,8 +22,13 @@ constexpr u32 TT_MOVE_MASK = (1u << 25) - 1;
 inline packed_move tt_move(const tt_entry& e) { return e.move_age & TT_MOVE_MASK; }
 inline int tt_age(const tt_entry& e) { return int(e.move_age >> 26); }
 
-// Returns false when the requested size could not be had (a smaller one is then in use).
+// Sizes the table. Returns false when the requested size could not be had (a
+// smaller one is then in use). Only the address space is taken here.
 bool alloc_hash_table(u64 megabytes);
+// Takes the pages of a newly sized table, so that no search pays for their
+// first touch; nothing when they are taken already. Where the system cannot
+// supply them, the table falls back to a smaller size and this returns false.
+bool commit_hash_table();
 void free_hash_table();
 void clear_hash();
 void tt_new_search(int age);

@@ -188,8 +188,11 @@ void dispatch(const std::string& line) {
     if (starts_with(s, "ucinewgame")) clear_hash();
     else if (starts_with(s, "uci")) uci_identify();
     else if (starts_with(s, "debug")) {
-    } else if (starts_with(s, "isready")) send_message(TO_GUI, "readyok\n");
-    else if (starts_with(s, "position")) uci_position(game, rest("position"));
+    } else if (starts_with(s, "isready")) {
+        // A GUI waits here before its clocks run: the moment to take the pages of a resized table.
+        commit_hash_table();
+        send_message(TO_GUI, "readyok\n");
+    } else if (starts_with(s, "position")) uci_position(game, rest("position"));
     else if (starts_with(s, "go")) uci_go(rest("go"), game);
     else if (starts_with(s, "setoption")) uci_setoption(rest("setoption"));
     else if (starts_with(s, "testloop") || starts_with(s, "stop")) {
@@ -277,6 +280,9 @@ void parse_searchmoves(const move_list& legal, const char* text, packed_move* ou
 
 void uci_go(const char* text, position& p) {
     reset_search_info();
+    // Without an "isready" since the table was resized, this search pays for
+    // its pages once, on its own clock (started above), rather than page by page.
+    commit_hash_table();
     if (!game_is_valid) {
         answer_no_move();
         return;
@@ -344,6 +350,7 @@ void engine_startup() {
     book_open("OstrevanBookSmall.bin");
     alloc_pawn_table(32);
     alloc_hash_table(32);
+    commit_hash_table();
     alloc_eval_cache();
     setup_start(game);
     pending_readyok = 0;

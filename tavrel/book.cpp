@@ -2,9 +2,11 @@
 
 #include <bit>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "geometry.h"
 #include "keys.h"
@@ -136,15 +138,68 @@ constexpr size_t PGN_LINE_CAPACITY = 30000;   // 29,999 characters and the termi
 // engine passes over any move after them, so the record stops there too.
 constexpr int PGN_MAX_WORDS = 1024;
 constexpr const char* PGN_TEMP_NAME = "tavrel.pgn.tmp";
-// A fixed command: nothing from outside reaches the shell.
-constexpr const char* PGN_RENAME_COMMAND = "mv tavrel.pgn.tmp tavrel.pgn";
+constexpr const char* PGN_FILE_NAME = "tavrel.pgn";
 
 char pgn_position_line[PGN_LINE_CAPACITY];
+// The answer noted last with the kept line (empty for none), and whether that
+// game still waits to be written.
+std::string pending_best_move;
+bool record_pending = false;
 
-void pgn_word(FILE* f, int i, const char* word) {
-    if (i % 10 == 0) std::fputs("\n", f);
-    if (i % 2 == 0) std::fprintf(f, "%d. ", (i + 2) / 2);
-    std::fprintf(f, "%s ", word);
+void pgn_word(std::string& out, int i, const char* word) {
+    if (i % 10 == 0) out += '\n';
+    if (i % 2 == 0) out += std::to_string((i + 2) / 2) + ". ";
+    out += word;
+    out += ' ';
+}
+
+// The whole record: the tags, a blank line, the moves of the kept line with
+// `best_move` after them, and the open result.
+std::string pgn_record_text(const char* best_move) {
+    static constexpr const char* tags[] = {"[Event \"EVENT\"]", "[Site  \"SITE\"]",   "[Date  \"DATE\"]",
+                                           "[Round  \"ROUND\"]", "[White  \"WHITE\"]", "[Black  \"BLACK\"]",
+                                           "[Result \"*\"]"};
+    std::string out;
+    for (const char* tag : tags) out += std::string(tag) + '\n';
+    out += '\n';
+    int n = 0;
+    if (const char* moves = std::strstr(pgn_position_line, "moves")) {
+        static char copy[PGN_LINE_CAPACITY];
+        static char* words[PGN_MAX_WORDS + 1];
+        std::snprintf(copy, sizeof copy, "%s", moves + 5);
+        n = split_words(copy, words, PGN_MAX_WORDS);
+        for (int i = 0; i < n; ++i) pgn_word(out, i, words[i]);
+    }
+    if (best_move && best_move[0]) pgn_word(out, n, best_move);
+    out += "\n*\n";
+    return out;
+}
+
+// Puts `text` into the temporary file with a single write. False when the
+// file could not be created or not be written whole.
+bool write_temporary_record(const std::string& text) {
+    FILE* f = std::fopen(PGN_TEMP_NAME, "w");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written;
+}
+
+// Puts the temporary file in the record's place in one step: a reader finds
+// either the whole old game or the whole new one. Renaming over an existing
+// file makes some filesystems (ext4 among them) start writing the new data to
+// disk at once, which costs milliseconds a move on a busy disk; exchanging the
+// two names does not, and leaves the old record under the temporary name to
+// be removed. The first record, one that is no plain file, or a filesystem
+// without the exchange takes the plain rename. False when the record could
+// not be put in place.
+bool replace_record() {
+    struct stat st;
+    if (lstat(PGN_FILE_NAME, &st) == 0 && S_ISREG(st.st_mode) &&
+        renameat2(AT_FDCWD, PGN_TEMP_NAME, AT_FDCWD, PGN_FILE_NAME, RENAME_EXCHANGE) == 0) {
+        unlink(PGN_TEMP_NAME);
+        return true;
+    }
+    return std::rename(PGN_TEMP_NAME, PGN_FILE_NAME) == 0;
 }
 
 }  // namespace
@@ -237,50 +292,33 @@ move book_probe(position& root) {
     return 0;
 }
 
-void pgn_write_game(const char* position_line, const char* best_move) {
+void pgn_note_game(const char* position_line, const char* best_move) {
     if (!pgn_flag) return;
     if (position_line && position_line[0])
         std::snprintf(pgn_position_line, sizeof pgn_position_line, "%s", position_line);
+    pending_best_move = best_move ? best_move : "";
+    record_pending = true;
+}
 
-    FILE* f = std::fopen(PGN_TEMP_NAME, "w");
-    if (!f) {
-        std::fprintf(stderr, "could not write game record %s\n", PGN_TEMP_NAME);
-        log_printf("could not write game record %s\n", PGN_TEMP_NAME);
-        return;
-    }
-    std::fputs("[Event \"EVENT\"]\n", f);
-    std::fputs("[Site  \"SITE\"]\n", f);
-    std::fputs("[Date  \"DATE\"]\n", f);
-    std::fputs("[Round  \"ROUND\"]\n", f);
-    std::fputs("[White  \"WHITE\"]\n", f);
-    std::fputs("[Black  \"BLACK\"]\n", f);
-    std::fputs("[Result \"*\"]\n", f);
-    std::fputs("\n", f);
-
-    int n = 0;
-    if (const char* moves = std::strstr(pgn_position_line, "moves")) {
-        static char copy[PGN_LINE_CAPACITY];
-        static char* words[PGN_MAX_WORDS + 1];
-        std::snprintf(copy, sizeof copy, "%s", moves + 5);
-        n = split_words(copy, words, PGN_MAX_WORDS);
-        for (int i = 0; i < n; ++i) pgn_word(f, i, words[i]);
-    }
-    if (best_move && best_move[0]) pgn_word(f, n, best_move);
-    std::fputs("\n*\n", f);
-
+void pgn_write_pending() {
+    if (!record_pending) return;
+    record_pending = false;
     // A record that could not be written whole must not replace the last good one.
-    const bool write_failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || write_failed) {
+    if (!write_temporary_record(pgn_record_text(pending_best_move.c_str()))) {
         std::fprintf(stderr, "could not write game record %s\n", PGN_TEMP_NAME);
         log_printf("could not write game record %s\n", PGN_TEMP_NAME);
         return;
     }
-    const int status = std::system(PGN_RENAME_COMMAND);
-    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!replace_record()) {
         std::fputs("could not rename book\n", stdout);
         std::fflush(stdout);
         log_printf("could not rename book\n");
     }
+}
+
+void pgn_write_game(const char* position_line, const char* best_move) {
+    pgn_note_game(position_line, best_move);
+    pgn_write_pending();
 }
 
 }  // namespace tavrel

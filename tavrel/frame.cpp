@@ -70,6 +70,9 @@ void stdin_set_nonblocking() {
 void print_usage(const char* program_name) {
     std::fprintf(stderr, "\nusage: %s {options} \n\n", program_name);
     std::fprintf(stderr, "  -log FILE      log file name\n");
+    std::fprintf(stderr, "  -cpu N         N not 0: time is counted in processor seconds\n");
+    std::fprintf(stderr, "  -pgn           keep the game record in tavrel.pgn\n");
+    std::fprintf(stderr, "  -quiet         no \"info currmove\" lines\n");
     std::fprintf(stderr, "  -help          display this help message\n");
     std::fprintf(stderr, "\n");
 }
@@ -146,7 +149,9 @@ int tavrel_main(int argc, char** argv) {
 
     for (;;) {
         uci_poll_input();
-        wait_for_input(200);
+        // A whole pause without input: the GUI is not waiting on the engine,
+        // so the file work of the game record costs no one's clock now.
+        if (!wait_for_input(200)) pgn_write_pending();
     }
 }
 

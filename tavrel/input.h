@@ -8,7 +8,8 @@ namespace tavrel {
 void uci_poll_input();
 // The idle loop's pause between two calls of uci_poll_input: returns as soon
 // as input arrives, else after `microseconds`; at once when a command is
-// already waiting to be handled.
-void wait_for_input(int microseconds);
+// already waiting to be handled. False when the whole pause passed without
+// input.
+bool wait_for_input(int microseconds);
 
 }  // namespace tavrel

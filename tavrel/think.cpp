@@ -36,6 +36,9 @@ constexpr int MAX_ITERATIONS = 100;
 // 256, so that a search overruns its deadline by little.
 constexpr int POLL_MASK = 2047;
 constexpr int SHORT_CLOCK_POLL_MASK = 255;
+// Seconds of budget from which the game record's file work, a fraction of a
+// millisecond, is done before the search rather than after its answer.
+constexpr double RECORD_BEFORE_SEARCH_BUDGET = 1.0;
 
 struct pv_slot {
     int score;
@@ -317,11 +320,11 @@ void answer() {
     if (ponder_move_text[0]) {
         std::snprintf(line, sizeof line, "info nodes %llu\nbestmove %s ponder %s\n", nodes, best_move_text, ponder_move_text);
         say(line);
-        pgn_write_game("", best_move_text);
+        pgn_note_game("", best_move_text);
         log_printf("%s", line);
     } else {
         log_printf("bestmove %s\n", best_move_text);
-        pgn_write_game("", best_move_text);
+        pgn_note_game("", best_move_text);
         std::snprintf(line, sizeof line, "info nodes %llu\nbestmove %s\n", nodes, best_move_text);
         say(line);
     }
@@ -351,6 +354,11 @@ double hard_deadline_for(double start, double budget, double time_cap) {
 
 int think(position& root, const char* search_moves, const search_limits& limits) {
     const int max_depth = std::min(limits.max_depth, MAX_ITERATIONS);
+    // A search with time to spare (pondering, no clock, or a second or more)
+    // first brings the game record up to date, so that it holds the last
+    // move while the engine thinks; a shorter one leaves that to the idle
+    // moment after its answer.
+    if (search_control.pondering || limits.budget >= RECORD_BEFORE_SEARCH_BUDGET) pgn_write_pending();
     std::string all_moves = search_moves ? search_moves : "";
     prepare_search(root, all_moves, limits.short_clock);
     const time_plan plan = start_clock(max_depth, limits.budget, limits.time_cap);

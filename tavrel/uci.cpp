@@ -165,6 +165,8 @@ void cmd_isready() {
         if (!search_control.searching) reset_to_start_position();
         ready_seen = 1;
     }
+    // A GUI that waits for "readyok" finds the game record up to date.
+    if (!search_control.searching) pgn_write_pending();
     say("readyok\n");
 }
 
@@ -186,7 +188,7 @@ void cmd_position(const char* raw_line, char** words, int nwords) {
     }
     game_count = 0;
     position_set_fen(game_history[0], fen.c_str());
-    pgn_write_game(raw_line, "");
+    pgn_note_game(raw_line, "");
 
     int i = moves_from;
     while (i < nwords && std::strcmp(words[i], "moves") != 0) ++i;
@@ -477,7 +479,9 @@ void execute(char* line, bool queued) {
         case H_ISREADY: cmd_isready(); break;
         case H_PONDERHIT: search_control.pondering = 0; break;
         case H_STOP: search_control.abort_flag = 1; break;
-        case H_QUIT: std::exit(0);
+        case H_QUIT:
+            pgn_write_pending();
+            std::exit(0);
         case H_UCINEWGAME: break;
         case H_POSITION: cmd_position(raw_line.c_str(), words, nwords); break;
         case H_GO: {
@@ -503,6 +507,7 @@ void end_conversation() {
         if (search_control.pondering || search_control.infinite) search_control.abort_flag = 1;
         return;
     }
+    pgn_write_pending();
     std::exit(0);
 }
 
@@ -601,11 +606,11 @@ double clock_cap(double t) {
     return CLOCK_SHARE * usable * (usable / SHORT_CLOCK);
 }
 
-void wait_for_input(int microseconds) {
-    if (input_ended || line_buffered() || (!search_control.searching && !deferred_lines.empty())) return;
+bool wait_for_input(int microseconds) {
+    if (input_ended || line_buffered() || (!search_control.searching && !deferred_lines.empty())) return true;
     pollfd waiting{0, POLLIN, 0};
     const timespec pause{0, static_cast<long>(microseconds) * 1000L};
-    ppoll(&waiting, 1, &pause, nullptr);
+    return ppoll(&waiting, 1, &pause, nullptr) != 0;
 }
 
 void uci_poll_input() {

@@ -8,18 +8,25 @@
 // core count, the median time and speed, the speed-up against the first
 // count, and how many cores the process really got (CPU time over wall
 // time; on a shared machine that is the figure to read the others by).
+// Each run also gives the nodes per thread per second: nodes over the
+// program's user time, what a thread searches while it runs. It should not
+// fall as cores are added; unlike the wall time it leaves out the time other
+// programs hold the cores (not what they do to the caches).
 // With more than one core it also prints what the parallel search did over
 // all runs of that count: splits, moves handed out per split, how many
-// helpers searched at once, and the time spent waiting on each lock and
-// semaphore.
+// helpers searched at once, the time spent waiting on each lock and
+// semaphore, and how long a woken helper takes to arrive.
 // --smp-depth sets the least remaining depth of a split (the "smpdepth"
 // setting, 4 unless given).
 // With --expect the exit status is 1 when a one-core node total differs.
-// An argument it does not know is refused (exit status 2).
+// An argument it does not know, a value out of its range, or an --expect
+// that no one-core run would check is refused (exit status 2).
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,15 +70,26 @@ const char* const Positions[] = {
 
 struct run_figures {
     u64 nodes = 0;
-    double seconds = 0;       // wall time in the searches
-    double cpu_seconds = 0;   // CPU time of all the process's threads meanwhile
+    double seconds = 0;        // wall time in the searches
+    double cpu_seconds = 0;    // CPU time of all the process's threads meanwhile
+    double user_seconds = 0;   // ... of it in the program itself
+    double system_seconds = 0; // ... and in the system on its behalf
+    long switches = 0;         // times a thread gave up its core to wait
+    // Nodes per second of CPU time spent in the program: what one thread
+    // searches while it runs, however many run.
+    double thread_nps() const { return user_seconds > 0 ? static_cast<double>(nodes) / user_seconds : 0.0; }
 };
 
-double process_cpu_seconds() {
+struct process_times {
+    double user = 0, system = 0;
+    long switches = 0;
+};
+
+process_times process_now() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {sec(u.ru_utime), sec(u.ru_stime), u.ru_nvcsw};
 }
 
 std::string load_average() {
@@ -124,11 +142,15 @@ run_figures run_positions(int depth, bool print_lines) {
         limits.post = 0;
         variation pv{};
         search_effort effort{};
-        const double cpu0 = process_cpu_seconds();
+        const process_times p0 = process_now();
         const auto t0 = std::chrono::steady_clock::now();
         const id_result r = iterative_deepening(&pos, sheet.get(), &pv, &effort, 0, limits);
         f.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        f.cpu_seconds += process_cpu_seconds() - cpu0;
+        const process_times p1 = process_now();
+        f.user_seconds += p1.user - p0.user;
+        f.system_seconds += p1.system - p0.system;
+        f.cpu_seconds = f.user_seconds + f.system_seconds;
+        f.switches += p1.switches - p0.switches;
         f.nodes += effort.nodes;
         if (print_lines) {
             char mv[16] = "none";
@@ -158,39 +180,109 @@ void print_smp_figures(double wall_seconds) {
                 f.owner_wait, f.listing, f.idle_wait, f.handover);
     std::printf("  lock waits (s): slot lock %.4f, reservation lock %.4f, killer lock %.4f\n", f.queue_wait,
                 f.reserve_wait, f.killer_wait);
+    const double arrivals = f.joins ? static_cast<double>(f.joins) : 1.0;
+    std::printf("  helpers arrive %.1f us after their split opened, on average\n", 1e6 * f.arrival_delay / arrivals);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct bench_options {
     int depth = 8;
     long long expect = -1;
     int repeat = 1;
     int smp_depth = -1;
     std::vector<int> cores_list;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--depth") && i + 1 < argc) {
-            depth = std::atoi(argv[++i]);
-        } else if (!std::strcmp(argv[i], "--expect") && i + 1 < argc) {
-            expect = std::atoll(argv[++i]);
-        } else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) {
-            repeat = std::atoi(argv[++i]);
-        } else if (!std::strcmp(argv[i], "--smp-depth") && i + 1 < argc) {
-            smp_depth = std::clamp(std::atoi(argv[++i]), 0, 64);
-        } else if (!std::strcmp(argv[i], "--cores") && i + 1 < argc) {
-            for (const char* c = argv[++i]; *c; c += std::strcspn(c, ",") + (c[std::strcspn(c, ",")] ? 1 : 0))
-                cores_list.push_back(std::clamp(std::atoi(c), 1, 16));
-        } else if (!std::strcmp(argv[i], "--help")) {
-            std::printf("%s", Usage);
-            return 0;
-        } else {
-            std::fprintf(stderr, "dravona-searchbench: unknown argument %s\n%s", argv[i], Usage);
-            return 2;
-        }
+};
+
+// A whole decimal number from least to most, nothing after it; false for
+// anything else (a sign, letters, an empty text, a number out of range).
+bool read_number(const char* text, long long least, long long most, long long* value) {
+    if (!text || *text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < least || v > most) return false;
+    *value = v;
+    return true;
+}
+
+// A list of core counts from 1 to 16, separated by commas.
+bool read_cores(const char* text, std::vector<int>* cores) {
+    std::string list = text ? text : "";
+    if (list.empty() || list.back() == ',') return false;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        long long n = 0;
+        if (!read_number(list.substr(at, comma - at).c_str(), 1, 16, &n)) return false;
+        cores->push_back(static_cast<int>(n));
+        at = comma + 1;
     }
-    if (depth < 1 || depth > 64) depth = 8;
-    if (repeat < 1) repeat = 1;
-    if (cores_list.empty()) cores_list.push_back(1);
+    return true;
+}
+
+// False, after saying what, for a word it does not know, an option without a
+// fitting value, or an expected total that no run would check. The depth
+// stops below the search's 64-ply stack.
+bool read_options(int argc, char** argv, bench_options* o, bool* help) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        long long n = 0;
+        bool taken = true;
+        if (!std::strcmp(arg, "--help")) {
+            *help = true;
+            continue;
+        } else if (!std::strcmp(arg, "--depth")) {
+            taken = read_number(value, 1, 63, &n);
+            o->depth = static_cast<int>(n);
+        } else if (!std::strcmp(arg, "--expect")) {
+            taken = read_number(value, 0, LLONG_MAX, &n);
+            o->expect = n;
+        } else if (!std::strcmp(arg, "--repeat")) {
+            taken = read_number(value, 1, 1000, &n);
+            o->repeat = static_cast<int>(n);
+        } else if (!std::strcmp(arg, "--smp-depth")) {
+            taken = read_number(value, 0, 64, &n);
+            o->smp_depth = static_cast<int>(n);
+        } else if (!std::strcmp(arg, "--cores")) {
+            o->cores_list.clear();
+            taken = read_cores(value, &o->cores_list);
+        } else {
+            std::fprintf(stderr, "dravona-searchbench: unknown argument %s\n", arg);
+            return false;
+        }
+        if (!taken) {
+            std::fprintf(stderr, "dravona-searchbench: cannot use %s %s\n", arg, value ? value : "without a value");
+            return false;
+        }
+        ++i;
+    }
+    if (o->cores_list.empty()) o->cores_list.push_back(1);
+    if (o->expect >= 0 && std::find(o->cores_list.begin(), o->cores_list.end(), 1) == o->cores_list.end()) {
+        std::fprintf(stderr, "dravona-searchbench: --expect checks one-core runs, and no run is on one core\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench_options opt;
+    bool help = false;
+    if (!read_options(argc, argv, &opt, &help)) {
+        std::fprintf(stderr, "%s", Usage);
+        return 2;
+    }
+    if (help) {
+        std::printf("%s", Usage);
+        return 0;
+    }
+    const int depth = opt.depth;
+    const long long expect = opt.expect;
+    const int repeat = opt.repeat;
+    const int smp_depth = opt.smp_depth;
+    const std::vector<int> cores_list = opt.cores_list;
     dravona_initialization();
     histheur_table_init();
     redukt_init();
@@ -206,18 +298,22 @@ int main(int argc, char** argv) {
     const bool single = cores_list.size() == 1 && repeat == 1;
     if (!single) std::printf("load average before: %s; smp depth %d\n", load_average().c_str(), SMP_DEPTH_MIN.load());
     bool mismatch = false;
-    double first_median = 0;
+    double first_median = 0, first_thread_speed = 0;
     std::vector<std::string> summary;
     for (int cores : cores_list) {
         Request.cpus = cores;
         smp_figures_clear();
-        std::vector<double> times, speeds, used;
+        std::vector<double> times, speeds, used, thread_speeds;
         for (int r = 0; r < repeat; ++r) {
             const run_figures f = run_positions(depth, single);
             const double nps = f.seconds > 0 ? static_cast<double>(f.nodes) / f.seconds : 0.0;
             const double got = f.seconds > 0 ? f.cpu_seconds / f.seconds : 0.0;
-            std::printf("cores %d, depth %d: %llu nodes in %.3f s, %.0f nodes/s, %.2f cores busy\n", cores, depth,
-                        static_cast<unsigned long long>(f.nodes), f.seconds, nps, got);
+            std::printf("cores %d, depth %d: %llu nodes in %.3f s, %.0f nodes/s, %.2f cores busy; per thread %.0f "
+                        "nodes/s (%.3f us of user time a node), %.3f s system time, %ld waits\n",
+                        cores, depth, static_cast<unsigned long long>(f.nodes), f.seconds, nps, got, f.thread_nps(),
+                        f.nodes ? 1e6 * f.user_seconds / static_cast<double>(f.nodes) : 0.0,
+                        f.system_seconds, f.switches);
+            thread_speeds.push_back(f.thread_nps());
             times.push_back(f.seconds);
             speeds.push_back(nps);
             used.push_back(got);
@@ -229,14 +325,19 @@ int main(int argc, char** argv) {
         }
         const double t = median(times);
         if (first_median == 0) first_median = t;
+        const double thread_speed = median(thread_speeds);
+        if (first_thread_speed == 0) first_thread_speed = thread_speed;
         if (cores > 1) {
             double wall = 0;
             for (double x : times) wall += x;
             print_smp_figures(wall);
         }
-        char line[160];
-        std::snprintf(line, sizeof line, "cores %2d: median %.3f s, %.0f nodes/s, speed-up %.2f, %.2f cores busy", cores,
-                      t, median(speeds), t > 0 ? first_median / t : 0.0, median(used));
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "cores %2d: median %.3f s, %.0f nodes/s, speed-up %.2f, %.2f cores busy, per thread %.0f nodes/s "
+                      "(%.2f of the first)",
+                      cores, t, median(speeds), t > 0 ? first_median / t : 0.0, median(used), thread_speed,
+                      first_thread_speed > 0 ? thread_speed / first_thread_speed : 0.0);
         summary.push_back(line);
     }
     if (!single) {

@@ -80,8 +80,15 @@ void warn_user(const char* title, const char* text) {
     } else if (mode == MODE_CONSOLE) {
         if (titled) std::snprintf(line, room, "%s: <%.*s>", title, len, text);
         else std::snprintf(line, room, "%.*s", len, text);
+    } else if (mode == MODE_UCI) {
+        // A UCI GUI shows the engine's information lines to its user; a
+        // refused setting or a faulty table file would else go unseen.
+        if (titled) std::snprintf(line, room, "info string %s: <%.*s>", title, len, text);
+        else std::snprintf(line, room, "info string %.*s", len, text);
+        for (char* c = line; *c; ++c)
+            if (*c == '\n' || *c == '\r') *c = ' ';   // one line, or the GUI reads the rest as a command
     } else {
-        return;   // the adapter and UCI dialects have no such line
+        return;   // the adapter dialect has no such line
     }
     std::strcat(line, "\n");
     xbsnd_str(line);

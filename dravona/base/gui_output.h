@@ -19,7 +19,8 @@ void xbsnd_error(const char* reason, const char* text);
 void command_error(const char* error_text);
 // "move %s".
 void xbsnd_move(const char* move_text);
-// A message for the user in the dialect of the GUI mode.
+// A message for the user in the dialect of the GUI mode (an "info string"
+// line in UCI mode, nothing in the adapter mode).
 void warn_user(const char* title, const char* text);
 // "bestmove <best> [ponder <reply>]" from the moves' coordinate texts;
 // "bestmove 0000" without a best move.

@@ -2,6 +2,9 @@
 // the clock, the run-time random table and the bounded string copy.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
+
 #include <pthread.h>
 #include <semaphore.h>
 
@@ -14,6 +17,16 @@ using mythread_mutex_t = pthread_mutex_t;
 using mythread_spinx_t = pthread_mutex_t;   // same plain mutex; the name marks short sections
 using mysem_t = sem_t;
 using mythread_routine = void* (*)(void*);
+
+// Where threads share memory, a word that one of them writes often must not
+// share a cache line with words the others read often: each write takes the
+// whole line from every other core, and their next read waits for it. A lock,
+// a semaphore or a busy counter kept in alone_on_line has its lines to itself.
+constexpr std::size_t CACHE_LINE = 64;
+template <class T>
+struct alignas(CACHE_LINE) alone_on_line {
+    T v;
+};
 
 // Search threads that keep records of their own (killers, counters, line
 // pools, store statistics): thread 0 and up to 32 helpers.
@@ -48,6 +61,35 @@ char* mystrncpy(char* dst, const char* src, std::size_t n);
 // A zero-filled block of 2^n items of `item` bytes and `slack` bytes more
 // (free it with std::free); nullptr when n is above 31 or memory is short.
 void* zero_block(u32 n, u64 item, u64 slack);
+
+// A zero-filled hash table of 2^n items whose first item lies on an
+// `align`-byte boundary (a power of two) inside the block: its first item,
+// item count, index mask and bytes. The block to free goes to *block when
+// asked for (with align 1 it is the first item itself). False, with nothing
+// allocated and *bytes 0, when n is above 31 or memory is short.
+template <class T>
+bool table_alloc(u32 n, u64 align, void** block, T** first, u64* entries, u64* mask, u64* bytes) {
+    *bytes = 0;
+    void* b = zero_block(n, sizeof(T), align - 1);
+    if (!b) return false;
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(b) + (align - 1)) & ~std::uintptr_t{align - 1};
+    if (block) *block = b;
+    *first = reinterpret_cast<T*>(at);
+    *entries = u64{1} << n;
+    *mask = *entries - 1;
+    *bytes = *entries * sizeof(T);
+    return true;
+}
+
+// Frees a table that table_alloc made (its block, or its first item when no
+// block was kept) and empties its description.
+template <class T>
+void table_free(void** block, T** first, u64* entries, u64* mask) {
+    std::free(block ? *block : static_cast<void*>(*first));
+    if (block) *block = nullptr;
+    *first = nullptr;
+    *entries = *mask = 0;
+}
 
 constexpr u32 RAND_TABLE_SIZE = 512;
 void rand_table_init();

@@ -1,6 +1,5 @@
 #include "eval/eval_caches.h"
 
-#include <cstdint>
 #include <cstdlib>
 
 namespace dravona {
@@ -9,7 +8,7 @@ pawntab_entry* pawntab = nullptr;
 static void* pawntab_ori = nullptr;
 u64 pawntab_entries = 0;
 u64 pawntab_keymask = 0;
-mythread_spinx_t pawntab_spinx;
+alone_on_line<mythread_spinx_t> pawntab_spinx;
 static int pawntab_lock_made = 0;
 
 mat_tab_entry* Mat_tab = nullptr;
@@ -22,79 +21,56 @@ ev_tab_entry* Ev_tab = nullptr;
 u64 Ev_tab_entries = 0;
 u64 Ev_tab_keymask = 0;
 
+namespace {
+
+void spinx_make_once(mythread_spinx_t* lock, int* made) {
+    if (*made) return;
+    mythread_spinx_init(lock);
+    *made = 1;
+}
+
+void spinx_drop(mythread_spinx_t* lock, int* made) {
+    if (!*made) return;
+    mythread_spinx_destroy(lock);
+    *made = 0;
+}
+
+}  // namespace
+
 int pawntab_init(u32 n, u64* bytes) {
     pawntab_done();
-    *bytes = 0;
-    void* block = zero_block(n, sizeof(pawntab_entry), 63);
-    if (!block) return 0;
-    pawntab_ori = block;
-    pawntab = reinterpret_cast<pawntab_entry*>((reinterpret_cast<std::uintptr_t>(block) + 63) & ~std::uintptr_t{63});
-    pawntab_entries = u64{1} << n;
-    pawntab_keymask = pawntab_entries - 1;
-    if (!pawntab_lock_made) {
-        mythread_spinx_init(&pawntab_spinx);
-        pawntab_lock_made = 1;
-    }
-    *bytes = pawntab_entries * sizeof(pawntab_entry);
+    // One entry to a cache line: the block has room to start on a boundary.
+    if (!table_alloc(n, 64, &pawntab_ori, &pawntab, &pawntab_entries, &pawntab_keymask, bytes)) return 0;
+    spinx_make_once(&pawntab_spinx.v, &pawntab_lock_made);
     return 1;
 }
 
 int mat_tab_init(u32 n, u64* bytes) {
     mat_tab_done();
-    *bytes = 0;
-    void* block = zero_block(n, sizeof(mat_tab_entry), 0);
-    if (!block) return 0;
-    Mat_tab = static_cast<mat_tab_entry*>(block);
-    Mat_tab_entries = u64{1} << n;
-    Mat_tab_keymask = Mat_tab_entries - 1;
-    if (!mat_tab_lock_made) {
-        mythread_spinx_init(&mat_tab_spinx);
-        mat_tab_lock_made = 1;
-    }
-    *bytes = Mat_tab_entries * sizeof(mat_tab_entry);
+    if (!table_alloc(n, 1, nullptr, &Mat_tab, &Mat_tab_entries, &Mat_tab_keymask, bytes)) return 0;
+    spinx_make_once(&mat_tab_spinx, &mat_tab_lock_made);
     return 1;
 }
 
 int eval_tab_init(u32 n, u64* bytes) {
     eval_tab_done();
-    *bytes = 0;
-    void* block = zero_block(n, sizeof(ev_tab_entry), 0);
-    if (!block) return 0;
-    Ev_tab = static_cast<ev_tab_entry*>(block);
-    Ev_tab_entries = u64{1} << n;
-    Ev_tab_keymask = Ev_tab_entries - 1;
-    *bytes = Ev_tab_entries * sizeof(ev_tab_entry);
-    return 1;
+    return table_alloc(n, 1, nullptr, &Ev_tab, &Ev_tab_entries, &Ev_tab_keymask, bytes) ? 1 : 0;
 }
 
 void pawntab_done() {
     if (!pawntab_ori) return;
-    std::free(pawntab_ori);
-    pawntab_ori = nullptr;
-    pawntab = nullptr;
-    pawntab_entries = pawntab_keymask = 0;
-    if (pawntab_lock_made) {
-        mythread_spinx_destroy(&pawntab_spinx);
-        pawntab_lock_made = 0;
-    }
+    table_free(&pawntab_ori, &pawntab, &pawntab_entries, &pawntab_keymask);
+    spinx_drop(&pawntab_spinx.v, &pawntab_lock_made);
 }
 
 void mat_tab_done() {
     if (!Mat_tab) return;
-    std::free(Mat_tab);
-    Mat_tab = nullptr;
-    Mat_tab_entries = Mat_tab_keymask = 0;
-    if (mat_tab_lock_made) {
-        mythread_spinx_destroy(&mat_tab_spinx);
-        mat_tab_lock_made = 0;
-    }
+    table_free(nullptr, &Mat_tab, &Mat_tab_entries, &Mat_tab_keymask);
+    spinx_drop(&mat_tab_spinx, &mat_tab_lock_made);
 }
 
 void eval_tab_done() {
-    if (!Ev_tab) return;
-    std::free(Ev_tab);
-    Ev_tab = nullptr;
-    Ev_tab_entries = Ev_tab_keymask = 0;
+    if (Ev_tab) table_free(nullptr, &Ev_tab, &Ev_tab_entries, &Ev_tab_keymask);
 }
 
 void pawntab_clear() {

@@ -21,7 +21,7 @@ using ev_tab_entry = u64;
 extern pawntab_entry* pawntab;
 extern u64 pawntab_entries;
 extern u64 pawntab_keymask;
-extern mythread_spinx_t pawntab_spinx;
+extern alone_on_line<mythread_spinx_t> pawntab_spinx;
 
 extern mat_tab_entry* Mat_tab;
 extern u64 Mat_tab_entries;

@@ -14,16 +14,16 @@ void pawntab_read(u64 pawn_key, pawntab_entry* out) {
         out->key = ~pawn_key;
         return;
     }
-    mythread_spinx_lock(&pawntab_spinx);
+    mythread_spinx_lock(&pawntab_spinx.v);
     *out = pawntab[pawn_key & pawntab_keymask];
-    mythread_spinx_unlock(&pawntab_spinx);
+    mythread_spinx_unlock(&pawntab_spinx.v);
 }
 
 void pawntab_write(u64 pawn_key, const pawntab_entry& entry) {
     if (!pawntab) return;
-    mythread_spinx_lock(&pawntab_spinx);
+    mythread_spinx_lock(&pawntab_spinx.v);
     pawntab[pawn_key & pawntab_keymask] = entry;
-    mythread_spinx_unlock(&pawntab_spinx);
+    mythread_spinx_unlock(&pawntab_spinx.v);
 }
 
 }  // namespace dravona

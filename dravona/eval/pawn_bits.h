@@ -5,11 +5,13 @@
 #include <bit>
 
 #include "base/types.h"
+#include "board/attacks.h"
 
 namespace dravona {
 
-inline u64 wp_attacks(u64 x) { return ((x << 9) & ~FILE_A) | ((x << 7) & ~FILE_H); }
-inline u64 bp_attacks(u64 x) { return ((x >> 9) & ~FILE_H) | ((x >> 7) & ~FILE_A); }
+// The squares White's (Black's) pawns of a set attack.
+inline u64 wp_attacks(u64 x) { return pawn_attacks(x, 0); }
+inline u64 bp_attacks(u64 x) { return pawn_attacks(x, 1); }
 
 // The set with every square south (north) of one of its squares on its file.
 inline u64 bb_south_shadow(u64 x) {

@@ -1,5 +1,6 @@
 #include "interface/command_loop.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "base/gui_output.h"
 #include "base/log.h"
 #include "base/settings.h"
 #include "base/text_util.h"
@@ -45,6 +47,25 @@ struct stdin_reader {
             len = static_cast<std::size_t>(n);
         }
         return static_cast<unsigned char>(buf[pos++]);
+    }
+
+    // Whether the input has ended with nothing left to read, found without
+    // waiting; what it reads meanwhile stays for the next line.
+    bool ended_now() {
+        if (pos < len) return false;
+        if (eof) return true;
+        pollfd p{0, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;
+        ssize_t n;
+        do n = ::read(0, buf, sizeof buf);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            eof = true;
+            return true;
+        }
+        pos = 0;
+        len = static_cast<std::size_t>(n);
+        return false;
     }
 };
 stdin_reader Stdin;
@@ -154,19 +175,24 @@ void extinput_done() {
     Extinput_empty = 1;
 }
 
-int xbrcv(char* line) {
+namespace {
+
+// The next non-empty line, as xbrcv gives it; *cut tells that the line was
+// longer than a command line may be and only its head is given.
+int receive_line(char* line, bool* cut) {
     char raw[COMMAND_LINE_SIZE];
     for (;;) {
-        bool got = false, cut = false;
+        bool got = false;
+        *cut = false;
         if (Extinput_f) {
-            got = read_script_line(raw, &cut);
+            got = read_script_line(raw, cut);
             if (!got) extinput_done();
         }
-        if (!got && !read_stdin_line(raw, &cut)) {
+        if (!got && !read_stdin_line(raw, cut)) {
             line[0] = 0;
             return 0;
         }
-        if (cut) log_string("input line too long: the rest of it was dropped\n");
+        if (*cut) log_string("input line too long: refused\n");
         cut_line_end(raw);
         const char* s = skipblanks(raw);
         if (!*s) continue;
@@ -178,6 +204,30 @@ int xbrcv(char* line) {
         return 1;
     }
 }
+
+// A line cut short would run as a different command (a "position" line
+// that loses its last moves sets another position), so it is refused
+// whole, in the words of the dialect in use.
+void refuse_cut_line(const char* word) {
+    char text[160];
+    if (GUI_mode == MODE_UCI) {
+        std::snprintf(text, sizeof text, "info string %.64s refused: the line is longer than %d characters\n", word,
+                      static_cast<int>(COMMAND_LINE_SIZE - 1));
+        xbsnd_str(text);
+    } else {
+        std::snprintf(text, sizeof text, "%.64s", word);
+        xbsnd_error("line too long", text);
+    }
+}
+
+}  // namespace
+
+int xbrcv(char* line) {
+    bool cut = false;
+    return receive_line(line, &cut);
+}
+
+bool input_ended() { return !Extinput_f && Stdin.ended_now(); }
 
 int sidetomove(const position_record* pos) { return pos->white_to_move ? 1 : 2; }
 
@@ -208,13 +258,18 @@ int command_processor(position_record* pos, score_sheet* sheet, const command_en
     for (;;) {
         if (engine_is_off()) {
             side = sidetomove(pos);
-            if (side == engine_side) engine_thrd(pos, sheet, &limits);
+            if (side == engine_side) engine_thrd(pos, sheet, &limits, input_ended);
         }
-        if (!xbrcv(line)) {
+        bool cut = false;
+        if (!receive_line(line, &cut)) {
             xbcmd_quit(args);
             return 0;
         }
         const char* rest = split_word(line, word);
+        if (cut) {
+            refuse_cut_line(word);
+            continue;
+        }
         if (std::strcmp(word, "help") == 0) {
             print_help(table, rest);
             continue;

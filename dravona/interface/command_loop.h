@@ -84,6 +84,9 @@ int command_processor(position_record* pos, score_sheet* sheet, const command_en
 // Reads the next non-empty line into line (COMMAND_LINE_SIZE); 0 at the end
 // of input with the line empty.
 int xbrcv(char* line);
+// Whether the input has ended with no line left to read, without waiting
+// (a running command script counts as input).
+bool input_ended();
 char* xbgets(char* buf, int size, std::FILE* f);
 int extinput_init(const char* name);
 void extinput_done();

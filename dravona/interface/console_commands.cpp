@@ -485,7 +485,7 @@ int cmd_tbuse(command_args a) {
         command_error(a.error_text);
         return 0;
     }
-    dtb_use(v == 1);
+    dtb_use(v == 1, &RAM_allocated_tbc);
     return 0;
 }
 

@@ -380,13 +380,15 @@ void engine_thread_wait() {
 // Wait mode: the command loop waits until the move has been decided and
 // sent. A search that only a command can end (analysis, an infinite or UCI
 // ponder search) is not waited for, nor is the ponder search that follows
-// the move: the loop goes on reading while it runs.
-void wait_decision(const search_param* limits) {
+// the move: the loop goes on reading while it runs. Nor is the move waited
+// for once the input has ended: nobody is left to read it.
+void wait_decision(const search_param* limits, bool (*input_ended)()) {
     if (Analysis_mode || Ponder_flag || limits->infinite) return;
     for (;;) {
         const i32 state = ENGINE_STATE.load();
         if (state == ENGINE_IDLE) break;
         if (state == ENGINE_PONDERING) return;
+        if (input_ended && input_ended()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     engine_thread_wait();
@@ -451,7 +453,7 @@ i32 think(position_record* pos, score_sheet* sheet, search_param* limits, variat
     return static_cast<i32>(n);
 }
 
-mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* limits) {
+mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* limits, bool (*input_ended)()) {
     p_thrd_prmtrs = {pos, sheet, limits};
     log_string("engine thread --> about to launched...\n");
     Skip_ponder = 0;
@@ -459,7 +461,7 @@ mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* l
     if (!Ponder_flag) think_exit_sem_post();
     engine_thread_begin(engine_thread_func, &p_thrd_prmtrs);
     if (Engine_is_ON) wait_game_read();
-    if (WAIT_MODE && Engine_is_ON) wait_decision(limits);
+    if (WAIT_MODE && Engine_is_ON) wait_decision(limits, input_ended);
     return Engine_ID;
 }
 

@@ -18,7 +18,11 @@ namespace dravona {
 i32 think(position_record* pos, score_sheet* sheet, search_param* limits, variation* line, id_result* result,
           i32 mode, i32 negate_score);
 
-mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* limits);
+// In wait mode the call returns once the move is decided, or as soon as
+// input_ended (when given) says the input has ended: then nobody waits for
+// the move any more, and the command loop quits.
+mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* limits,
+                       bool (*input_ended)() = nullptr);
 int engine_is_off();
 // Keeps the engine thread from writing the game (its move, a take-back, the
 // result) while a command reads it.

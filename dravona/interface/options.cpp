@@ -42,19 +42,27 @@ const char* var_text(const opt_variable& v) {
     return v.kind == opt_variable::TEXT ? static_cast<const char*>(v.p) : nullptr;
 }
 
-void var_set_text(const opt_variable& v, const char* text) {
-    if (v.kind != opt_variable::TEXT) return;
-    // A text row keeps at most 255 characters, and never more than it holds.
+// A text row keeps at most 255 characters, and never more than it holds. A
+// longer text is refused rather than cut: a path or file name cut short
+// names another file. False when the text was not taken.
+bool var_set_text(const opt_variable& v, const char* text) {
+    if (v.kind != opt_variable::TEXT) return false;
     const std::size_t room = v.size < TEXT ? v.size : TEXT;
+    if (std::strlen(text) >= room) return false;
     std::snprintf(static_cast<char*>(v.p), room, "%s", text);
+    return true;
 }
 
 // " %d": a leading integer within the int range.
 bool scan_int(const char* text, int* out) { return leading_int(text, INT_MIN, INT_MAX, out); }
 
 int fopt_str(const option_entry* row, const char* value) {
-    var_set_text(row->variable, value);
-    return 1;
+    if (var_set_text(row->variable, value)) return 1;
+    char text[64];
+    std::snprintf(text, sizeof text, "value longer than %d characters refused",
+                  static_cast<int>((row->variable.size < TEXT ? row->variable.size : TEXT) - 1));
+    warn_user(row->name, text);
+    return OPTION_REFUSED;
 }
 
 int fopt_cmbint(const option_entry* row, const char* value) {
@@ -236,7 +244,12 @@ int option_process(const char* name, const char* value) {
     for (const option_entry* row = get_option_list(GUI_mode); row->name; ++row) {
         const bool match = uci ? strcmp_ci(row->name, name) == 0 : std::strcmp(row->name, name) == 0;
         if (!match) continue;
-        if (row->setter(row, value)) {
+        const int done = row->setter(row, value);
+        if (done == OPTION_REFUSED) {
+            log_string(":=( Option value refused\n");
+            return 0;
+        }
+        if (done) {
             log_string(":-) Option succesfully processed\n");
             return 1;
         }
@@ -405,8 +418,8 @@ int option_restorethem() {
             break;
         }
         case OPT_STRING: case OPT_FILE: case OPT_PATH:
-            if (row->variable.kind == opt_variable::TEXT) var_set_text(row->variable, value);
-            else warn_user(name, "Error loading Command");
+            if (row->variable.kind != opt_variable::TEXT) warn_user(name, "Error loading Command");
+            else if (!var_set_text(row->variable, value)) warn_user(name, "value too long: not loaded");
             break;
         default:
             break;

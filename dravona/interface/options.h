@@ -32,7 +32,10 @@ struct opt_range {
 };
 
 struct option_entry;
+// A setter gives 1 when it took the value, 0 when it did not know it, and
+// OPTION_REFUSED when it refused it and told the user why.
 using opt_setter = int (*)(const option_entry* row, const char* value);
+constexpr int OPTION_REFUSED = -1;
 
 struct option_entry {
     const char* name;

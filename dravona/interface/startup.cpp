@@ -164,7 +164,7 @@ void dravona_initialization(ini_entry* ini_table, const char* script) {
     RAM = sizes;
     RAM_alloc(&RAM_size, RAM);
     build_bitbase();
-    dtb_begin();
+    dtb_begin(&RAM_allocated_tbc);
     if (!booksystem_start() && BOOK_ON) warning_nobook();
     load_learning();
     load_parameters();

@@ -259,7 +259,7 @@ int gouci_isready(command_args) {
         if (TB_cache_on) RAM_allocated_tbc = cache ? TB_cache_size.load() : 0;
         log_string(cache ? "Success " : "Problems ");
         log_string("allocating TB cache\n");
-        dtb_begin();
+        dtb_begin(&RAM_allocated_tbc);
         UCI_initialization_pending = 0;
     }
     xbsnd_str("readyok\n");

@@ -15,6 +15,7 @@
 #include "interface/console_commands.h"
 #include "base/gui_output.h"
 #include "base/log.h"
+#include "base/pause.h"
 #include "board/notation.h"
 #include "interface/options.h"
 #include "base/program_info.h"
@@ -40,7 +41,6 @@ namespace {
 
 int Pondernone = 0, Ponderhits = 0, Pondermiss = 0;
 char Opponent_name[FILENAME_SIZE] = "Opponent";
-std::mutex Pause_key;
 
 // "level": moves per period and seconds (base time, increment) the reader
 // takes; the clock's centisecond figures stay far from overflow.
@@ -57,6 +57,17 @@ const char* const FEATURES =
     "feature time=1\nfeature reuse=1\nfeature analyze=1\nfeature variants=\"normal\"\nfeature colors=0\n"
     "feature name=1\nfeature sigint=0\nfeature sigterm=0\nfeature smp=1\nfeature egt=\"dravona\"\n"
     "feature sn=1\nfeature nps=1\n";
+
+// Takes back the last plies, all of them or, when the game cannot give
+// that many back, none: the GUI is told, so that its board and ours never
+// part without a word.
+void take_back(command_args a, i32 plies, const char* command) {
+    if (sheet_retractable(a.sheet) < plies) {
+        xbsnd_error("no move to take back", command);
+        return;
+    }
+    for (i32 i = 0; i < plies; ++i) takebackthemove(a.pos, a.sheet);
+}
 
 // The engine leaves the game, remembering the side it played.
 void engine_off_game(command_args a) {
@@ -228,7 +239,7 @@ int xbcmd_easy(command_args) {
 int xbcmd_undo(command_args a) {
     if (!idle()) return 0;
     if (!engine_is_off()) stop_engine();
-    takebackthemove(a.pos, a.sheet);
+    take_back(a, 1, "undo");
     return 0;
 }
 
@@ -236,8 +247,7 @@ int xbcmd_remove(command_args a) {
     if (is_pondering()) stop_pondering();
     if (!idle()) return 0;
     if (!engine_is_off()) stop_engine();
-    takebackthemove(a.pos, a.sheet);
-    takebackthemove(a.pos, a.sheet);
+    take_back(a, 2, "remove");
     return 0;
 }
 
@@ -370,7 +380,7 @@ int xbcmd_egtpath(command_args a) {
     s = skipblanks(s);
     std::snprintf(tb_path_main, TB_PATH_SIZE, "%s", s);
     TB_on = 1;
-    dtb_begin();
+    dtb_begin(&RAM_allocated_tbc);
     return 0;
 }
 
@@ -417,8 +427,7 @@ int xbcmd_nps(command_args a) {
 // Holds the search until "resume"; "quit" and the end of input end the
 // pause as well (1: the loop is to end).
 int go_pause() {
-    std::lock_guard<std::mutex> hold(Pause_key);
-    PAUSE = 1;
+    pause_hold();
     time_pause();
     int quit = 0;
     char line[COMMAND_LINE_SIZE];
@@ -435,7 +444,7 @@ int go_pause() {
         }
     }
     time_resume();
-    PAUSE = 0;
+    pause_release();
     return quit;
 }
 
@@ -572,7 +581,7 @@ int xbana_update(command_args) {
 
 int xbana_undo(command_args a) {
     stop_engine();
-    takebackthemove(a.pos, a.sheet);
+    take_back(a, 1, "undo");
     follow_side(a);
     return 0;
 }
@@ -613,12 +622,6 @@ int xbcmd_quit(command_args a) {
     stop_engine();
     update_threat_bb(a.pos);
     return 1;
-}
-
-void xb_pause() {
-    Pause_key.lock();
-    Pause_key.unlock();
-    log_string("go to resume...\n");
 }
 
 int convert_basestr(const char* text, long* seconds) {

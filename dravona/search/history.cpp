@@ -9,7 +9,7 @@
 namespace dravona {
 
 killer_block kt[THREAD_SLOTS];
-mythread_spinx_t Klock;
+alone_on_line<mythread_spinx_t> Klock;
 std::atomic<u32>* white_hhtab = nullptr;
 std::atomic<u32>* black_hhtab = nullptr;
 int histheur_initialized = 0;
@@ -44,7 +44,7 @@ void histheur_table_init() {
     for (u32 d = 1; d < 64; ++d)
         omegafactor_age[d] = static_cast<u32>((1.0 - std::exp(d * d * std::log(0.98))) * 1024 + 0.5);
     omegafactor_age[64] = 0;
-    mythread_spinx_init(&Klock);
+    mythread_spinx_init(&Klock.v);
     if (!white_hhtab) white_hhtab = new (std::nothrow) std::atomic<u32>[HH_SIZE];
     if (!black_hhtab) black_hhtab = new (std::nothrow) std::atomic<u32>[HH_SIZE];
     if (!white_hhtab || !black_hhtab) {
@@ -60,7 +60,7 @@ void histheur_table_done() {
     delete[] white_hhtab;
     delete[] black_hhtab;
     white_hhtab = black_hhtab = nullptr;
-    if (histheur_initialized) mythread_spinx_destroy(&Klock);
+    if (histheur_initialized) mythread_spinx_destroy(&Klock.v);
     histheur_initialized = 0;
 }
 

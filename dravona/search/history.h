@@ -33,7 +33,7 @@ struct alignas(64) killer_block {
 };
 
 extern killer_block kt[THREAD_SLOTS];
-extern mythread_spinx_t Klock;
+extern alone_on_line<mythread_spinx_t> Klock;
 extern std::atomic<u32>* white_hhtab;
 extern std::atomic<u32>* black_hhtab;
 extern int histheur_initialized;

@@ -97,6 +97,7 @@ struct smp_figures {
     double reserve_wait;  // waiting for the reservation lock
     double killer_wait;   // waiting for the killer-copy lock
     double handover;      // helpers copying the position and killers on arrival
+    double arrival_delay; // from a slot's opening to each helper's arrival there
 };
 smp_figures smp_figures_get();
 void smp_figures_clear();

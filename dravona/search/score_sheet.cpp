@@ -110,6 +110,7 @@ void sheet_clear_keeplags(score_sheet* s, const char* fen) {
     s->start_offset = (blank && *blank == 'w') ? 0 : 1;
     s->plies = 0;
     s->unrecorded = 0;
+    s->tail_held = 0;
     s->end_of_book = 0;
     std::memset(s->move, 0, sizeof s->move);
     s->repeated_count = s->repeated_next = 0;
@@ -152,9 +153,11 @@ int sheet_addmove(score_sheet* s, u64 key, u32 move, i32 score, i32 depth, u32 l
         s->plies = i + 1;
         if (book) s->end_of_book = s->plies;
     } else {
-        // The game goes on past the record: keep what repetitions need.
-        s->tail_key[s->unrecorded % SHEET_TAIL] = key;
+        // The game goes on past the record: keep what repetitions and
+        // take-backs need.
+        s->tail[s->unrecorded % SHEET_TAIL] = {key, move, *saved};
         s->unrecorded += 1;
+        s->tail_held = std::min(s->tail_held + 1, SHEET_TAIL);
     }
     Leavelock();
     return fits;
@@ -162,7 +165,16 @@ int sheet_addmove(score_sheet* s, u64 key, u32 move, i32 score, i32 depth, u32 l
 
 int sheet_retract(score_sheet* s, undo_entry* saved, u64* key, u32* move) {
     Enterlock();
-    // Plies past the record's end kept no state to take them back with.
+    if (s->unrecorded > 0 && s->tail_held > 0) {
+        const sheet_tail_ply& t = s->tail[--s->unrecorded % SHEET_TAIL];
+        s->tail_held -= 1;
+        *saved = t.saved;
+        *key = t.key;
+        *move = t.move;
+        Leavelock();
+        return 1;
+    }
+    // A ply the ring no longer holds cannot be taken back, nor any before it.
     if (s->plies <= 0 || s->unrecorded > 0) {
         Leavelock();
         *move = 0;
@@ -176,6 +188,13 @@ int sheet_retract(score_sheet* s, undo_entry* saved, u64* key, u32* move) {
     sheet_recalc_endbook(s);
     Leavelock();
     return 1;
+}
+
+i32 sheet_retractable(const score_sheet* s) {
+    Enterlock();
+    const i32 n = s->tail_held + (s->unrecorded > s->tail_held ? 0 : s->plies);
+    Leavelock();
+    return n;
 }
 
 void sheet_recalc_endbook(score_sheet* s) {
@@ -214,8 +233,8 @@ u32 sheet_getprevfail(const score_sheet* s, i32 n) {
 int sheet_happenedbefore(const score_sheet* s, u64 key) {
     for (i32 i = 0; i < s->plies; ++i)
         if (s->key[i] == key) return 1;
-    for (i32 i = 0; i < std::min(s->unrecorded, SHEET_TAIL); ++i)
-        if (s->tail_key[i] == key) return 1;
+    for (i32 u = s->unrecorded - s->tail_held; u < s->unrecorded; ++u)
+        if (s->tail[u % SHEET_TAIL].key == key) return 1;
     return 0;
 }
 
@@ -237,10 +256,14 @@ int sheet_findrep(const score_sheet* s, u64 key) {
 
 void sheet_rebuild_rep(score_sheet* s, u64 current_key) {
     s->repeated_count = s->repeated_next = 0;
-    for (i32 i = 1; i < s->plies; ++i)
+    // The keys of the game in order: the record's, then the ring's.
+    const i32 first_held = s->unrecorded - s->tail_held;
+    const i32 n = s->plies + s->tail_held;
+    auto key_at = [&](i32 i) { return i < s->plies ? s->key[i] : s->tail[(first_held + i - s->plies) % SHEET_TAIL].key; };
+    for (i32 i = 1; i < n; ++i)
         for (i32 j = 0; j < i; ++j)
-            if (s->key[i] == s->key[j]) {
-                sheet_add_rep(s, s->key[i]);
+            if (key_at(i) == key_at(j)) {
+                sheet_add_rep(s, key_at(i));
                 break;
             }
     if (sheet_happenedbefore(s, current_key)) sheet_add_rep(s, current_key);

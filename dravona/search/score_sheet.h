@@ -11,10 +11,19 @@ namespace dravona {
 constexpr i32 SHEET_PLIES = 1000;
 constexpr i32 SHEET_LAGS = 1000;
 constexpr i32 SHEET_REPS = 100;
-// Keys of the plies played past the record's end: a position can only repeat
-// within the fifty-move span, so the latest 128 are enough.
-constexpr i32 SHEET_TAIL = 128;
+// The plies played past the record's end are kept in a ring of the latest
+// ones, with what a take-back needs; a game would have to run past twice the
+// record's length before the oldest of them are lost.
+constexpr i32 SHEET_TAIL = 1000;
 constexpr std::size_t SHEET_TEXT = 80;
+
+// A ply past the record's end: its key before the move, the move and the
+// state to take it back with.
+struct sheet_tail_ply {
+    u64 key;
+    u32 move;
+    undo_entry saved;
+};
 
 struct score_sheet {
     i32 plies;
@@ -36,8 +45,9 @@ struct score_sheet {
     char result_msg[SHEET_TEXT];
     char start_fen[SHEET_TEXT];
     u32 low_nps;
-    i32 unrecorded;            // plies played past the record's end
-    u64 tail_key[SHEET_TAIL];  // their keys before the move, a ring
+    i32 unrecorded;   // plies played past the record's end
+    i32 tail_held;    // how many of the latest of them the ring still holds
+    sheet_tail_ply tail[SHEET_TAIL];   // ply 1000 + u at u % SHEET_TAIL
 };
 
 // The result of one search as the record keeps it.
@@ -60,6 +70,8 @@ int sheet_lag_listempty(const score_sheet* s);
 int sheet_addmove(score_sheet* s, u64 key, u32 move, i32 score, i32 depth, u32 last_failing, u32 book,
                   const undo_entry* saved);
 int sheet_retract(score_sheet* s, undo_entry* saved, u64* key, u32* move);
+// How many plies can be taken back, one after the other.
+i32 sheet_retractable(const score_sheet* s);
 void sheet_recalc_endbook(score_sheet* s);
 i32 sheet_pliesplayed(const score_sheet* s);
 int sheet_outofbook(const score_sheet* s, i32 n);

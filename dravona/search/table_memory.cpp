@@ -40,15 +40,8 @@ u32 bitpos(u64 n) { return n ? 63u - static_cast<u32>(__builtin_clzll(n)) : 0; }
 
 int NC_tab_init(u32, u64* bytes) {
     NC_tab_done();
-    *bytes = 0;
     constexpr u32 n = 20;
-    void* block = zero_block(n, sizeof(nc_entry), 0);
-    if (!block) return 0;
-    NC_tab = static_cast<nc_entry*>(block);
-    NC_tab_entries = u64{1} << n;
-    NC_tab_keymask = NC_tab_entries - 1;
-    *bytes = NC_tab_entries * sizeof(nc_entry);
-    return 1;
+    return table_alloc(n, 1, nullptr, &NC_tab, &NC_tab_entries, &NC_tab_keymask, bytes) ? 1 : 0;
 }
 
 int NC_init() {
@@ -62,11 +55,7 @@ int NC_init() {
     return 1;
 }
 
-void NC_tab_done() {
-    std::free(NC_tab);
-    NC_tab = nullptr;
-    NC_tab_entries = NC_tab_keymask = 0;
-}
+void NC_tab_done() { table_free(nullptr, &NC_tab, &NC_tab_entries, &NC_tab_keymask); }
 
 int RAM_alloc(u64* total, ram_sizes s) {
     u64 tr = 0, lrn = 0, pawn = 0, mat = 0, ev = 0;

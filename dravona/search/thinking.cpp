@@ -362,10 +362,11 @@ void foutput_node_stats(std::FILE* f, const global_counters* counters) {
 }
 
 void print_counters_info(std::FILE* f) {
-    for (u32 t = 0; t < THREAD_SLOTS; ++t) global_counters_accumulate(&globc_accum[t], &globc[t]);
-    global_counters_accumulate_blend_to_zero();
+    // The totals are summed into a block of our own: folding the live counts
+    // into the accumulated ones here would count them twice, and would race
+    // the search's own folding when "stats" comes during a search.
     global_counters all{};
-    for (u32 t = 0; t < THREAD_SLOTS; ++t) global_counters_accumulate(&all, &globc_accum[t]);
+    counters_total(&all);
     char a[24], b[24], c[24];
     const u64 nodes = counter(&all, CNT_NODES);
     const u64 calls = counter(&all, CNT_ATTACKS_REBUILT);

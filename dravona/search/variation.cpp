@@ -4,29 +4,33 @@
 
 namespace dravona {
 
-variation var_block[THREAD_SLOTS][VARIATION_POOL];
-u32 var_level[THREAD_SLOTS];
+variation_pool var_pool[THREAD_SLOTS];
+
+namespace {
+variation_pool& pool_of(i32 thread) { return var_pool[static_cast<u32>(thread) % THREAD_SLOTS]; }
+}  // namespace
 
 void variation_manager_init() {
-    for (u32& l : var_level) l = 0;
+    for (variation_pool& p : var_pool) p.level = 0;
 }
+
+u32 variation_level(i32 thread) { return pool_of(thread).level; }
 
 void variation_manager_done() { variation_manager_init(); }
 
 variation* variation_calloc(i32 thread) {
-    const u32 t = static_cast<u32>(thread) % THREAD_SLOTS;
+    variation_pool& p = pool_of(thread);
     // The searches keep their depth far below the pool size; the last buffer
     // is shared rather than running past the pool.
-    const u32 level = var_level[t] < VARIATION_POOL ? var_level[t] : VARIATION_POOL - 1;
-    variation* v = &var_block[t][level];
+    variation* v = &p.line[p.level < VARIATION_POOL ? p.level : VARIATION_POOL - 1];
     v->n = 0;
-    ++var_level[t];
+    ++p.level;
     return v;
 }
 
 void variation_free(i32 thread, variation*) {
-    const u32 t = static_cast<u32>(thread) % THREAD_SLOTS;
-    if (var_level[t] > 0) --var_level[t];
+    variation_pool& p = pool_of(thread);
+    if (p.level > 0) --p.level;
 }
 
 void variation_append(variation* v, u32 move) {

@@ -15,8 +15,19 @@ struct variation {
     u32 move[VARIATION_MOVES];
 };
 
-extern variation var_block[THREAD_SLOTS][VARIATION_POOL];
-extern u32 var_level[THREAD_SLOTS];
+// One thread's stack of variations and the number it has taken. Every node
+// takes and releases lines, so the count is written all the time: each
+// thread's pool starts a cache line of its own, or the threads' counts would
+// share a line and every node would pull it from another core.
+struct alignas(64) variation_pool {
+    variation line[VARIATION_POOL];
+    u32 level;
+};
+
+extern variation_pool var_pool[THREAD_SLOTS];
+
+// The number of variations the thread has taken and not yet released.
+u32 variation_level(i32 thread);
 
 void variation_manager_init();
 void variation_manager_done();

@@ -47,12 +47,9 @@ void report_out(const char* text) {
     }
 }
 
-void cache_start() {
-    if (TB_cache_on.load()) {
-        RAM_allocated_tbc = dtbcache_glueinit() ? TB_cache_size.load() : 0;
-    } else {
-        RAM_allocated_tbc = 0;
-    }
+void cache_start(u64* cache_bytes) {
+    const u64 bytes = TB_cache_on.load() && dtbcache_glueinit() ? TB_cache_size.load() : 0;
+    if (cache_bytes) *cache_bytes = bytes;
 }
 
 // A faulty tablebase file: named on the log and to the user.
@@ -109,24 +106,24 @@ void dtb_glueresetstats() { tbstats_reset(); }
 
 bool dtb_glueinitialized() { return TB_INITIALIZED.load() != 0; }
 
-void dtb_begin() {
+void dtb_begin(u64* cache_bytes) {
     if (DTB_BEGAN) {
         dtb_glue_restart();
     } else {
         if (TB_decoding_scheme.load() != 0) TB_cache_on.store(1);
         if (TB_on.load()) {
             report_out(dtb_glueinit(1, TB_decoding_scheme.load()));
-            cache_start();
+            cache_start(cache_bytes);
             DTB_BEGAN = 1;
         }
     }
     dtb_glueresetstats();
 }
 
-void dtb_use(bool on) {
+void dtb_use(bool on, u64* cache_bytes) {
     if (on && !dtb_glueinitialized()) {
         report_out(dtb_glueinit(1, TB_decoding_scheme.load()));
-        cache_start();
+        cache_start(cache_bytes);
         DTB_BEGAN = 1;
     }
     TB_on.store(on ? 1 : 0);

@@ -30,8 +30,10 @@ struct tb_stats {
 inline u64 tb_count_value(const tb_count& c) { return (c.hi << 32) + c.lo; }
 
 // Start-up, "isready" and "egtpath": starts the prober (or restarts it with the
-// current settings), then resets the statistics.
-void dtb_begin();
+// current settings), then resets the statistics. A first start writes the
+// bytes its tablebase cache took (0 without one) to cache_bytes when given:
+// the memory report of the tables above keeps them.
+void dtb_begin(u64* cache_bytes = nullptr);
 void dtb_end();
 void dtb_glue_restart();
 bool dtb_glueinitialized();
@@ -39,8 +41,9 @@ bool dtb_glueinitialized();
 const char* dtb_glueinit(int report, i32 scheme);
 void dtb_glueresetstats();
 // "tbuse on": starts the prober when it is not running, then switches the
-// tablebases on. The report goes where start-up's goes.
-void dtb_use(bool on);
+// tablebases on. The report goes where start-up's goes; the cache's bytes as
+// with dtb_begin.
+void dtb_use(bool on, u64* cache_bytes = nullptr);
 extern char INIT_STRING[4096];
 
 // While it lives the prober reads the uncompressed ".dtb" files that the
@@ -68,7 +71,6 @@ void dtbpath_movetomain();
 // The caches at the current TB_cache_size (the memory division calls these).
 int dtbcache_glueinit();
 void dtbcache_gluedone();
-extern u64 RAM_allocated_tbc;   // kept with the search's table memory
 
 // The position in the prober's form: side 0 White, king first, then the other
 // men in ascending square order.

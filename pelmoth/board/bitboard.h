@@ -28,6 +28,12 @@ constexpr Bitboard files_west_bb(int file) { return file_bb(0) * ((1ULL << file)
 constexpr Bitboard files_east_bb(int file) { return file_bb(0) * (0xFFULL & ~((2ULL << file) - 1)); }
 constexpr Bitboard ranks_above_bb(int rank) { return rank < 7 ? ~0ULL << (8 * (rank + 1)) : 0; }
 constexpr Bitboard ranks_below_bb(int rank) { return rank > 0 ? ~0ULL >> (8 * (8 - rank)) : 0; }
+// Every square that one of `colour`'s `pawns` attacks; the shifts leave out the
+// a- and h-file pawns that would otherwise wrap onto the far side of the board.
+constexpr Bitboard pawn_attacks_of(u32 colour, Bitboard pawns) {
+    return colour == WHITE ? ((pawns & ~file_a_bb) << 7) | ((pawns & ~file_h_bb) << 9)
+                           : ((pawns & ~file_a_bb) >> 9) | ((pawns & ~file_h_bb) >> 7);
+}
 
 struct MagicEntry {
     const Bitboard* attacks;

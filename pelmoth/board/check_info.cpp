@@ -50,9 +50,8 @@ void update_check_info_for(Position& pos) {
     st.blockers[0] = st.blockers[1] = 0;
     st.attacked[Us] = king_attacks_bb[pos.kingSquare[Us]];
     st.attacked[Them] = king_attacks_bb[pos.kingSquare[Them]];
-    const Bitboard wp = pos.pieces[WHITE_PAWN], bp = pos.pieces[BLACK_PAWN];
-    st.attacked[WHITE] |= ((wp & ~file_a_bb) << 7) | ((wp & ~file_h_bb) << 9);
-    st.attacked[BLACK] |= ((bp & ~file_a_bb) >> 9) | ((bp & ~file_h_bb) >> 7);
+    st.attacked[WHITE] |= pawn_attacks_of(WHITE, pos.pieces[WHITE_PAWN]);
+    st.attacked[BLACK] |= pawn_attacks_of(BLACK, pos.pieces[BLACK_PAWN]);
     st.checkers |= pawn_attacks_bb[Us][pos.kingSquare[Us]] & pos.pieces[make_piece(PAWN, Them)];
     scan_pieces(pos, st, Them, static_cast<int>(pos.kingSquare[Us]), true);
     scan_pieces(pos, st, Us, static_cast<int>(pos.kingSquare[Them]), false);

@@ -96,8 +96,7 @@ template <u32 Us>
 void attack_maps(Evaluator& ev) {
     using R = Rel<Us>;
     const Position& pos = *ev.position;
-    const Bitboard p = pos.pieces[R::code(PAWN)];
-    const Bitboard a = Us == WHITE ? ((p & ~file_a_bb) << 7) | ((p & ~file_h_bb) << 9) : ((p & ~file_a_bb) >> 9) | ((p & ~file_h_bb) >> 7);
+    const Bitboard a = pawn_attacks_of(Us, pos.pieces[R::code(PAWN)]);
     ev.pawnAttacks[Us] = a;
     ev.attackedBy[Us] = a;
     ev.pawnSafe[R::Them] = ~a;

@@ -43,8 +43,11 @@ const char* const mergebook_usage = "mergebook <book1.pmo> <book2.pmo> <output.p
 using Counter = u64 (*)(Position&, int);
 
 void count_paths(Position& root, const CommandWords& words, Counter count) {
-    const int depth = number_at(words, 0);
-    if (depth == 0) return;
+    const int given = number_at(words, 0);
+    if (given == 0) return;
+    // A depth below 1 counts each move once, as the per-move list of "divide"
+    // does for every depth below 2, so both commands give the same total.
+    const int depth = std::max(given, 1);
     if (depth > MAX_PERFT_DEPTH) {
         std::printf("depth %d is too large, at most %d\n", depth, MAX_PERFT_DEPTH);
         return;

@@ -34,12 +34,23 @@ bool stop_requested() {
 
 namespace {
 
+// What a search past its first iterations keeps back from the hard limit, to
+// unwind and answer: 30 ms, but an eighth of a hard limit below 240 ms. A fixed
+// 30 ms would swallow a whole short hard limit and cut every search on a short
+// clock at the same depth, however much of its target was still unused.
+long long stop_margin(int hard_limit) { return std::min(30, hard_limit / 8); }
+
 // Whether the clock ends the search now, `left` being what remains of the hard
 // limit. Until the first iterations are complete the search keeps going to the
-// hard limit itself, so that a short budget still plays a searched move.
+// hard limit itself, so that a short budget still plays a searched move. The
+// clock counts whole milliseconds, so a reading of 1 ms can come a few
+// microseconds after the start: the first iteration, which has no move yet,
+// stops only once the limit has surely passed.
 bool out_of_time(const RootContext& root, long long left) {
-    if (root.iteration <= MIN_SEARCHED_ITERATIONS) return left <= 0;
-    if (left < 30) return true;
+    if (root.iteration <= 1) return left < 0;
+    if (left <= 0) return true;
+    if (root.iteration <= MIN_SEARCHED_ITERATIONS) return false;
+    if (left < stop_margin(root.hard_limit)) return true;
     return root.limits.fixed != 1 && !root.unstable && !root.failed_low && root.elapsed > root.base_limit;
 }
 

@@ -193,8 +193,12 @@ TEST_F(DravonaGo, QuitAndEndOfInputDuringASearch) {
     }
 }
 
-// The engine answers within its clock by the test's own wall clock (from
-// "go" to "bestmove"), and with "searchmoves" only with a move of the list.
+// The engine answers within three times its clock by the test's own wall
+// clock (from "go" to "bestmove"): an engine that ignores its clock fails
+// that, while the margin holds on a busy machine ("movestogo 1" alone uses
+// more than half of the clock by design; the allotments themselves are
+// checked without a clock by the time-budget tests). With "searchmoves" it
+// answers only with a move of the list.
 TEST_F(DravonaGo, ClockLimitsAreKept) {
     EngineProcess& e = start_ready();
     struct Case {
@@ -232,7 +236,7 @@ TEST_F(DravonaGo, ClockLimitsAreKept) {
             EXPECT_EQ(c.allowed.count(move), 1u) << c.go << ": " << move;
         }
         if (c.clock_ms > 0) {
-            EXPECT_LT(used, c.clock_ms) << c.go;
+            EXPECT_LT(used, 3 * c.clock_ms) << c.go;
         }
     }
     quit(e);

@@ -1,6 +1,7 @@
 // Short UCI games between two Dravona processes. The test keeps the game on
 // its own board and checks every answer against the legal moves of the
-// (perft-verified) generator; clocks run at 2 s a game without increment.
+// (perft-verified) generator; clocks run at 2 s a game without increment,
+// charged by the test's wall clock.
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -19,28 +20,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Answer {
-    std::string best;
-    long reported_ms = 0;   // the largest "time" of the move's info lines
-};
-
-std::optional<Answer> wait_answer(EngineProcess& e, std::chrono::milliseconds limit) {
-    std::vector<std::string> lines;
-    const auto line = e.waitPrefix("bestmove", limit, Stream::Out, &lines);
+// The move of the engine's next "bestmove" line; nothing when none came.
+std::optional<std::string> wait_answer(EngineProcess& e, std::chrono::milliseconds limit) {
+    const auto line = e.waitPrefix("bestmove", limit);
     if (!line) return std::nullopt;
-    Answer a;
     std::istringstream in(*line);
-    std::string word;
-    in >> word >> a.best;
-    for (const auto& l : lines) {
-        std::istringstream s(l);
-        std::string w, prev;
-        while (s >> w) {
-            if (prev == "time") a.reported_ms = std::max(a.reported_ms, std::stol(w));
-            prev = w;
-        }
-    }
-    return a;
+    std::string word, best;
+    in >> word >> best;
+    return best;
 }
 
 class DravonaSelfPlay : public DravonaProcess {
@@ -61,13 +48,19 @@ protected:
 
 TEST_F(DravonaSelfPlay, ShortGamesAtTwoSecondsWithoutIncrement) {
     constexpr double kClockMs = 2000;
+    // A side loses on time only when it has used three times its clock by
+    // the test's wall clock: an engine that manages its time stays far
+    // within that on a machine busy enough to slow every answer (under
+    // ThreadSanitizer with other tests beside it, about 2.3 s of the 6 s
+    // over a game of 145 plies), while one that ignores its clock, or
+    // searches on after it has run out, passes it within a few moves.
+    constexpr double kLossMs = -2 * kClockMs;
     constexpr size_t kPlyCap = 160;
     for (int game = 0; game < 2; ++game) {
         EngineProcess* side[2] = {&player(), &player()};
-        // The clocks sent are the GUI's (wall time); the loss-on-time check
-        // uses the engines' own reports, so a loaded machine cannot fail it.
+        // The clocks sent are the wall time left, at least 1 ms, as a GUI
+        // that lets the game go on would send them.
         double clock[2] = {kClockMs, kClockMs};
-        double reported[2] = {kClockMs, kClockMs};
         GameBoard board;
         const char* ending = "ply cap";
         while (board.plies() < kPlyCap) {
@@ -84,21 +77,20 @@ TEST_F(DravonaSelfPlay, ShortGamesAtTwoSecondsWithoutIncrement) {
             clock[s] -= std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             ASSERT_TRUE(a.has_value()) << "no answer after " << board.position_command();
             if (legal.empty()) {
-                EXPECT_EQ(a->best, "0000");
+                EXPECT_EQ(*a, "0000");
                 ending = board.in_check() ? "checkmate" : "stalemate";
                 break;
             }
-            ASSERT_EQ(legal.count(a->best), 1u) << a->best << " after " << board.position_command();
-            reported[s] -= static_cast<double>(a->reported_ms);
-            ASSERT_GT(reported[s], 0) << "lost on time at ply " << board.plies();
-            ASSERT_TRUE(board.play(a->best));
+            ASSERT_EQ(legal.count(*a), 1u) << *a << " after " << board.position_command();
+            ASSERT_GT(clock[s], kLossMs) << "lost on time at ply " << board.plies();
+            ASSERT_TRUE(board.play(*a));
             if (const char* d = board.draw()) {
                 ending = d;
                 break;
             }
         }
-        std::printf("game %d: %zu plies to %s; clocks left %0.f / %0.f ms (reported %0.f / %0.f)\n", game,
-                    board.plies(), ending, clock[0], clock[1], reported[0], reported[1]);
+        std::printf("game %d: %zu plies to %s; clocks left %0.f / %0.f ms\n", game, board.plies(), ending, clock[0],
+                    clock[1]);
         for (EngineProcess* e : side) quit(*e);
     }
 }

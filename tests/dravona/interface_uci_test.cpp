@@ -1,5 +1,6 @@
 // The UCI dialogue that needs no search: the option list, readiness and the
 // memory it sizes, options, positions and the words UCI mode ignores.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,12 +106,19 @@ TEST_F(DravonaUci, OptionsSetWithoutRegardToCaseAndShowInTheList) {
     e.send("setoption name DravonaTbScheme value cp2");
     e.send("setoption name Nullmove value yes");          // refused: not a check value
     e.send("setoption name No Such Option value 1");
-    e.send("setoption name Log Path value " + std::string(5000, 'p'));
+    // A text longer than the option holds is refused, not cut: the path
+    // keeps the 255 characters it was given before.
+    e.send("setoption name Log Path value " + std::string(255, 'p'));
+    e.send("setoption name Log Path value " + std::string(256, 'q'));
+    e.send("setoption name Log Path value " + std::string(5000, 'r'));
     e.send("setoption");
     e.send("uci");
     std::vector<std::string> lines;
     ASSERT_TRUE(e.waitExact("uciok", kWait, Stream::Out, &lines));
     auto has = [&](const std::string& l) { return std::count(lines.begin(), lines.end(), l) == 1; };
+    EXPECT_TRUE(has("info string Log Path: <value longer than 255 characters refused>"));
+    EXPECT_TRUE(has("info string setoption refused: the line is longer than 4095 characters"));
+    EXPECT_TRUE(has("info string No Such Option: <Option Not Recognized>"));
     EXPECT_TRUE(has("option name Mute_plies type spin default 7 min 1 max 64"));
     EXPECT_TRUE(has("option name Nullmove type check default false"));
     EXPECT_TRUE(has("option name Book file 1 type string default my book.bin"));
@@ -191,6 +199,44 @@ TEST_F(DravonaUci, PositionMovesStopAtTheFirstIllegalOne) {
     board.clear();
     ASSERT_TRUE(e.waitPrefix("| . . . . . R K . |", kWait, Stream::Out, &board));
     EXPECT_EQ(std::count(board.begin(), board.end(), "| . . . k . . . . |"), 1);
+    quit(e);
+}
+
+// A "position" line longer than a command line may be (a game past about
+// 815 plies) is refused whole with an info line: the position set before it
+// stays, never the one its head would set. A line of 4095 characters is
+// still taken.
+TEST_F(DravonaUci, OverlongPositionLineIsRefusedAndThePositionKept) {
+    EngineProcess& e = start_uci();
+    ready(e);
+    e.send("position startpos moves e2e4");
+    // The head of 4095 characters ends at a move: it would set the position
+    // after e2e4 e7e5 and 203 rounds of knights out and home.
+    std::string line = "position  startpos moves e2e4 e7e5";
+    const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 1000; ++i) line += std::string(" ") + cycle[i % 4];
+    e.send(line);
+    e.send("d");
+    std::vector<std::string> board;
+    ASSERT_TRUE(e.waitPrefix("| R N B Q K B N R |", kWait, Stream::Out, &board));
+    EXPECT_EQ(std::count(board.begin(), board.end(), "| r n b q k b n r | [Black]"), 1);
+    EXPECT_EQ(std::count(board.begin(), board.end(), "| . . . . P . . . |    ep: -"), 1);
+    EXPECT_EQ(std::count(board.begin(), board.end(),
+                         "info string position refused: the line is longer than 4095 characters"),
+              1);
+    for (const auto& l : board) EXPECT_EQ(l.rfind("Error", 0), std::string::npos) << l;
+    // The longest line taken: 4095 characters, the last move whole.
+    std::string longest = "position startpos moves e2e4 e7e5";
+    for (int i = 0; i < 812; ++i) longest += std::string(" ") + cycle[i % 4];
+    longest += std::string(4095 - longest.size(), ' ');
+    ASSERT_EQ(longest.size(), 4095u);
+    e.send(longest);
+    e.send("d");
+    board.clear();
+    ASSERT_TRUE(e.waitExact("| R N B Q K B N R | [White]", kWait, Stream::Out, &board));
+    EXPECT_EQ(std::count(board.begin(), board.end(), "| r n b q k b n r |"), 1);
+    EXPECT_EQ(std::count(board.begin(), board.end(), "| . . . . p . . . |    Castling: KQkq"), 1);
+    for (const auto& l : board) EXPECT_EQ(l.rfind("info string", 0), std::string::npos) << l;
     quit(e);
 }
 

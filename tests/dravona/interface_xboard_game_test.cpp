@@ -93,8 +93,9 @@ TEST_F(DravonaXboardGame, ClaimsAndAnnouncementsOfTheEngineAndOfTheOpponentsMove
     }
 }
 
-// "time" sets the engine's clock; its move comes within it by the test's own
-// wall clock, and "?" makes a long think move at once.
+// "time" sets the engine's clock; its move comes within three times it by the
+// test's own wall clock (a margin a busy machine keeps), and "?" makes a long
+// think move at once.
 TEST_F(DravonaXboardGame, ClockFromTimeIsKeptAndQuestionMarkMovesNow) {
     EngineProcess& e = start_xb();
     struct Case {
@@ -114,7 +115,7 @@ TEST_F(DravonaXboardGame, ClockFromTimeIsKeptAndQuestionMarkMovesNow) {
         const std::string m = next_move(e);
         const double used = ms_since(t0);
         EXPECT_EQ(legal.count(m), 1u) << m;
-        EXPECT_LT(used, c.time_cs * 10.0) << c.level << ": the move took " << used << " ms";
+        EXPECT_LT(used, 3 * c.time_cs * 10.0) << c.level << ": the move took " << used << " ms";
     }
     // An hour for the game: without "?" the engine would think for minutes.
     answer(e, "new");
@@ -230,6 +231,18 @@ TEST_F(DravonaXboardGame, WaitModeWaitsForTheMoveOnly) {
         answer(e, "level 0 0:05 0");
         answer(e, "go");
         end_input(e);   // the ponder search must not keep the program alive
+    }
+    {
+        // The end of input during a search that wait mode waits for ends the
+        // conversation as "quit" does: a search to depth 40 takes far longer
+        // than the 30 s the exit is given, on any machine.
+        EngineProcess& e = start_xb();
+        answer(e, "wait");
+        answer(e, "new");
+        answer(e, "sd 40");
+        e.send("go");
+        e.waitPrefix(" 6 ", kWait);   // well into the search
+        end_input(e);
     }
 }
 

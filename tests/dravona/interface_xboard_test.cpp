@@ -98,21 +98,24 @@ TEST_F(DravonaXboard, RefusedArgumentsAnswerWithTheRowsError) {
 }
 
 // Lines from a GUI on Windows end in a carriage return; a line longer than
-// the reader takes keeps its head and drops its tail, which must never run as
-// a command of its own.
+// the reader takes is refused whole with an error line: neither its head nor
+// its tail runs as a command.
 TEST_F(DravonaXboard, CarriageReturnsAndOverlongLines) {
     EngineProcess& e = start_xb();
     EXPECT_EQ(answer(e, "book on\r"), std::vector<std::string>{});
     EXPECT_EQ(answer(e, "sd x\r"), std::vector<std::string>{"Error (Wrong parameters): "});
     EXPECT_EQ(answer(e, "bogus\r"), std::vector<std::string>{"Error (unknown command): bogus"});
     EXPECT_EQ(answer(e, "\r"), std::vector<std::string>{});
-    // 4095 characters is the longest line taken whole; what goes beyond it
-    // is dropped, so neither "bogus" nor "quit" runs.
+    // 4095 characters is the longest line taken; a longer one is refused,
+    // so neither "bogus" nor "quit" runs, nor "sd" with a number cut short.
     const std::string whole = "name " + std::string(4090, 'x');
+    const std::vector<std::string> refused{"Error (line too long): name"};
     EXPECT_EQ(answer(e, whole + "\nbogus"), std::vector<std::string>{"Error (unknown command): bogus"});
-    EXPECT_EQ(answer(e, whole + "bogus"), std::vector<std::string>{});
-    EXPECT_EQ(answer(e, whole + "quit"), std::vector<std::string>{});
-    EXPECT_EQ(answer(e, "name " + std::string(10000, 'z') + " quit"), std::vector<std::string>{});
+    EXPECT_EQ(answer(e, whole + "bogus"), refused);
+    EXPECT_EQ(answer(e, whole + "quit"), refused);
+    EXPECT_EQ(answer(e, "name " + std::string(10000, 'z') + " quit"), refused);
+    EXPECT_EQ(answer(e, "sd" + std::string(4090, ' ') + "12345"),
+              std::vector<std::string>{"Error (line too long): sd"});
     quit(e);
 }
 
@@ -186,6 +189,34 @@ TEST_F(DravonaXboard, ForcedMovesInBothNotationsTakeBackAndResult) {
     const std::string log = read_file(dir / "log0001.txt");
     EXPECT_NE(log.find("{Black mates}"), std::string::npos);
     EXPECT_NE(log.find("PONDER NONE   = 7"), std::string::npos) << log;
+}
+
+// A take-back is done or refused aloud, never dropped: past ply 1,000 the
+// plies are taken back as before it, and a take-back the game cannot give
+// (more plies than were played) answers an error and changes nothing.
+TEST_F(DravonaXboard, TakeBacksPastPlyOneThousandAndRefusedOnes) {
+    EngineProcess& e = start_xb();
+    answer(e, "new");
+    answer(e, "force");
+    EXPECT_EQ(answer(e, "undo"), std::vector<std::string>{"Error (no move to take back): undo"});
+    answer(e, "e2e4");
+    EXPECT_EQ(answer(e, "remove"), std::vector<std::string>{"Error (no move to take back): remove"});
+    EXPECT_EQ(answer(e, "fen"), std::vector<std::string>{"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"});
+    answer(e, "new");
+    answer(e, "force");
+    // Knights out and home again, 1,005 plies (the claims of repetition and
+    // of the fifty-move rule they bring are not what this is about).
+    const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 1005; ++i) e.send(cycle[i % 4]);
+    for (const auto& l : answer(e, "")) EXPECT_EQ(l.find("Illegal"), std::string::npos) << l;
+    answer(e, "undo");
+    EXPECT_EQ(answer(e, "fen"), std::vector<std::string>{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 1004 503"});
+    // The move taken back is legal again.
+    for (const auto& l : answer(e, "g1f3")) EXPECT_EQ(l.find("Illegal"), std::string::npos) << l;
+    // Three removes go back across ply 1,000 to ply 999.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(answer(e, "remove"), std::vector<std::string>{}) << i;
+    EXPECT_EQ(answer(e, "fen"), std::vector<std::string>{"rnbqkb1r/pppppppp/5n2/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 999 500"});
+    quit(e);
 }
 
 // Perft from the console against the counts of data/perft.epd.

@@ -649,7 +649,7 @@ TEST_F(Search, StoppedSearchKeepsThePreviousIteration) {
     EXPECT_GE(res.plies_completed, 2);
     EXPECT_TRUE(makemove_verify(&r.pos, variation_firstmove(&pv)));
     unmakemove(&r.pos, variation_firstmove(&pv));
-    EXPECT_EQ(var_level[0], 0u);
+    EXPECT_EQ(variation_level(0), 0u);
     EXPECT_EQ(r.pos.move_stack->lists, 0u);
     EXPECT_EQ(r.pos.rootlist, nullptr);
 }

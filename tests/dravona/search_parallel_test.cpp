@@ -9,13 +9,16 @@
 #include <random>
 #include <thread>
 
+#include "base/counters.h"
 #include "board/makemove.h"
 #include "board/move_text.h"
+#include "eval/eval_caches.h"
 #include "search/absearch.h"
 #include "search/iterate.h"
 #include "search/node_common.h"
 #include "search/parallel.h"
 #include "search/time_control.h"
+#include "search/variation.h"
 #include "search_setup.h"
 #include "tablebases/tb_settings.h"
 #include "test_util.h"
@@ -173,9 +176,45 @@ TEST_F(Parallel, StoppedAtRandomMomentsWithEveryCoreCount) {
             ASSERT_TRUE(makemove_verify(&r.pos, m)) << cores << " cores";
             unmakemove(&r.pos, m);
             for (i32 i = 1; i < SPLIT_SLOTS; ++i) ASSERT_EQ(SmpQ[i].in_use, 0u);
-            ASSERT_EQ(var_level[0], 0u);
+            ASSERT_EQ(variation_level(0), 0u);
         }
     }
+}
+
+// What the search threads write at every node or every split, each thread
+// its own or all of them the same lock, must keep its cache lines to itself:
+// a table pointer or setting that shares such a line is read at every node,
+// and every write elsewhere makes that read wait for the line. Each object
+// starts a line and fills whole lines.
+TEST(ParallelLayout, OftenWrittenObjectsKeepTheirCacheLines) {
+    struct Case { const char* what; const void* at; std::size_t size; } cases[] = {
+        {"pawn table lock", &pawntab_spinx, sizeof pawntab_spinx},
+        {"killer copy lock", &Klock, sizeof Klock},
+        {"node clock", &Clocktest, sizeof Clocktest},
+        {"counters of thread 0", &globc[0], sizeof globc[0]},
+        {"counters of thread 1", &globc[1], sizeof globc[1]},
+        {"killers of thread 1", &kt[1], sizeof kt[1]},
+        {"killers of thread 2", &kt[2], sizeof kt[2]},
+        {"variations of thread 0", &var_pool[0], sizeof var_pool[0]},
+        {"variations of thread 1", &var_pool[1], sizeof var_pool[1]},
+        // The flag every node below a split reads, up to the next field.
+        {"finished flag of split slot 1", &SmpQ[1].finished,
+         static_cast<std::size_t>(reinterpret_cast<const char*>(&SmpQ[1].open) -
+                                  reinterpret_cast<const char*>(&SmpQ[1].finished))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(c.at) % 64, 0u) << c.what;
+        EXPECT_EQ(c.size % 64, 0u) << c.what;
+    }
+    // A thread's count of variations taken is written at every node: another
+    // thread's count must be on another line.
+    const auto line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) / 64; };
+    variation* v = variation_calloc(1);
+    EXPECT_EQ(variation_level(1), 1u);
+    EXPECT_EQ(variation_level(0), 0u);
+    variation_free(1, v);
+    EXPECT_NE(line(&var_pool[0].level), line(&var_pool[1].level));
+    EXPECT_NE(line(&var_pool[0].level), line(&var_pool[1].line[0]));
 }
 
 // Positions with one move far better than any other: a mate in one for

@@ -166,10 +166,27 @@ TEST_F(Sheet, ALongGameGoesOnPastTheRecordsEnd) {
     EXPECT_EQ(r.pos.board[E4], static_cast<u32>(W | PAWN));
     EXPECT_FALSE(r.pos.white_to_move);
 
-    // An unrecorded ply cannot be taken back: the position stays.
-    EXPECT_EQ(takebackthemove(&r.pos, s.get()), 0);
-    EXPECT_EQ(r.pos.key, after_e4);
-    EXPECT_EQ(s->plies, SHEET_PLIES);
+    // Plies past the record's end are taken back like any other, across
+    // its end too: back to the position before e2e4, and two plies further.
+    EXPECT_EQ(sheet_retractable(s.get()), SHEET_PLIES + 25);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(takebackthemove(&r.pos, s.get()), 1) << i;
+    EXPECT_EQ(r.pos.key, start);
+    EXPECT_EQ(r.pos.board[E2], static_cast<u32>(W | PAWN));
+    EXPECT_EQ(current_undo(r.pos).rev_count, static_cast<u32>(SHEET_PLIES + 20));
+    EXPECT_EQ(sheet_happenedbefore(s.get(), after_e4), 0);
+    for (int i = 0; i < 22; ++i) ASSERT_EQ(takebackthemove(&r.pos, s.get()), 1) << i;
+    EXPECT_EQ(s->plies, SHEET_PLIES - 2);
+    EXPECT_EQ(sheet_pliesplayed(s.get()), SHEET_PLIES - 2);
+    // After 998 plies of the cycle both knights stand on f3 and f6 again.
+    EXPECT_EQ(r.pos.board[F3], static_cast<u32>(W | KNIGHT));
+    EXPECT_EQ(r.pos.board[F6], static_cast<u32>(B | KNIGHT));
+    EXPECT_TRUE(r.pos.white_to_move);
+    EXPECT_EQ(current_undo(r.pos).rev_count, static_cast<u32>(SHEET_PLIES - 2));
+    // The game goes on from there, past the end again, with its repetitions.
+    for (int i = 0; i < 6; ++i) play(cycle[(SHEET_PLIES - 2 + i) % 4]);
+    EXPECT_EQ(sheet_pliesplayed(s.get()), SHEET_PLIES + 4);
+    EXPECT_EQ(r.pos.key, start);
+    EXPECT_EQ(sheet_findrep(s.get(), start), 1);
 
     for (int i = 0; i < SHEET_LAGS + 5; ++i) sheet_lag_add(s.get(), i);
     EXPECT_EQ(s->lag_count, SHEET_LAGS);
@@ -182,6 +199,27 @@ TEST_F(Sheet, ALongGameGoesOnPastTheRecordsEnd) {
     sheet_clear(s.get(), nullptr);
     EXPECT_EQ(sheet_pliesplayed(s.get()), 0);
     EXPECT_EQ(sheet_happenedbefore(s.get(), after_e4), 0);
+}
+
+// A game past twice the record's length keeps only the latest plies past
+// its end: those are taken back, and the first one it lost is refused with
+// the position left as it is.
+TEST_F(Sheet, TakeBackStopsWhereTheKeptPliesEnd) {
+    const u32 cycle[4] = {Nf3, Nf6, Ng1, Ng8};
+    const int total = SHEET_PLIES + SHEET_TAIL + 6;
+    for (int i = 0; i < total; ++i) ASSERT_TRUE(playthemove(&r.pos, s.get(), cycle[i % 4], {0, -1, 0}, 0));
+    EXPECT_EQ(sheet_pliesplayed(s.get()), total);
+    EXPECT_EQ(sheet_retractable(s.get()), SHEET_TAIL);
+    for (int i = 0; i < SHEET_TAIL; ++i) ASSERT_EQ(takebackthemove(&r.pos, s.get()), 1) << i;
+    const u64 kept = r.pos.key;
+    EXPECT_EQ(sheet_retractable(s.get()), 0);
+    EXPECT_EQ(takebackthemove(&r.pos, s.get()), 0);
+    EXPECT_EQ(r.pos.key, kept);
+    EXPECT_EQ(sheet_pliesplayed(s.get()), SHEET_PLIES + 6);
+    EXPECT_EQ(current_undo(r.pos).rev_count, static_cast<u32>(SHEET_PLIES + 6));
+    // 1006 plies of the cycle: the knights stand on f3 and f6.
+    EXPECT_EQ(r.pos.board[F3], static_cast<u32>(W | KNIGHT));
+    EXPECT_EQ(r.pos.board[F6], static_cast<u32>(B | KNIGHT));
 }
 
 TEST_F(Sheet, ScoreDropWithinTwentyPliesIsLearned) {

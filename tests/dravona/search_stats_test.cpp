@@ -2,7 +2,9 @@
 // what the console command "stats" prints after a search.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,9 +16,10 @@
 namespace dravona {
 namespace {
 
-std::vector<std::string> node_table(const global_counters& g) {
+template <class Print>
+std::vector<std::string> printed(Print print) {
     std::FILE* f = std::tmpfile();
-    foutput_node_stats(f, &g);
+    print(f);
     std::rewind(f);
     std::vector<std::string> lines;
     char buf[256];
@@ -27,6 +30,10 @@ std::vector<std::string> node_table(const global_counters& g) {
     }
     std::fclose(f);
     return lines;
+}
+
+std::vector<std::string> node_table(const global_counters& g) {
+    return printed([&](std::FILE* f) { foutput_node_stats(f, &g); });
 }
 
 TEST(NodeTable, RowsFromTheCounters) {
@@ -55,6 +62,30 @@ TEST(NodeTable, RowsFromTheCounters) {
     EXPECT_EQ(lines[3], "path               7             0             3        3.00");
     EXPECT_EQ(lines[4], "quies              0             0             0        0.00");
     EXPECT_EQ(lines[5], "all                7             0             3        3.00");
+}
+
+// Printing the counter table must leave every count as it was: counts still
+// in the live blocks (a search under way, or counted after the last pass)
+// are shown, but neither moved nor doubled.
+TEST(CounterTable, PrintingChangesNoCount) {
+    global_counters_reset_all();
+    counter_add(0, CNT_NODES, 1000);
+    counter_add(0, CNT_ATTACKS_REBUILT, 30);
+    counter_add(3, CNT_NODES, 500);
+    counter_add(3, CNT_ATTACKS_REBUILT, 15);
+    globc_accum[2].c[CNT_NODES] = 200;
+    globc_accum[2].c[CNT_ATTACKS_REBUILT] = 5;
+    const auto print = [](std::FILE* f) { print_counters_info(f); };
+    const std::vector<std::string> first = printed(print);
+    ASSERT_GE(first.size(), 2u);
+    // 50 calls in 1700 nodes: 2.941 per cent.
+    EXPECT_EQ(first[1], "Side-to-wait attack calls: 50 calls/node: 2.941%");
+    EXPECT_EQ(printed(print), first);
+    EXPECT_EQ(printed(print), first);
+    EXPECT_EQ(nodes_searched(), 1700u);
+    EXPECT_EQ(globc[3].c[CNT_NODES].load(), 500u);
+    EXPECT_EQ(globc_accum[2].c[CNT_NODES].load(), 200u);
+    global_counters_reset_all();
 }
 
 }  // namespace
@@ -98,6 +129,51 @@ TEST_F(StatsCommand, ShowsTheNodeTableCountersAndParallelProfile) {
     EXPECT_NE(find("  Internal time (multi) :"), "");
     EXPECT_NE(find("SMP PARAMETERS"), "");
     quit(e);
+}
+
+// The last thinking line before the engine's move: depth, score, time,
+// nodes, as "stats" lines never look.
+std::string last_thinking_nodes(const std::vector<std::string>& lines) {
+    static const std::regex thinking(R"(^ *\d+ +-?\d+ +\d+ +(\d+) .*)");
+    std::string nodes;
+    std::smatch m;
+    for (const auto& l : lines)
+        if (std::regex_match(l, m, thinking)) nodes = m[1];
+    return nodes;
+}
+
+// "stats" sent again and again while the engine searches, and twice when it
+// is idle, changes nothing it counts: the search to a fixed depth on one core
+// reports the same node total as without them, and the idle tables repeat.
+TEST_F(StatsCommand, PrintingDuringAndAfterASearchCountsNothing) {
+    auto search = [&](bool with_stats) {
+        auto& e = start();
+        e.send("xboard");
+        answer(e, "protover 2");
+        answer(e, "cores 1");
+        answer(e, "sd 9");
+        e.send("go");
+        std::vector<std::string> lines;
+        bool moved = false;
+        for (int i = 0; i < 30000 && !moved; ++i) {
+            if (with_stats) e.send("stats");
+            moved = e.waitPrefix("move ", std::chrono::milliseconds(2), Stream::Out, &lines).has_value();
+        }
+        EXPECT_TRUE(moved);
+        answer(e, "");   // the tables of the "stats" still on their way
+        const std::string nodes = last_thinking_nodes(lines);
+        std::vector<std::string> idle[2];
+        for (auto& tables : idle) {
+            for (const auto& l : answer(e, "stats"))
+                if (l.find("PROFILE") == std::string::npos && l.find("time") == std::string::npos) tables.push_back(l);
+        }
+        EXPECT_EQ(idle[0], idle[1]);
+        quit(e);
+        return nodes;
+    };
+    const std::string plain = search(false);
+    ASSERT_NE(plain, "");
+    EXPECT_EQ(search(true), plain);
 }
 
 }  // namespace

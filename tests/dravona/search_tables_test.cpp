@@ -133,7 +133,7 @@ TEST_F(Tables, HistoryRewardAndPenalty) {
 
 TEST_F(Tables, VariationsStoreTheFirstMoveLast) {
     variation* v = variation_calloc(3);
-    EXPECT_EQ(var_level[3], 1u);
+    EXPECT_EQ(variation_level(3), 1u);
     EXPECT_EQ(variation_firstmove(v), 0u);
     EXPECT_EQ(variation_popfirst(v), 0u);
     EXPECT_EQ(variation_nomoves(v), 1);
@@ -152,7 +152,7 @@ TEST_F(Tables, VariationsStoreTheFirstMoveLast) {
     for (u32 i = 0; i < 100; ++i) variation_append(v, d4);
     EXPECT_EQ(v->n, VARIATION_MOVES);
     variation_free(3, v);
-    EXPECT_EQ(var_level[3], 0u);
+    EXPECT_EQ(variation_level(3), 0u);
 }
 
 // --- Transposition entries -------------------------------------------------

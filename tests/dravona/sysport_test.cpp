@@ -2,9 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 
+#include "base/pause.h"
+#include "base/settings.h"
 #include "base/sysport.h"
 
 namespace dravona {
@@ -115,6 +119,30 @@ TEST(Sysport, ThreadExitEndsOnlyTheThread) {
     ASSERT_EQ(mythread_create(&h, exiting, &reached, &err), 1);
     EXPECT_EQ(mythread_join(h), 1);
     EXPECT_EQ(reached.load(), 1);
+}
+
+}  // namespace
+}  // namespace dravona
+
+namespace dravona {
+namespace {
+
+// The pause the search meets: while the command loop holds it, a search
+// thread that calls in waits, and goes on once it is released.
+TEST(Pause, SearchThreadWaitsUntilRelease) {
+    pause_hold();
+    EXPECT_EQ(PAUSE.load(), 1);
+    std::atomic<bool> through{false};
+    std::thread search([&] {
+        xb_pause();
+        through = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(through.load());
+    pause_release();
+    search.join();
+    EXPECT_TRUE(through.load());
+    EXPECT_EQ(PAUSE.load(), 0);
 }
 
 }  // namespace

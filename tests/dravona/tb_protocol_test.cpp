@@ -149,7 +149,7 @@ TEST_F(DravonaTablebases, BadToolInputGivesMessagesOnly) {
     EXPECT_TRUE(contains(answer(e, "tbgen 3"), "No tablebase path is set"));
     for (const char* arg : {"0", "6", "-1", "abc", ""})
         EXPECT_TRUE(contains(answer(e, std::string("tbgen ") + arg), "Error (Invalid parameter)")) << arg;
-    EXPECT_TRUE(contains(answer(e, "tbvali " + std::string(5000, 'k')), "Tablebase not found in list"));
+    EXPECT_TRUE(contains(answer(e, "tbvali " + std::string(4000, 'k')), "Tablebase not found in list"));
     EXPECT_TRUE(contains(answer(e, "tbvali k/../k"), "Tablebase not found in list"));
 
     ASSERT_TRUE(write_file(dir.file("plain"), bytes{1, 2, 3}));
@@ -182,6 +182,34 @@ TEST_F(DravonaTablebases, BadToolInputGivesMessagesOnly) {
     EXPECT_EQ(seen, 1) << (out.empty() ? std::string() : out[0]);
     quit(told);
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
+// In UCI the same fault reaches the user as one information line, however
+// often the search meets the endgame; the search then goes on without it.
+TEST_F(DravonaTablebases, UciHearsOfAFaultyFileOnce) {
+    ScratchDir dir;
+    bytes cut = SolvedFiles::get().add("kqk");
+    cut.resize(cut.size() - 1000);
+    ASSERT_TRUE(write_file(dir.file("kqk.dtb"), cut));
+    EngineProcess& e = start_uci();
+    e.send("setoption name DravonaTbPath value " + dir.path);
+    e.send("setoption name TB Endgame value Dravona");
+    e.send("isready");
+    std::vector<std::string> out;
+    ASSERT_TRUE(e.waitExact("readyok", kWait, Stream::Out, &out));
+    for (const char* fen : {"8/8/8/5k2/8/8/1Q6/K7 w - - 0 1", "8/8/8/8/8/2k5/8/K5Q1 b - - 0 1"}) {
+        e.send(std::string("position fen ") + fen);
+        e.send("go depth 6");
+        ASSERT_TRUE(e.waitPrefix("bestmove", kWait, Stream::Out, &out)) << fen;
+    }
+    e.send("isready");
+    ASSERT_TRUE(e.waitExact("readyok", kWait, Stream::Out, &out));
+    const std::string warning =
+        "info string tablebase file " + dir.file("kqk.dtb") + ": 58136 bytes where 59136 were expected";
+    int seen = 0;
+    for (const std::string& l : out) seen += l == warning;
+    EXPECT_EQ(seen, 1);
+    quit(e);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // limits it logs, and input that must not break it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,24 +129,44 @@ TEST_F(Protocol, ContemptSetsTheDrawScore) {
     EXPECT_EQ(value_after(a.lines.back(), "cp"), "-40") << a.lines.back();
 }
 
-// Resident memory of a running process in kB, from /proc.
-long resident_kb(pid_t pid) {
-    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
-    const auto at = status.find("VmRSS:");
-    return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
-}
+// A table's size in kB with its three spare entries, for `entries` of 16 bytes.
+long table_kb(long entries) { return ((entries + 3) * 16 + 1023) / 1024; }
 
-// A large table takes its pages as the search fills it, not all at once.
-TEST_F(Protocol, LargeHashIsNotCommittedAtOnce) {
+// A resized table takes its pages at "isready", where a GUI waits before its
+// clocks run: afterwards the process holds the whole table, and a search on a
+// clock takes no more of it. Its hard limit, (1900 - 1000) * 2 / 5 = 360 ms,
+// leaves the 2000 ms clock over five times that for a busy machine.
+TEST_F(Protocol, ResizedHashIsCommittedAtIsready) {
     EngineProcess& e = start();
     e.send("setoption name Hash value 1024");
     ASSERT_TRUE(synced(e));
-    const long kb = resident_kb(e.pid());
-    ASSERT_GT(kb, 0);
-    EXPECT_LT(kb, 256L * 1024) << "resident " << kb << " kB after asking for 1024 MB";
+    const long ready_kb = resident_kb(e.pid());
+    EXPECT_GE(ready_kb, table_kb(1L << 26)) << "resident kB after Hash 1024 and isready";
+    e.send("position startpos moves e2e4 c7c5 g1f3");
+    const auto t0 = std::chrono::steady_clock::now();
+    e.send("go wtime 2000 btime 2000");
+    const answer a = wait_answer(e);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_TRUE(a.arrived);
+    EXPECT_LT(ms, 2000) << "the answer came after the clock ran out";
+    EXPECT_LT(resident_kb(e.pid()) - ready_kb, 32 * 1024) << "the search took pages of its own";
+}
+
+// Without "isready", the first "go" after a resize takes the pages, once.
+// Hash 300 gives 2^24 entries plus the spares, just above 256 MB.
+TEST_F(Protocol, GoWithoutIsreadyCommitsTheResizedHash) {
+    EngineProcess& e = start();
+    e.send("setoption name Hash value 300");
     e.send("position startpos");
     e.send("go depth 6");
     ASSERT_TRUE(wait_answer(e).arrived);
+    const long first_kb = resident_kb(e.pid());
+    EXPECT_GE(first_kb, table_kb(1L << 24));
+    e.send("position startpos moves d2d4 g8f6 c2c4 e7e6");
+    e.send("go depth 8");
+    ASSERT_TRUE(wait_answer(e).arrived);
+    EXPECT_LT(resident_kb(e.pid()) - first_kb, 32 * 1024);
+    ASSERT_TRUE(synced(e));
 }
 
 // Where the system refuses the memory (here a limit on the address space),
@@ -158,6 +179,8 @@ TEST_F(Protocol, RefusedHashFallsBackToASmallerTable) {
     ASSERT_TRUE(e.waitExact("Use Universal Chess Interface(UCI) commands", kWait));
     e.send("setoption name Hash value 4096");
     EXPECT_TRUE(e.waitExact("info string Not enough memory to allocate transposition table.", kWait));
+    ASSERT_TRUE(synced(e));   // the smaller table takes its pages
+    EXPECT_GE(resident_kb(e.pid()), table_kb(1L << 22));
     e.send("position startpos");
     e.send("go depth 5");
     EXPECT_TRUE(wait_answer(e).arrived);

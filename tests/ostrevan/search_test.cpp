@@ -267,7 +267,8 @@ TEST(NodeClock, SoftLimitExtensionsAndEasyMoveStop) {
         {"re-search running", 600, true, 0, 50, 40, 0, 1, 0, false, 500},
         {"nothing to wait for", 600, true, 0, 50, 40, 0, 0, 0, true, 0},
         {"easy level 1 past 500 ms", 600, false, 0, 50, 40, 0, 0, 1, true, 0},
-        {"easy level 1 before 500 ms", 400, false, 0, 50, 40, 0, 0, 1, false, 0},
+        // Far enough before its limit that a test descheduled for a while does not cross it.
+        {"easy level 1 before 500 ms", 150, false, 0, 50, 40, 0, 0, 1, false, 0},
         {"easy level 2 past 250 ms", 300, false, 0, 50, 40, 0, 0, 2, true, 0},
         {"easy move during a re-search", 600, false, 0, 50, 40, 0, 1, 1, false, 0},
     };

@@ -1,12 +1,16 @@
 // Transposition table sizing, buckets, replacement and the bound depths.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "ostrevan_session.h"
 #include "tt.h"
 #include "types.h"
 
 namespace {
 
 using namespace ostrevan;
+using ostrevan_test::resident_kb;
 
 // Keys that share one bucket: same low word, different locks.
 u64 key_in_bucket(u32 lock) { return (u64(lock) << 32) | 0x1234u; }
@@ -19,11 +23,28 @@ protected:
 
 TEST_F(Table, SizesFollowTheHashOption) {
     const std::pair<u64, u64> cases[] = {{48, u64{1} << 21}, {5, u64{1} << 20}, {16, u64{1} << 20}, {1, u64{1} << 20},
-                                         {33, u64{1} << 21}, {64, u64{1} << 22}};
+                                         {33, u64{1} << 21}, {64, u64{1} << 22},
+                                         // 256 to 511 MB all give 2^24 entries; with the spares just above 256 MB.
+                                         {256, u64{1} << 24}, {511, u64{1} << 24}, {512, u64{1} << 25}};
     for (const auto& [mb, entries] : cases) {
         ASSERT_TRUE(alloc_hash_table(mb));
         EXPECT_EQ(tt_entry_count(), entries) << mb << " MB";
     }
+}
+
+// Sizing takes address space only; the pages come when the table is
+// committed, and a second commit has nothing left to do.
+TEST_F(Table, PagesAreTakenWhenCommitted) {
+    ASSERT_TRUE(commit_hash_table());
+    const long start_kb = resident_kb(getpid());
+    ASSERT_TRUE(alloc_hash_table(128));
+    const long sized_kb = resident_kb(getpid());
+    EXPECT_LT(sized_kb - start_kb, 16 * 1024);
+    ASSERT_TRUE(commit_hash_table());
+    const long committed_kb = resident_kb(getpid());
+    EXPECT_GE(committed_kb - sized_kb, 120 * 1024);
+    ASSERT_TRUE(commit_hash_table());
+    EXPECT_LT(resident_kb(getpid()) - committed_kb, 1024);
 }
 
 TEST_F(Table, BucketAtTheLastIndexStaysInside) {

@@ -158,6 +158,19 @@ TEST(Bitboards, PawnAndNeighbourTables) {
     EXPECT_EQ(shelter_files_bb[0][2], file_bb(2));
 }
 
+// The attacks of a whole set of pawns at once: edge pawns do not wrap onto the
+// other side of the board (an a-pawn attacks only the b-file, an h-pawn only
+// the g-file), and pawns on the last rank attack nothing.
+TEST(Bitboards, PawnSetAttacks) {
+    EXPECT_EQ(pawn_attacks_of(WHITE, squares({"a2", "h2", "d7"})), squares({"b3", "g3", "c8", "e8"}));
+    EXPECT_EQ(pawn_attacks_of(BLACK, squares({"a7", "h7", "e2"})), squares({"b6", "g6", "d1", "f1"}));
+    EXPECT_EQ(pawn_attacks_of(WHITE, squares({"h4", "a5"})), squares({"g5", "b6"}));
+    EXPECT_EQ(pawn_attacks_of(BLACK, squares({"a5", "h4"})), squares({"b4", "g3"}));
+    EXPECT_EQ(pawn_attacks_of(WHITE, squares({"c4", "e4"})), squares({"b5", "d5", "f5"}));
+    EXPECT_EQ(pawn_attacks_of(WHITE, rank_bb(7)), 0u);
+    EXPECT_EQ(pawn_attacks_of(BLACK, rank_bb(0)), 0u);
+}
+
 TEST(Bitboards, FileSetTables) {
     init_tables();
     EXPECT_EQ(lowest_file[0], 8);

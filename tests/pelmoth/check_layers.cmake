@@ -33,6 +33,21 @@ foreach(layer IN LISTS LAYERS)
         string(APPEND violations "  ${shown}: \"${target}\" names no layer folder\n")
       endif()
     endforeach()
+    # An include in angle brackets is a system header unless it names a
+    # layer folder (<search/x.h>, <pelmoth/search/x.h>): then it obeys the
+    # same order as the quoted form.
+    file(STRINGS ${file} system_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+    foreach(line IN LISTS system_includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>.*" "\\1" target "${line}")
+      string(REGEX REPLACE "^pelmoth/" "" target "${target}")
+      file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+      if(target MATCHES "^([a-z_]+)/")
+        list(FIND LAYERS ${CMAKE_MATCH_1} target_rank)
+        if(target_rank GREATER own_rank)
+          string(APPEND violations "  ${shown}: <${target}> is in ${CMAKE_MATCH_1}/, above ${layer}/\n")
+        endif()
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 

@@ -7,6 +7,7 @@
 #include "search/root_moves.h"
 #include "search_test_util.h"
 #include "search/split.h"
+#include "search/time_allotment.h"
 
 namespace pelmoth_test {
 namespace {
@@ -28,13 +29,15 @@ void start_clock(RootContext& ctx, int fixed, int hard, int base) {
     ctx.start_time = now_ms();
 }
 
-// Runs check_time until a run sees no millisecond pass since the start, so
-// that the time left is exactly the limit; returns its answer.
-bool check_at_start(RootContext& ctx, int fixed, int hard, int base) {
+// Runs check_time `elapsed` ms after the start, again until a run sees no
+// further millisecond pass, so that the time left is exactly hard - elapsed;
+// returns its answer.
+bool check_at_start(RootContext& ctx, int fixed, int hard, int base, int elapsed = 0) {
     for (;;) {
         start_clock(ctx, fixed, hard, base);
+        ctx.start_time = now_ms() - elapsed;
         const bool stop = check_time(ctx);
-        if (ctx.elapsed == 0) return stop;
+        if (ctx.elapsed == elapsed) return stop;
     }
 }
 
@@ -51,14 +54,47 @@ TEST(CheckTime, NodeBudget) {
     EXPECT_TRUE(thread_records[5].stop.load());
 }
 
-TEST(CheckTime, HardLimit) {
+// Past the first iterations the search keeps a margin before the hard limit:
+// 30 ms, or an eighth of a hard limit shorter than 240 ms, so that a short
+// clock's search is not cut at a fixed depth (a hard limit of 28 ms is a clock
+// of 245 ms, 32 ms one of 260 ms).
+TEST(CheckTime, HardLimitMargin) {
+    struct Row {
+        int hard, elapsed;
+        bool stop;
+    };
+    const Row rows[] = {
+        {1000, 970, false}, {1000, 971, true},  // 30 ms left go on, 29 stop
+        {240, 210, false},  {240, 211, true},   // an eighth of 240 is 30
+        {239, 210, false},  {239, 211, true},   // 29: 29 ms left go on
+        {32, 28, false},    {32, 29, true},     // 4
+        {28, 0, false},     {28, 25, false},    {28, 26, true},  // 3
+        {7, 7, true},       {7, 6, false},      // 0: only the limit itself
+    };
+    for (const Row& r : rows) {
+        auto ctx = search_context();
+        EXPECT_EQ(check_at_start(*ctx, 0, r.hard, 100000, r.elapsed), r.stop) << r.hard << " " << r.elapsed;
+        EXPECT_EQ(stop_search_flag.load(), r.stop) << r.hard << " " << r.elapsed;
+    }
     auto ctx = search_context();
-    EXPECT_TRUE(check_at_start(*ctx, 0, 29, 1000));
-    EXPECT_TRUE(stop_search_flag.load());
-    EXPECT_FALSE(check_at_start(*ctx, 0, 30, 1000));
+    EXPECT_FALSE(check_at_start(*ctx, 0, 1000, 100000, 970));
     EXPECT_EQ(ctx->poll_mask, 31u);
     EXPECT_FALSE(check_at_start(*ctx, 0, 100000, 100000));
     EXPECT_EQ(ctx->poll_mask, 2047u);
+}
+
+// The clocks on both sides of where a fixed 30 ms margin used to swallow the
+// whole hard limit: a search past its first iterations, a millisecond before
+// its target, still has time to go on.
+TEST(CheckTime, ShortClocksSearchOnUntilTheirTarget) {
+    for (const i32 clock_ms : {245, 260, 100, 40}) {
+        SearchLimits L{};
+        L.time[WHITE] = L.time[BLACK] = clock_ms;
+        const TimeAllotment a = allot_time(L, WHITE, false);
+        auto ctx = search_context();
+        EXPECT_FALSE(check_at_start(*ctx, 0, a.hard, a.target, a.target - 1)) << clock_ms;
+        EXPECT_TRUE(check_at_start(*ctx, 0, a.hard, a.target, a.target + 1)) << clock_ms;
+    }
 }
 
 TEST(CheckTime, BaseLimitOnlyUnderAClockAndOnlyWhenStable) {
@@ -94,7 +130,7 @@ TEST(CheckTime, DepthLimitAndPonderingIgnoreTheClock) {
 }
 
 // The first iterations of a clock search run to the hard limit itself: neither
-// the 30 ms margin nor the base limit cuts them short.
+// the margin before it nor the base limit cuts them short.
 TEST(CheckTime, FirstIterationsRunToTheHardLimit) {
     auto ctx = search_context();
     for (int iteration = 1; iteration <= MIN_SEARCHED_ITERATIONS; ++iteration) {
@@ -112,6 +148,25 @@ TEST(CheckTime, FirstIterationsRunToTheHardLimit) {
     ctx->start_time = now_ms() - 41;  // the hard limit has passed
     EXPECT_TRUE(check_time(*ctx));
     EXPECT_TRUE(stop_search_flag.load());
+    // A clock reading of 1 ms may be a few microseconds after the start: the
+    // first iteration, with no move yet, goes on until 2 ms are read; the later
+    // ones stop at the limit.
+    for (const int iteration : {1, 2}) {
+        auto c = search_context();
+        bool stop;
+        do {
+            start_clock(*c, 0, 1, 1);
+            c->iteration = iteration;
+            c->start_time = now_ms() - 1;
+            stop = check_time(*c);
+        } while (c->elapsed != 1);
+        EXPECT_EQ(stop, iteration == 2) << iteration;
+    }
+    auto first = search_context();
+    start_clock(*first, 0, 1, 1);
+    first->iteration = 1;
+    first->start_time = now_ms() - 2;
+    EXPECT_TRUE(check_time(*first));
     // A movetime holds the same way.
     start_clock(*ctx, 1, 20, 20);
     ctx->iteration = 2;

@@ -115,7 +115,7 @@ TEST_F(SearchProtocol, EveryLimitGivenHolds) {
 // reports finished iterations (the first is never reported, so depth 2 at
 // least; a sanitizer build may reach no more within the clock's hard limit).
 // A machine loaded by other tests can leave the process without a processor
-// for the whole hard limit (180 ms here), so the depth gets three tries, each
+// for the whole hard limit (112 ms here), so the depth gets three tries, each
 // from an empty hash table; every answer must still avoid the queen's loss.
 TEST_F(SearchProtocol, AShortClockStillSearches) {
     EngineProcess& e = start_uci();
@@ -132,6 +132,30 @@ TEST_F(SearchProtocol, AShortClockStillSearches) {
             if (l.rfind("info multipv", 0) == 0) deepest = std::max(deepest, std::stoi(word_after(l, "depth")));
     }
     EXPECT_GE(deepest, 2);
+}
+
+// Clocks just below and just above a quarter of a second both search on past
+// the first iterations: the margin kept before the hard limit shrinks with it
+// instead of swallowing the whole of a short one (which stopped every search
+// below about 256 ms at depth 4). A pawn ending needs only microseconds per
+// iteration, so even a sanitizer build goes far past depth 4 inside its target
+// of 7 or 8 ms; a starved process gets three tries, each from an empty table.
+TEST_F(SearchProtocol, ClocksAroundAQuarterSecondSearchPastTheFirstIterations) {
+    EngineProcess& e = start_uci();
+    e.send("setoption name Threads value 1");
+    for (const char* clock : {"245", "260"}) {
+        int deepest = 0;
+        for (int attempt = 0; attempt < 3 && deepest <= 4; ++attempt) {
+            e.send("ucinewgame");
+            e.send("position fen 8/8/4k3/8/2p5/8/2PK4/8 w - - 0 1");
+            e.send(std::string("go wtime ") + clock + " btime " + clock);
+            const Answer a = wait_answer(e);
+            ASSERT_TRUE(a.arrived) << clock;
+            for (const auto& l : a.lines)
+                if (l.rfind("info multipv", 0) == 0) deepest = std::max(deepest, std::stoi(word_after(l, "depth")));
+        }
+        EXPECT_GT(deepest, 4) << clock;
+    }
 }
 
 }  // namespace

@@ -124,6 +124,13 @@ TEST(FenSetUp, EnPassantFieldAgreesWithTheMoves) {
         {{"a2a4", "h7h6", "a4a5", "b7b5"}, "rnbqkbnr/p1ppppp1/7p/Pp6/8/8/1PPPPPPP/RNBQKBNR w KQkq b6 0 3", sq("b6")},
         {{"a2a4", "g7g6", "a4a5", "g6g5", "a5a6", "h7h5"}, "rnbqkbnr/pppppp2/P7/6pp/8/8/1PPPPPPP/RNBQKBNR w KQkq h6 0 4",
          64},
+        // The other edge: an a-file push with a pawn of the side to move on the
+        // h-file of the rank below (the square before it in number) only, for
+        // each side; and an a-file push beside a b-file pawn, which can take.
+        {{"h2h4", "a7a5"}, "rnbqkbnr/1ppppppp/8/p7/7P/8/PPPPPPP1/RNBQKBNR w KQkq a6 0 2", 64},
+        {{"b1c3", "h7h5", "c3b1", "h5h4", "b1c3", "h4h3", "a2a4"},
+         "rnbqkbnr/ppppppp1/8/8/P7/2N4p/1PPPPPPP/R1BQKBNR b KQkq a3 0 4", 64},
+        {{"b2b4", "h7h6", "b4b5", "a7a5"}, "rnbqkbnr/1pppppp1/7p/pP6/8/8/P1PPPPPP/RNBQKBNR w KQkq a6 0 3", sq("a6")},
     };
     for (const Row& r : rows) {
         auto played = board(START_FEN);

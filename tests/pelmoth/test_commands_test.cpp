@@ -29,7 +29,12 @@ TEST(TestCommands, PerftAndDivide) {
     EXPECT_EQ(nodes_of(run(command_perft, *root, {"3"})), 8902);
     for (const CommandWords& w : {CommandWords{}, CommandWords{"0"}, CommandWords{"x"}})
         EXPECT_EQ(run(command_perft, *root, w), "");
-    EXPECT_EQ(nodes_of(run(command_perft, *root, {"-5"})), 0);
+    // A depth below 1 counts the moves, as "divide" lists each of them once.
+    EXPECT_EQ(nodes_of(run(command_perft, *root, {"-5"})), 20);
+    const std::string shallow = run(command_divide, *root, {"-1"});
+    EXPECT_EQ(std::count(shallow.begin(), shallow.end(), '\n'), 21) << shallow;
+    EXPECT_NE(shallow.find("e4 = 1\n"), std::string::npos) << shallow;
+    EXPECT_EQ(nodes_of(shallow.substr(shallow.rfind('\n', shallow.size() - 2) + 1)), 20);
     const std::string divided = run(command_divide, *root, {"2"});
     EXPECT_NE(divided.find("Nf3 = 20\n"), std::string::npos);
     const size_t last = divided.rfind('\n', divided.size() - 2);

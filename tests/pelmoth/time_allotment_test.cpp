@@ -41,6 +41,17 @@ TEST(AllotTime, TableOfClocks) {
         {"increment above clock", clock(1000, 1000, 2000, 2000), WHITE, false, {916, 916, 916, 229}, 0},
         // 150 / 32 = 4; hard min(30, 16): room for a searched move.
         {"tiny clock", clock(150, 150), WHITE, false, {16, 5, 4, 1}, 0},
+        // 245 / 32 = 7, hard min(49, 28); 260 / 32 = 8, hard min(52, 32).
+        {"quarter second", clock(245, 245), WHITE, false, {28, 8, 7, 1}, 0},
+        {"just over a quarter", clock(260, 260), WHITE, false, {32, 10, 8, 2}, 0},
+        // Below 32 ms the target rounds to 0 and the hard limit is worked from
+        // 1 ms of target: min(31 / 5, 4); 10 ms: min(2, 4); 5 ms: min(1, 4),
+        // raised to 2 (the clock's cap is 5 - 2 = 3); 2 ms: min(0, 4), raised
+        // to the cap, 2 - 1.
+        {"below 32 ms", clock(31, 31), WHITE, false, {4, 0, 0, 0}, 0},
+        {"ten ms", clock(10, 10), WHITE, false, {2, 0, 0, 0}, 0},
+        {"five ms", clock(5, 5), WHITE, false, {2, 0, 0, 0}, 0},
+        {"two ms", clock(2, 2), WHITE, false, {1, 0, 0, 0}, 0},
         // The hard limit shrinks with the clock: 900 / 32 = 28, hard min(180, 112);
         // 2300 / 32 = 71, hard min(460, 284); 2600 / 32 = 81, hard min(520, 324).
         {"short clock", clock(900, 900), WHITE, false, {112, 35, 28, 7}, 0},
@@ -83,7 +94,7 @@ TEST(AllotTime, NeverPlansPastTheClockNorAnEmptyBudget) {
         const i32 t = L.time[WHITE];
         const TimeAllotment a = allot_time(L, WHITE, true);
         EXPECT_GE(a.hard, 1) << t;
-        EXPECT_GE(a.target, 1) << t;
+        EXPECT_GE(a.target, 0) << t;
         EXPECT_LE(a.extended, a.hard) << t;
         if (t > 1) {
             EXPECT_LT(a.hard, t) << t;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "book.h"
@@ -73,6 +75,46 @@ TEST_F(BookProcess, PositionWritesTheGameRecordInTheWorkingDirectory) {
     e.send("position fen 8/8/8/8/8/8/8/K6k w - - 0 1");
     sync(e);
     EXPECT_EQ(record(), std::string(pgn_head()) + "\n*\n");
+    EXPECT_FALSE(exists("tavrel.pgn.tmp"));
+}
+
+// The file work waits for a moment when no one waits on the engine, but the
+// record never stays behind the game for long: it is written once no command
+// has come for a while, before the engine ends, and before a search that
+// has time to spare (so that it holds the last move while the engine thinks).
+TEST_F(BookProcess, TheRecordCatchesUpWhenTheEngineHasAMoment) {
+    const std::string game = std::string(pgn_head()) + "\n1. e2e4 e7e5 \n*\n";
+    const std::string position = "position startpos moves e2e4 e7e5";
+    {
+        EngineProcess& e = start({"-pgn"});
+        e.send(position);
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (record() != game && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(record(), game) << "while idle";
+        e.send("quit");
+        ASSERT_TRUE(e.waitExit(kWait));
+    }
+    {
+        std::filesystem::remove(dir_.file("tavrel.pgn"));
+        EngineProcess& e = start({"-pgn"});
+        e.send(position);
+        e.send("quit");
+        ASSERT_TRUE(e.waitExit(kWait));
+        EXPECT_EQ(record(), game) << "at quit";
+    }
+    for (const char* go_line : {"go infinite", "go ponder wtime 1000 btime 1000", "go wtime 60000 btime 60000",
+                                "go depth 40", "go movetime 60000"}) {
+        std::filesystem::remove(dir_.file("tavrel.pgn"));
+        EngineProcess& e = start({"-pgn"});
+        e.send(position);
+        e.send(go_line);
+        ASSERT_TRUE(e.waitPrefix("info depth 3", kWait)) << go_line;
+        EXPECT_EQ(record(), game) << go_line;
+        e.send("stop");
+        ASSERT_TRUE(e.waitPrefix("bestmove", kWait)) << go_line;
+        e.send("quit");
+        ASSERT_TRUE(e.waitExit(kWait)) << go_line;
+    }
 }
 
 TEST_F(BookProcess, NoGameRecordWithoutTheSwitch) {
@@ -83,8 +125,7 @@ TEST_F(BookProcess, NoGameRecordWithoutTheSwitch) {
 }
 
 TEST_F(BookProcess, AFailedRenameIsReportedOnOutputAndInTheLog) {
-    // mv moves into a directory named like the record, and cannot put the file
-    // over the directory of the temporary file's name inside it.
+    // A file cannot take the place of a directory named like the record.
     std::filesystem::create_directories(dir_.file("tavrel.pgn/tavrel.pgn.tmp"));
     EngineProcess& e = start({"-pgn", "-log", "engine.log"});
     e.send("position startpos moves e2e4");

@@ -409,6 +409,25 @@ TEST_F(GameRecord, NumberingLineBreaksAndLinesWithoutMoves) {
     }
 }
 
+// Noting a game costs no file work; the next write puts the last game noted
+// in place once, and then there is nothing left to write.
+TEST_F(GameRecord, NotedGamesAreWrittenOnceAndOnlyTheLast) {
+    pgn_note_game("position startpos moves e2e4", "");
+    pgn_note_game("", "e7e5");
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+    pgn_write_pending();
+    EXPECT_EQ(record(), std::string(pgn_head()) + "\n1. e2e4 e7e5 \n*\n");
+    std::filesystem::remove(dir_.file("tavrel.pgn"));
+    pgn_write_pending();
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+    // The record in place is replaced whole, and no temporary file is left.
+    write_file(dir_.file("tavrel.pgn"), std::string(5000, 'x'));
+    pgn_note_game("position startpos moves d2d4", "");
+    pgn_write_pending();
+    EXPECT_EQ(record(), std::string(pgn_head()) + "\n1. d2d4 \n*\n");
+    EXPECT_FALSE(exists("tavrel.pgn.tmp"));
+}
+
 TEST_F(GameRecord, NothingIsWrittenWithoutTheSwitch) {
     pgn_flag = 0;
     pgn_write_game("position startpos moves e2e4", "");
@@ -450,8 +469,7 @@ TEST_F(GameRecord, LongLinesAndMoveListsAreBounded) {
 }
 
 TEST_F(GameRecord, AFailedRenameIsReportedAndTheTemporaryFileStays) {
-    // mv moves into a directory of that name, and cannot put a file over the
-    // directory inside it.
+    // A file cannot take the place of a directory named like the record.
     std::filesystem::create_directories(dir_.file("tavrel.pgn/tavrel.pgn.tmp"));
     write_file(dir_.file("tavrel.pgn/tavrel.pgn.tmp/x"), "x");
     testing::internal::CaptureStdout();

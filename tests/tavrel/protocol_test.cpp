@@ -73,6 +73,15 @@ TEST_F(TavrelProcess, BannerAndUciOptionList) {
     EXPECT_EQ(st->code, 0);
 }
 
+// The usage text's lines for the switches: every switch the program takes.
+const std::vector<std::string> kUsageSwitches = {
+    "  -log FILE      log file name",
+    "  -cpu N         N not 0: time is counted in processor seconds",
+    "  -pgn           keep the game record in tavrel.pgn",
+    "  -quiet         no \"info currmove\" lines",
+    "  -help          display this help message",
+};
+
 TEST_F(TavrelProcess, CommandLineErrorsPrintUsageAndEndWith255) {
     struct Case {
         std::vector<std::string> args;
@@ -94,8 +103,8 @@ TEST_F(TavrelProcess, CommandLineErrorsPrintUsageAndEndWith255) {
         // The usage text follows: a blank line, the usage line, a blank line, the switches.
         EXPECT_EQ(err[1], "");
         EXPECT_EQ(err[2].rfind("usage: ", 0), 0u);
-        EXPECT_EQ(err[4], "  -log FILE      log file name");
-        EXPECT_EQ(err[5], "  -help          display this help message");
+        const std::vector<std::string> switches(err.begin() + 4, err.begin() + std::min<size_t>(err.size(), 9));
+        EXPECT_EQ(switches, kUsageSwitches);
         EXPECT_TRUE(e.transcript(Stream::Out).empty());
     }
 }
@@ -110,6 +119,14 @@ TEST_F(TavrelProcess, HelpEndsWithStatusZeroBeforeOpeningTheLog) {
     const auto& err = e.transcript(Stream::Err);
     ASSERT_GE(err.size(), 2u);
     EXPECT_EQ(err[1].rfind("usage: ", 0), 0u);
+    // What a user reads first names every switch, with a blank line to end.
+    const std::vector<std::string> expected_tail = [] {
+        std::vector<std::string> t = kUsageSwitches;
+        t.push_back("");
+        return t;
+    }();
+    ASSERT_GE(err.size(), 3 + expected_tail.size());
+    EXPECT_EQ(std::vector<std::string>(err.end() - static_cast<long>(expected_tail.size()), err.end()), expected_tail);
 }
 
 TEST_F(TavrelProcess, LogSwitchAppendsAcrossRuns) {

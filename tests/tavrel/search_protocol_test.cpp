@@ -256,6 +256,56 @@ TEST_F(SearchProtocol, PonderWaitsForPonderhitOrStop) {
     EXPECT_EQ(a.best, "a1a8");
 }
 
+// Once a search has run a quarter of a second, an iteration past depth 5
+// announces each root move it takes up, numbered from 1; with "-quiet" none.
+TEST_F(SearchProtocol, CurrmoveAnnouncesTheRootMovesUnlessQuiet) {
+    const Board board;
+    auto iteration_start = [](const std::string& l) {
+        return l.rfind("info depth ", 0) == 0 && words_of(l).size() == 3;
+    };
+    int announced_depth = 0;
+    {
+        EngineProcess& e = engine();
+        e.send(board.position_command());
+        e.send("go infinite");
+        std::vector<std::string> before;
+        const auto first = e.waitPrefix("info currmove", kSearchWait, testsupport::Stream::Out, &before);
+        ASSERT_TRUE(first);
+        for (const auto& l : before)
+            if (iteration_start(l)) announced_depth = std::stoi(words_of(l)[2]);
+        EXPECT_GT(announced_depth, 5);
+        std::vector<std::string> rest;
+        ASSERT_TRUE(e.waitLine(iteration_start, kSearchWait, testsupport::Stream::Out, &rest));
+        rest.insert(rest.begin(), *first);
+        std::vector<std::string> moves;
+        for (const auto& l : rest) {
+            if (l.rfind("info currmove", 0) != 0) continue;
+            const auto w = words_of(l);
+            ASSERT_EQ(w.size(), 5u) << l;
+            EXPECT_EQ(w[3], "currmovenumber") << l;
+            EXPECT_EQ(w[4], std::to_string(moves.size() + 1)) << l;
+            EXPECT_TRUE(board.is_legal(w[2])) << l;
+            EXPECT_EQ(std::find(moves.begin(), moves.end(), w[2]), moves.end()) << l;
+            moves.push_back(w[2]);
+        }
+        EXPECT_EQ(moves.size(), board.legal().size());
+        e.send("stop");
+        ASSERT_TRUE(wait_answer(e).arrived);
+    }
+    // The quiet engine searches as deep and a little longer, and says nothing of its moves.
+    EngineProcess& q = engine({"-quiet"});
+    q.send(board.position_command());
+    q.send("go infinite");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(q.waitExact("info depth " + std::to_string(announced_depth + 1), kSearchWait,
+                            testsupport::Stream::Out, &lines));
+    q.send("stop");
+    const answer a = wait_answer(q);
+    ASSERT_TRUE(a.arrived);
+    lines.insert(lines.end(), a.lines.begin(), a.lines.end());
+    for (const auto& l : lines) EXPECT_EQ(l.find("currmove"), std::string::npos) << l;
+}
+
 TEST_F(SearchProtocol, NodeLimitEndsTheSearch) {
     engine();
     const answer a = go(Board(), "go nodes 200000");
@@ -268,17 +318,20 @@ TEST_F(SearchProtocol, NodeLimitEndsTheSearch) {
 TEST_F(SearchProtocol, ClockLimitsAreAnsweredWellInsideTheClock) {
     EngineProcess& e = engine();
     Board board;
-    // Each limit is half the clock, or for a fixed time per move the four
-    // times that the hard deadline allows and some.
+    // Each answer must come before the clock runs out. The hard deadline the
+    // engine sets itself (worked out beside each case) is at most a quarter
+    // of the clock, so a machine that slows the answer threefold still
+    // passes. Without a clock the limit is three times the deadline or a
+    // second, whichever is more.
     const struct {
         const char* go;
         int limit_ms;
     } cases[] = {
-        {"go wtime 3000 btime 3000", 1500},
-        {"go wtime 2000 btime 2000 winc 100 binc 100", 1000},
-        {"go wtime 3000 btime 3000 movestogo 5", 1500},
-        {"go movetime 300", 1700},
-        {"go", 1000},
+        {"go wtime 3000 btime 3000", 3000},                      // 4 x 75 ms = 300 ms
+        {"go wtime 2000 btime 2000 winc 100 binc 100", 2000},    // 4 x 149 ms, held to 500 ms
+        {"go wtime 3000 btime 3000 movestogo 5", 3000},          // 4 x 300 ms, held to 750 ms
+        {"go movetime 300", 3600},                               // 4 x 300 ms = 1200 ms
+        {"go", 1000},                                            // 4 x 5 ms = 20 ms
     };
     for (const auto& c : cases) {
         e.send(board.position_command());

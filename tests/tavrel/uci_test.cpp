@@ -172,5 +172,17 @@ TEST(CommandLine, SwitchesIgnoreCaseAndTakeTheirValues) {
     EXPECT_STREQ(log_file_name, "");
 }
 
+// A switch added to the table without a line in the usage text would be one
+// a user cannot find.
+TEST(CommandLine, UsageTextNamesEverySwitchOfTheTable) {
+    testing::internal::CaptureStderr();
+    print_usage("tavrel");
+    const std::string usage = testing::internal::GetCapturedStderr();
+    int rows = 0;
+    for (const command_line_switch* row = switch_table; row->name[0]; ++row, ++rows)
+        EXPECT_NE(usage.find(std::string("\n  -") + row->name + " "), std::string::npos) << row->name << "\n" << usage;
+    EXPECT_EQ(rows, 5);
+}
+
 }  // namespace
 }  // namespace tavrel

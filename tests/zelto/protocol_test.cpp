@@ -117,21 +117,75 @@ TEST_F(ZeltoTest, ConsoleCommands) {
     EXPECT_NE(text.str().find("quit"), std::string::npos) << text.str();
 }
 
-// The history file takes each line as it comes and is cut back to the last
-// 100 lines after every 100 lines added: after 250 lines and "quit" in a fresh
-// directory the cut at line 200 kept lines 101 to 200, and 51 lines followed.
+std::vector<std::string> historyLines(const std::string& dir) {
+    std::ifstream in(dir + "/.zeltohistory");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// The history file keeps the last 100 lines, in order, however the lines come:
+// in one long session, or in short sessions one after another in the same
+// directory (each of them far below the limit on its own), ended by "quit" or
+// by the end of input.
 TEST_F(ZeltoTest, HistoryFileKeepsTheLastLinesInOrder) {
     EngineProcess& e = start();
     for (int i = 1; i <= 250; ++i) e.send("xyz" + std::to_string(i));
     ASSERT_TRUE(e.waitExact("unknown command: 'xyz250'", kWait));
     e.send("quit");
     ASSERT_TRUE(e.waitExit(kWait));
-    std::ifstream in(e.workdir() + "/.zeltohistory");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    ASSERT_EQ(lines.size(), 151u);
-    for (int i = 101; i <= 250; ++i) EXPECT_EQ(lines[static_cast<size_t>(i - 101)], "xyz" + std::to_string(i));
-    EXPECT_EQ(lines.back(), "quit");
+    std::vector<std::string> expected;
+    for (int i = 152; i <= 250; ++i) expected.push_back("xyz" + std::to_string(i));
+    expected.push_back("quit");
+    EXPECT_EQ(historyLines(e.workdir()), expected);
+
+    char dir[] = "/tmp/zelto-history-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::vector<std::string> sent;
+    for (int session = 1; session <= 6; ++session) {
+        engines_.push_back(std::make_unique<EngineProcess>(ZELTO_BIN, std::vector<std::string>{}, dir));
+        EngineProcess& s = *engines_.back();
+        ASSERT_TRUE(s.waitExact("initialized", kWait));
+        const int typed = session % 2 ? 59 : 60;
+        for (int i = 1; i <= typed; ++i) {
+            std::string line = "s";
+            line += std::to_string(session);
+            line += 'x';
+            line += std::to_string(i);
+            sent.push_back(line);
+            s.send(line);
+        }
+        ASSERT_TRUE(s.waitExact("unknown command: '" + sent.back() + "'", kWait));
+        if (session % 2) {
+            sent.push_back("quit");
+            s.send("quit");
+        } else {
+            s.closeStdin();
+        }
+        ASSERT_TRUE(s.waitExit(kWait));
+        const size_t kept = std::min<size_t>(sent.size(), 100);
+        EXPECT_EQ(historyLines(dir), std::vector<std::string>(sent.end() - static_cast<long>(kept), sent.end()))
+            << "after session " << session;
+    }
+
+    // A file left longer by something else is cut when the engine starts,
+    // before any line is added: an empty line adds nothing.
+    {
+        std::ofstream out(std::string(dir) + "/.zeltohistory");
+        for (int i = 1; i <= 250; ++i) out << "old" << i << "\n";
+    }
+    engines_.push_back(std::make_unique<EngineProcess>(ZELTO_BIN, std::vector<std::string>{}, dir));
+    EngineProcess& s = *engines_.back();
+    ASSERT_TRUE(s.waitExact("initialized", kWait));
+    s.send("");
+    ASSERT_TRUE(s.waitPrefix("phash=", kWait));  // the last line of the board
+    const std::vector<std::string> kept = historyLines(dir);
+    ASSERT_EQ(kept.size(), 100u);
+    EXPECT_EQ(kept.front(), "old151");
+    EXPECT_EQ(kept.back(), "old250");
+    s.send("quit");
+    EXPECT_TRUE(s.waitExit(kWait));
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ZeltoTest, BoardDrawingWithHistoryAndIniFile) {

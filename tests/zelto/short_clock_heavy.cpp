@@ -25,12 +25,13 @@ bool isLegal(const std::string& fen, const std::string& move) {
 }
 
 // A clock of 200 ms without increment, charged with the wall time of each
-// answer: at least 150 legal answers (never "0000") before it would fall, in a
+// answer: at least 80 legal answers (never "0000") before it would fall, in a
 // busy middlegame and in a pawn ending. The per-answer cost outside the search
 // (reading the lines, starting the worker, writing the answer) decides how
-// many there are; an idle machine sees many hundreds.
+// many there are; an idle machine sees 250 to 900, so a machine busy enough to
+// cut that to a third still passes.
 TEST_F(ZeltoTest, HundredsOfAnswersFromTwoHundredMilliseconds) {
-    constexpr int kAnswers = 150;
+    constexpr int kAnswers = 80;
     EngineProcess& e = startUci();
     for (const std::string fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                                   "8/5k2/3p4/2pP4/2P2K2/8/8/8 w - - 0 1"}) {

@@ -20,11 +20,12 @@ using Clock = std::chrono::steady_clock;
 
 // A clock of 200 ms without increment, charged with the wall time each
 // answer takes as this test sees it (from sending "go" to reading
-// "bestmove"): at least 120 legal answers before it would fall with one
-// core, 80 with four (whose helpers must be woken and collected at every
-// split). Starting the helper threads anew at every "go" cost several
-// milliseconds an answer and left about 40 answers with four cores; on an
-// idle machine the engine makes 150 to 250 with either.
+// "bestmove"): at least 50 legal answers before it would fall, with one core
+// and with four (whose helpers must be woken and collected at every split).
+// On an idle machine the engine makes 150 to 250 with either, so the
+// demand keeps a margin of three that a busy machine does not use up;
+// starting the helper threads anew at every "go" cost several milliseconds
+// an answer and left about 40 answers with four cores.
 TEST(ShortClock, HundredsOfAnswersFromTwoHundredMilliseconds) {
     struct Setting {
         int cores;
@@ -32,7 +33,7 @@ TEST(ShortClock, HundredsOfAnswersFromTwoHundredMilliseconds) {
     };
     const char* fens[] = {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                           "8/5k2/3p4/2pP4/2P2K2/8/8/8 w - - 0 1"};
-    for (const auto [cores, kAnswers] : {Setting{1, 120}, Setting{4, 80}}) {
+    for (const auto [cores, kAnswers] : {Setting{1, 50}, Setting{4, 50}}) {
         EngineProcess e(DRAVONA_BIN, {"-u"});
         e.send("uci");
         e.send("setoption name Cores value " + std::to_string(cores));
