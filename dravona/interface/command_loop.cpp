@@ -14,6 +14,7 @@
 #include "base/settings.h"
 #include "base/text_util.h"
 #include "interface/engine.h"
+#include "interface/protocols.h"
 #include "search/time_control.h"
 
 namespace dravona {
@@ -136,6 +137,26 @@ void print_help(const command_entry* table, const char* rest) {
     else std::printf("\nNo help available\n");
 }
 
+// Runs a row's handler with its class's share of the meeting with the
+// engine thread (the rule at command_class).
+int run_command(const command_entry& row, command_args args) {
+    switch (row.cls.value()) {
+    case command_class::waits:
+    case command_class::refuses:
+        settle_engine(uci_bestmove_withheld());
+        return row.handler(args);
+    case command_class::game: {
+        game_lock();
+        const int r = row.handler(args);
+        game_unlock();
+        return r;
+    }
+    case command_class::any_time:
+        break;
+    }
+    return row.handler(args);
+}
+
 }  // namespace
 
 char* xbgets(char* buf, int size, std::FILE* f) { return std::fgets(buf, size, f); }
@@ -256,7 +277,7 @@ int command_processor(position_record* pos, score_sheet* sheet, const command_en
         const command_entry* row = find_row(table, word);
         args.rest = row->word ? rest : line;
         args.error_text = row->error_text;
-        if (const int r = row->handler(args)) return r;
+        if (const int r = run_command(*row, args)) return r;
     }
 }
 

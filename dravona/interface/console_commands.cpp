@@ -39,8 +39,6 @@
 
 namespace dravona {
 
-extern int Screen_width;
-
 bool idle() { return ENGINE_STATE == ENGINE_IDLE; }
 
 void say(const char* text) {
@@ -50,11 +48,10 @@ void say(const char* text) {
 
 const char* const DISPLAY_HELP = "d\ndisplay\nShows the current chessboard on the screen";
 
+// A game command: the dispatcher holds the game lock, as the engine thread
+// may be playing its move on the game right now.
 int cmd_display(command_args a) {
-    // The engine thread may be playing its move on the game right now.
-    game_lock();
     position_display(a.pos);
-    game_unlock();
     return 0;
 }
 
@@ -126,7 +123,19 @@ int cmd_book(command_args a) {
     return 0;
 }
 
+// What a command that needs an idle engine answers when it is not.
+void say_not_idle() {
+    std::printf("Cannot execute command when engine is not idle\n");
+    std::fflush(stdout);
+}
+
 int cmd_log(command_args a) {
+    // The engine thread writes the log while it works: it may not be
+    // closed, nor opened, under it.
+    if (!engine_is_off()) {
+        say_not_idle();
+        return 0;
+    }
     const int v = on_off(a.rest);
     if (v < 0) {
         command_error(a.error_text);
@@ -201,8 +210,7 @@ int cmd_hinfo(command_args a) {
 
 int cmd_fen(command_args a) {
     if (!idle()) {
-        std::printf("Cannot execute command when engine is not idle\n");
-        std::fflush(stdout);
+        say_not_idle();
         return 0;
     }
     char fen[FEN_TEXT_SIZE];
@@ -216,7 +224,6 @@ double in_pawns(i32 balance) { return static_cast<double>(balance) * 3 / (KNIGHT
 int cmd_see(command_args a) {
     char word[TOKEN_SIZE];
     parsetoken(a.rest, word);
-    if (ENGINE_STATE != ENGINE_IDLE && ENGINE_STATE != ENGINE_PONDERING) return 0;
     if (const u32 m = SAN2move(a.pos, word)) {
         std::printf("%s interpreted as a legal move.\n", word);
         std::printf("balance: %.2f pawns\n", in_pawns(see_forced(a.pos, m)));
@@ -297,11 +304,13 @@ bool fill_inex(position_record* pos, const char* rest, u32* list, u32* count) {
 }
 
 int inex_command(command_args a, bool include) {
-    INEX = inex_list{};
+    // The search reads the lists as it starts: a refused command leaves
+    // them as they are.
     if (!engine_is_off()) {
         command_error(a.error_text);
         return 0;
     }
+    INEX = inex_list{};
     char word[TOKEN_SIZE];
     parsetoken(a.rest, word);
     if (std::strcmp(word, include ? "all" : "none") == 0) return 0;
@@ -386,8 +395,7 @@ int cmd_set(command_args a) {
 // others kept. Bits beyond what a 64-bit size can hold are refused.
 int resize_table(command_args a, u32 ram_sizes::*field, const char* log_format) {
     if (!idle()) {
-        std::printf("Cannot execute command when engine is not idle\n");
-        std::fflush(stdout);
+        say_not_idle();
         return 0;
     }
     long bits;
@@ -466,6 +474,12 @@ int cmd_tb(command_args a) {
 }
 
 int cmd_tbuse(command_args a) {
+    // Starting the tables (and their cache) while a search probes them
+    // would pull them from under it.
+    if (!engine_is_off()) {
+        say_not_idle();
+        return 0;
+    }
     const int v = on_off(a.rest);
     if (v < 0) {
         command_error(a.error_text);
@@ -530,99 +544,123 @@ void perftdiv(position_record* pos, int depth) {
     print_rate(seconds, n);
 }
 
+// Each row's class says how it meets the engine thread (command_class).
+// Settings kept as atomics change at any time and the search takes them up
+// at its next use; "see", "tb" and the board display read the game under the
+// game lock; every tool that uses the tables, the position or the evaluation
+// parameters the search uses waits for an idle engine or refuses.
 const command_entry console_rows[] = {
-    {"reset", cmd_reset, nullptr, "Utilized only to improve compatibility with WB adapters from Chessbase TM\n"},
+    {"reset", cmd_reset, nullptr, "Utilized only to improve compatibility with WB adapters from Chessbase TM\n",
+     command_class::refuses},
     {"adjudicate", cmd_adjudicate, nullptr,
      "adjudicate <result>\nUsed to end a game with the result <result>.\n"
      "To be effective, <result> should be either 1-0, 0-1 or 1/2-1/2\nfor instance,\nadjudicate 1/2-1/2\n"
-     "declares the game as a draw under the discretion of the operator\n"},
-    {"learnf", cmd_learnf, nullptr, "learnf <filename>\nLoads learned information from <filename>.\n"},
-    {"display", cmd_display, nullptr, DISPLAY_HELP},
-    {"d", cmd_display, nullptr, DISPLAY_HELP},
+     "declares the game as a draw under the discretion of the operator\n", command_class::any_time},
+    {"learnf", cmd_learnf, nullptr, "learnf <filename>\nLoads learned information from <filename>.\n",
+     command_class::refuses},
+    {"display", cmd_display, nullptr, DISPLAY_HELP, command_class::game},
+    {"d", cmd_display, nullptr, DISPLAY_HELP, command_class::game},
     {"bookpgn", cmd_bookpgn, "Wrong parameters",
      "bookpgn <ply_limit> <pgnfile_input> <bookfile_ouput>\ncreates a book with the name bookfile_output from the file\n"
      "pgnfile_input. The maximum length of the variations is limited\nby the number ply_limit\nFor example:\n"
-     "bookpgn 30 games.pgn book.bin\nThe file book.bin will have to be registered in the ini file"},
+     "bookpgn 30 games.pgn book.bin\nThe file book.bin will have to be registered in the ini file",
+     command_class::refuses},
     {"bookpgnwb", cmd_bookpgnwb, "Wrong parameters",
      "bookpgnwb <ply_limit> <white_input> <black_input> <bookfile_ouput>\n"
      "creates a book with the name bookfile_output from the files\n"
      "white_input (white repertoire) and black_input (black repertoire).\n"
      "These two input files should be in pgn format. The maximum length\n"
      "the variations is limited by the number ply_limit\nFor example:\n"
-     "bookpgnwb 30 white.pgn black.pgn book.bin\nAftewards, the file book.bin should be registered in the ini file"},
+     "bookpgnwb 30 white.pgn black.pgn book.bin\nAftewards, the file book.bin should be registered in the ini file",
+     command_class::refuses},
     {"epdtest", cmd_epdtest, nullptr,
      "epdtest <epdfile>\nRuns a test using an epd file. Limits on the search are determined\n"
      "by the ones set previously with other commands, st, sd, sn etc.\nOutput files are:\n"
      "right.txt, wrong.txt (split the records on solved and unsolved positions)\n"
-     "test.txt (contains a summarized information of the results)\n"},
+     "test.txt (contains a summarized information of the results)\n", command_class::refuses},
     {"evaltest", cmd_evaltest, nullptr,
      "evaltest <epdfile>\nGives the evaluation of positions contained in an epd file.\nOutput file is:\n"
-     "evalout.txt\n"},
-    {"perft", cmd_perft, nullptr, nullptr},
-    {"perftdiv", cmd_perftdiv, nullptr, nullptr},
-    {"book", cmd_book, "Wrong parameters", "book <on/off>\nActivates or deactivates the opening book\n"},
-    {"log", cmd_log, "Wrong parameters", "log <on/off>\nOpen or Closes a log file\n"},
+     "evalout.txt\n", command_class::refuses},
+    {"perft", cmd_perft, nullptr, nullptr, command_class::refuses},
+    {"perftdiv", cmd_perftdiv, nullptr, nullptr, command_class::refuses},
+    {"book", cmd_book, "Wrong parameters", "book <on/off>\nActivates or deactivates the opening book\n",
+     command_class::any_time},
+    {"log", cmd_log, "Wrong parameters", "log <on/off>\nOpen or Closes a log file\n", command_class::refuses},
     {"wait", cmd_wait, nullptr,
      "Uses no parameteres. Once \"wait\" is executed, further commands are executed\n"
      "serially and a new one has to wait for the previous (e.g. a search \n"
      "executed with \"go\") to be finished\n"
      "This command is useful to run a script, otherwise some commands would run\n"
-     "in parallel. See \"nowait\"\n"},
+     "in parallel. See \"nowait\"\n", command_class::any_time},
     {"nowait", cmd_nowait, nullptr,
      "Uses no parameteres. Once \"nowait\" is executed, each command is executed\n"
      "in parallel and a new command does _not_ have to wait for the previous.\n"
-     "Default state of the program is nowait. See \"wait\"\n"},
-    {"sn", cmd_sn, "Wrong parameters", "sn <nodes>\nLimits the search to a maximum of <nodes> nodes\n"},
-    {"script", cmd_script, "Wrong parameters", "script <file>\nRuns a script file of commands.\n"},
-    {"clearbrain", cmd_clearbrain, "Can't be executed", "Clears hashtables, heuristic history and killer tables.\n"},
-    {"clearlearn", cmd_clearlearn, "Can't be executed", "Clears positional learn table loaded at start up\n"},
-    {"score", cmd_score, nullptr, "Static evaluation of the current position,\nrelative to the side to move\n"},
-    {"items", cmd_items, nullptr, "Items for the static evaluation of the current position,\nrelative to the side to move\n"},
-    {"hinfo", cmd_hinfo, nullptr, "Hash info of the current position\n"},
+     "Default state of the program is nowait. See \"wait\"\n", command_class::any_time},
+    {"sn", cmd_sn, "Wrong parameters", "sn <nodes>\nLimits the search to a maximum of <nodes> nodes\n",
+     command_class::any_time},
+    {"script", cmd_script, "Wrong parameters", "script <file>\nRuns a script file of commands.\n",
+     command_class::refuses},
+    {"clearbrain", cmd_clearbrain, "Can't be executed", "Clears hashtables, heuristic history and killer tables.\n",
+     command_class::refuses},
+    {"clearlearn", cmd_clearlearn, "Can't be executed", "Clears positional learn table loaded at start up\n",
+     command_class::refuses},
+    {"score", cmd_score, nullptr, "Static evaluation of the current position,\nrelative to the side to move\n",
+     command_class::refuses},
+    {"items", cmd_items, nullptr, "Items for the static evaluation of the current position,\nrelative to the side to move\n",
+     command_class::refuses},
+    {"hinfo", cmd_hinfo, nullptr, "Hash info of the current position\n", command_class::refuses},
     {"hashp", cmd_hashp, "Wrong parameters",
-     "hashp <bits>\nModifies the size (entries) of the pawn hash table\nentries = 2^bits\n"},
+     "hashp <bits>\nModifies the size (entries) of the pawn hash table\nentries = 2^bits\n", command_class::refuses},
     {"hasha", cmd_hasha, "Wrong parameters",
      "hasha <bits>\nModifies the size (entries) of the primary (A) table \n"
-     "of the transposition/refutation hash table\nentries = 2^bits\n"},
+     "of the transposition/refutation hash table\nentries = 2^bits\n", command_class::refuses},
     {"hashl", cmd_hashl, "Wrong parameters",
-     "hashl <bits>\nModifies the size (entries) of the learning hash table\nentries = 2^bits\n"},
-    {"fen", cmd_fen, nullptr, "fen\nShows the FEN notation of the current position\n"},
+     "hashl <bits>\nModifies the size (entries) of the learning hash table\nentries = 2^bits\n",
+     command_class::refuses},
+    {"fen", cmd_fen, nullptr, "fen\nShows the FEN notation of the current position\n", command_class::refuses},
     {"see", cmd_see, "Wrong parameters",
-     "see <square>\nsee <move>\nShows SEE (static exchange evaluation) value of a square or a move\n"},
-    {"cores", cmd_cores, "Invalid parameter", "cores <cores>\nSet the number of cores or cores used during search\n"},
-    {"tb", cmd_tb, nullptr, "tb\nShows the endgame tablebase information available\n"},
+     "see <square>\nsee <move>\nShows SEE (static exchange evaluation) value of a square or a move\n",
+     command_class::game},
+    {"cores", cmd_cores, "Invalid parameter", "cores <cores>\nSet the number of cores or cores used during search\n",
+     command_class::any_time},
+    {"tb", cmd_tb, nullptr, "tb\nShows the endgame tablebase information available\n", command_class::game},
     {"tbgen", cmd_tbgen, "Invalid parameter",
      "tbgen <pieces>\nGenerate endgame tablebases for a given number of <pieces>\n"
      "the parameter <pieces> could be 3, 4, or 5\n"
      "the number of cores used for the calculation are the ones determined\n"
-     "by the command cores (type 'help cores' for more info)\n"},
+     "by the command cores (type 'help cores' for more info)\n", command_class::refuses},
     {"tbval", cmd_tbval, "Invalid parameter",
      "tbval <pieces>\nValidate endgame tablebases of a given number of <pieces>\n"
      "the parameter <pieces> could be 3, 4, or 5\n"
      "tablebases files will be checked for correctness and validated\n"
-     "to make sure they were generated properly and not corrupted\n"},
+     "to make sure they were generated properly and not corrupted\n", command_class::refuses},
     {"tbvali", cmd_tbvali, "Invalid parameter",
      "tbval <EGTB>\nValidate and endgame tablebase\nthe parameter <EGTB> should be of the format: kbpkp\n"
      "tablebases files will be checked for correctness and validated\n"
-     "to make sure they were generated properly and not corrupted\n"},
+     "to make sure they were generated properly and not corrupted\n", command_class::refuses},
     {"tbtest", cmd_tbtest, "Invalid parameter",
-     "tbtest <pieces>\nCheck selected positions (longest mates) of endgame tablebases\nof a given number of <pieces>\n"},
+     "tbtest <pieces>\nCheck selected positions (longest mates) of endgame tablebases\nof a given number of <pieces>\n",
+     command_class::refuses},
     {"tbuse", cmd_tbuse, "Invalid parameter",
-     "tbuse <on/off>\nActivates or deactivates the endgame tablebases for in analysis or thinking\n"},
+     "tbuse <on/off>\nActivates or deactivates the endgame tablebases for in analysis or thinking\n",
+     command_class::refuses},
     {"kibitz", cmd_kibitz, "Invalid parameter",
-     "kibitz <on/off>\nActivates or deactivates kibitzing on an internet chess server\n"},
-    {"transp", cmd_transp, "Invalid parameter", "transp <on/off>\nActivates or deactivates the transposition hash table\n"},
+     "kibitz <on/off>\nActivates or deactivates kibitzing on an internet chess server\n", command_class::any_time},
+    {"transp", cmd_transp, "Invalid parameter", "transp <on/off>\nActivates or deactivates the transposition hash table\n",
+     command_class::any_time},
     {"testbail", cmd_testbail, "Invalid parameter",
      "testbail <n>\nSet number of repeated iterations with the right solution before\n"
-     "bailing out from a position in an epd test.\n"},
+     "bailing out from a position in an epd test.\n", command_class::any_time},
     {"exclude", cmd_exclude, "Invalid parameter",
      "exclude <move1> <move2> etc.\nexclude none\nAll the different moves will be excluded from analysis\n"
-     "all will be analyzed with the parameter 'none'\nmoves are in format e2e4, c7c8q etc.\nsee \"include\"\n"},
+     "all will be analyzed with the parameter 'none'\nmoves are in format e2e4, c7c8q etc.\nsee \"include\"\n",
+     command_class::refuses},
     {"include", cmd_include, "Invalid parameter",
      "include <move1> <move2> etc.\ninclude all\nAll the different moves will be the only ones considered in analysis\n"
-     "all will be analyzed with the parameter 'all'\nmoves are in format e2e4, c7c8q etc.\nsee \"exclude\"\n"},
+     "all will be analyzed with the parameter 'all'\nmoves are in format e2e4, c7c8q etc.\nsee \"exclude\"\n",
+     command_class::refuses},
     {"traceroot", cmd_traceroot, "Invalid parameter",
-     "traceroot <on/off>\nActivates or deactivates tracing the move analyzed at the root\n"},
+     "traceroot <on/off>\nActivates or deactivates tracing the move analyzed at the root\n", command_class::any_time},
     {"enddups", cmd_enddups, "Invalid parameter",
      "enddups <pgn input> <output with no-duplicates> <output duplicates> <megabytes>\n"
      "Divides a pgn file into two pgn outputs.\n"
@@ -630,26 +668,30 @@ const command_entry console_rows[] = {
      "The second output contains only the duplicates.\nDuplicates are determined only by positions at the end.\n"
      "<megabytes> is the number of megabytes reserved for this process.\n"
      "The more megabytes, the less chances there is to overlook a duplicate.\n"
-     "Remember to set hash memory to a very low number so you can use\nmore for this process.\n"},
-    {"screenwidth", cmd_screenwidth, "Invalid parameter", "screenwidth <n>\nSet number columns used in the screen\n"},
+     "Remember to set hash memory to a very low number so you can use\nmore for this process.\n",
+     command_class::refuses},
+    {"screenwidth", cmd_screenwidth, "Invalid parameter", "screenwidth <n>\nSet number columns used in the screen\n",
+     command_class::any_time},
     {"smpwidth", cmd_smpwidth, "Invalid parameter",
-     "smpwidth <n>\nbelow that distance from the PV, no parallel work will be performed\n"},
+     "smpwidth <n>\nbelow that distance from the PV, no parallel work will be performed\n", command_class::any_time},
     {"smpdepth", cmd_smpdepth, "Invalid parameter",
-     "smpdepth <n>\nbelow that distance from leaves, no parallel work will be performed\n"},
+     "smpdepth <n>\nbelow that distance from leaves, no parallel work will be performed\n", command_class::any_time},
     {"bookpopmin", cmd_bookpopmin, "Invalid parameter",
      "bookpopmin <n>\nwhen a book is created from a pgn file,\n"
-     "moves that are present less than <n> times will be purged during\nthe building process\n"},
-    {"stats", cmd_stats, nullptr, "stats\nShows several search statistics\n"},
-    {"set", cmd_set, "Wrong parameters", "set <PARAMETER> <value>\nset a given internal parameter to a value\n"},
-    {"_hidden", cmd_hidden, "Wrong parameters", nullptr},
-    {"_parfit", cmd_parfit, "Wrong parameters", nullptr},
-    {"_evalfens", cmd_evalfens, "Wrong parameters", nullptr},
-    {"_hiddenepd", cmd_hiddenepd, "Wrong parameters", nullptr},
-    {"_parsave", cmd_parsave, "Wrong parameters", nullptr},
-    {"_parload", cmd_parload, "Wrong parameters", nullptr},
-    {"_pardev", cmd_pardev, "Wrong parameters", nullptr},
-    {"_damping", cmd_damping, "Wrong parameters", nullptr},
-    {nullptr, nullptr, nullptr, nullptr},
+     "moves that are present less than <n> times will be purged during\nthe building process\n",
+     command_class::any_time},
+    {"stats", cmd_stats, nullptr, "stats\nShows several search statistics\n", command_class::any_time},
+    {"set", cmd_set, "Wrong parameters", "set <PARAMETER> <value>\nset a given internal parameter to a value\n",
+     command_class::refuses},
+    {"_hidden", cmd_hidden, "Wrong parameters", nullptr, command_class::refuses},
+    {"_parfit", cmd_parfit, "Wrong parameters", nullptr, command_class::refuses},
+    {"_evalfens", cmd_evalfens, "Wrong parameters", nullptr, command_class::refuses},
+    {"_hiddenepd", cmd_hiddenepd, "Wrong parameters", nullptr, command_class::refuses},
+    {"_parsave", cmd_parsave, "Wrong parameters", nullptr, command_class::refuses},
+    {"_parload", cmd_parload, "Wrong parameters", nullptr, command_class::refuses},
+    {"_pardev", cmd_pardev, "Wrong parameters", nullptr, command_class::refuses},
+    {"_damping", cmd_damping, "Wrong parameters", nullptr, command_class::any_time},
+    {nullptr, nullptr, nullptr, nullptr, command_class::any_time},
 };
 
 }  // namespace dravona

@@ -299,12 +299,14 @@ void decide_and_move(position_record* pos, score_sheet* sheet, search_param* lim
             log_string("think() --> returned NOMOVE\n");
             return;
         }
+        ENGINE_STATE = ENGINE_MOVING;
+        if (Analysis_mode || Force_flag) return;
+        // The game is written, and its SAN text made (moves made and taken
+        // back on it), only under the game lock: commands read it meanwhile.
+        std::unique_lock<std::mutex> game(Game_key);
         char move_text[MOVE_TEXT_SIZE];
         if (Accepted_SAN) move2SAN(pos, move_text, best);
         else move_strcoor(move_text, best);
-        ENGINE_STATE = ENGINE_MOVING;
-        if (Analysis_mode || Force_flag) return;
-        std::unique_lock<std::mutex> game(Game_key);
         log_string("play chosen move internally\n");
         int rep = 0;
         if (!playmove_verify(pos, sheet, best, result, book, &rep)) fatal("fatal error in move chosen by the engine\n");
@@ -463,6 +465,20 @@ mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* l
     return Engine_ID;
 }
 
+void settle_engine(bool bestmove_withheld) {
+    if (engine_is_off()) return;
+    // In UCI mode and in analysis the decision ends with its move: the thread
+    // is joined at once, which costs a GUI on a short clock nothing. In xboard
+    // mode a ponder search may follow the move, so the move is waited for.
+    const bool ends_with_move = GUI_mode == MODE_UCI || Analysis_mode;
+    for (int pass = 0; !bestmove_withheld && ENGINE_STATE.load() == ENGINE_MOVING && !ends_with_move; ++pass) {
+        if (pass < 10) log_string("waiting for engine to stop moving...\n");
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const i32 state = ENGINE_STATE.load();
+    if (state == ENGINE_IDLE || (state == ENGINE_MOVING && !bestmove_withheld)) engine_thread_wait();
+}
+
 void game_lock() { Game_key.lock(); }
 void game_unlock() { Game_key.unlock(); }
 
@@ -488,8 +504,16 @@ void stop_pondering() {
 }
 
 int ponder_hit_switch() {
+    // Without a ponder search there is nothing to switch, and a surplus exit
+    // permission would let a later ponder search end without its hit.
+    if (!Ponder_flag) return 0;
     log_printf("\n>> Ponder switch --> %f\n", game_clock());
     TC_hitstart = chessclock();
+    // The search goes on as the engine's thinking on its own move: commands
+    // that may run while it ponders must now wait or refuse. Set before the
+    // search may go on, so that it cannot overwrite the state of its move.
+    i32 pondering = ENGINE_PONDERING;
+    ENGINE_STATE.compare_exchange_strong(pondering, ENGINE_THINKING);
     Ponder_flag = 0;
     TC_pondermiss_signal = 0;
     think_exit_sem_post();

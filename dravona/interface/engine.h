@@ -29,6 +29,10 @@ int engine_is_off();
 void game_lock();
 void game_unlock();
 int is_pondering();
+// Lets a decision that has chosen its move finish (unless its UCI bestmove
+// is withheld, which only a command can release) and joins the thread of a
+// decision that has ended: then the engine is idle or still searching.
+void settle_engine(bool bestmove_withheld);
 void stop_engine();
 void enough_thinking();
 void stop_pondering();

@@ -35,6 +35,8 @@ void append_book_hole_game(score_sheet* sheet, const char* white, const char* bl
 // Withholds the UCI bestmove of a ponder or infinite search, and lets it go.
 void uci_doblockbestmove();
 void uci_unblockbestmove();
+// Whether the main thread withholds the bestmove now.
+bool uci_bestmove_withheld();
 
 // Whether the word is a regular move that is legal here; rep tells whether
 // the position after it already occurs in the game.

@@ -304,15 +304,14 @@ int gouci_ponderhit(command_args) {
 int gouci_newgame(command_args a) {
     log_string("received newgame\n");
     if (engine_is_off()) clearbrain();
+    game_lock();
     sheet_lags_clear(a.sheet);
+    game_unlock();
     game_clock_reset();
     return 0;
 }
 
 int gouci_setoption(command_args a) {
-    // A search that has ended leaves its thread to be joined; only a thread
-    // still at work makes the option wait.
-    if (!engine_is_off() && ENGINE_STATE == ENGINE_IDLE) stop_for_command();
     if (!engine_is_off()) return 0;
     char name[PARSE_SIZE] = "", value[PARSE_SIZE] = "";
     const char* n = std::strstr(a.rest, "name");
@@ -341,24 +340,29 @@ void uci_doblockbestmove() {
     block_bestmove_key_lock();
 }
 
+bool uci_bestmove_withheld() { return Bestmove_isblocked != 0; }
+
 void uci_unblockbestmove() {
     if (!Bestmove_isblocked) return;
     Bestmove_isblocked = 0;
     block_bestmove_key_unlock();
 }
 
+// Each row's class says how it meets the engine thread (command_class).
+// "isready" sizes the tables only with the engine idle, "ucinewgame" clears
+// them only then; "ponderhit" only signals the running search.
 const command_entry uci_list[] = {
-    {"position", gouci_position, "Error in UCI position", nullptr},
-    {"go", gouci_go, "Error in UCI go", nullptr},
-    {"d", cmd_display, nullptr, DISPLAY_HELP},
-    {"stop", gouci_stop, "Error in UCI stop", nullptr},
-    {"isready", gouci_isready, "Error in UCI isready", nullptr},
-    {"quit", xbcmd_quit, "Error in UCI quit", nullptr},
-    {"ucinewgame", gouci_newgame, "Error in UCI newgame", nullptr},
-    {"ponderhit", gouci_ponderhit, "Error in UCI ponderhit", nullptr},
-    {"setoption", gouci_setoption, "Error in UCI setoption", nullptr},
-    {"uci", gouci_uci, "Error", nullptr},
-    {nullptr, gouci_ignore, "unknown command", nullptr},
+    {"position", gouci_position, "Error in UCI position", nullptr, command_class::waits},
+    {"go", gouci_go, "Error in UCI go", nullptr, command_class::waits},
+    {"d", cmd_display, nullptr, DISPLAY_HELP, command_class::game},
+    {"stop", gouci_stop, "Error in UCI stop", nullptr, command_class::waits},
+    {"isready", gouci_isready, "Error in UCI isready", nullptr, command_class::refuses},
+    {"quit", xbcmd_quit, "Error in UCI quit", nullptr, command_class::waits},
+    {"ucinewgame", gouci_newgame, "Error in UCI newgame", nullptr, command_class::refuses},
+    {"ponderhit", gouci_ponderhit, "Error in UCI ponderhit", nullptr, command_class::any_time},
+    {"setoption", gouci_setoption, "Error in UCI setoption", nullptr, command_class::refuses},
+    {"uci", gouci_uci, "Error", nullptr, command_class::waits},
+    {nullptr, gouci_ignore, "unknown command", nullptr, command_class::any_time},
 };
 
 int uci_loop(position_record* pos, score_sheet* sheet, const search_param* limits) {

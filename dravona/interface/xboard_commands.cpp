@@ -1,12 +1,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <vector>
 #include <cstring>
 
@@ -59,20 +57,6 @@ const char* const FEATURES =
     "feature time=1\nfeature reuse=1\nfeature analyze=1\nfeature variants=\"normal\"\nfeature colors=0\n"
     "feature name=1\nfeature sigint=0\nfeature sigterm=0\nfeature smp=1\nfeature egt=\"dravona\"\n"
     "feature sn=1\nfeature nps=1\n";
-
-// An engine thread whose decision has ended is joined first, so that the
-// commands refused while a thread runs work once the engine has moved.
-void join_finished_engine() {
-    if (!engine_is_off() && idle()) stop_engine();
-}
-
-// Waits while the engine thread plays and sends its own move.
-void wait_engine_moving() {
-    for (int pass = 0; ENGINE_STATE == ENGINE_MOVING; ++pass) {
-        if (pass < 10) log_string("waiting for engine to stop moving...\n");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 // Takes back the last plies, all of them or, when the game cannot give
 // that many back, none: the GUI is told, so that its board and ours never
@@ -143,7 +127,6 @@ int xbcmd_force(command_args a) {
 }
 
 int xbcmd_playother(command_args a) {
-    join_finished_engine();
     if (!engine_is_off()) return 0;
     *a.engine_side = sidetomove(a.pos) == 1 ? 2 : 1;
     return 0;
@@ -203,8 +186,7 @@ int xbcmd_time(command_args a) {
     long cs;
     if (std::sscanf(a.rest, "%ld", &cs) != 1) return 0;
     remaining_time = cs;
-    wait_engine_moving();   // the record may still be taking the engine's move
-    report_stolen_time(a.sheet);
+    report_stolen_time(a.sheet);   // into the game record: under the game lock
     correct_stolen_time();
     if (LOG_ON) {
         log_game_clock();
@@ -249,7 +231,7 @@ int xbcmd_hard(command_args) {
 int xbcmd_easy(command_args) {
     if (Hard_easy) {
         Ponder = 0;
-        stop_pondering();
+        if (is_pondering()) stop_pondering();   // a decision on its own move goes on
     }
     return 0;
 }
@@ -319,7 +301,6 @@ void player_names(int last_side, const char** white, const char** black) {
 }
 
 int xbcmd_result(command_args a) {
-    wait_engine_moving();   // a claim of the engine's may still be writing the result
     char word[TOKEN_SIZE];
     parsetoken(a.rest, word);
     char comment[FILENAME_SIZE] = "";
@@ -384,7 +365,6 @@ int xbcmd_hint(command_args) {
 }
 
 int xbcmd_egtpath(command_args a) {
-    join_finished_engine();
     if (!engine_is_off()) {
         command_error(a.error_text);
         return 0;
@@ -405,7 +385,6 @@ int xbcmd_egtpath(command_args a) {
 }
 
 int xbcmd_memory(command_args a) {
-    join_finished_engine();
     if (!engine_is_off() || !Allow_memory_override) return 0;
     int mb;
     if (std::sscanf(a.rest, "%d", &mb) != 1 || mb < 1) {
@@ -423,7 +402,6 @@ int xbcmd_memory(command_args a) {
 }
 
 int xbcmd_option(command_args a) {
-    join_finished_engine();
     if (!engine_is_off()) return 0;
     char name[PARSE_SIZE];
     const char* value = parse(a.rest, '=', name);
@@ -541,7 +519,6 @@ int usermove(command_args a, bool analysing) {
         log_game_clock();
         log_printf("%s --> move received\n", word);
     }
-    wait_engine_moving();
     u32 m = findmove_fromstr(a.pos, word);
     if (!m) m = SAN2move(a.pos, word);
     if (LOG_ON) {
@@ -700,72 +677,82 @@ void setboard_new(const char* text, position_record* pos, score_sheet* sheet) {
 }
 
 
+// Each row's class says how it meets the engine thread (command_class). In
+// this loop the engine analyses all the time: the commands that change the
+// position stop it first, and a move does too.
 const command_entry analysis_list[] = {
-    {"new", xbana_new, nullptr, XBOARD_HELP},
-    {".", xbana_update, nullptr, XBOARD_HELP},
-    {"undo", xbana_undo, nullptr, XBOARD_HELP},
-    {"setboard", xbana_setboard, nullptr, XBOARD_HELP},
-    {"bk", xbana_bk, nullptr, XBOARD_HELP},
-    {"exit", xbana_exit, nullptr, XBOARD_HELP},
-    {"hint", xbcmd_noop, nullptr, XBOARD_HELP},
-    {"usermove", xbcmdana_usermove, "Illegal move", XBOARD_HELP},
-    {"display", cmd_display, nullptr, DISPLAY_HELP},
-    {"d", cmd_display, nullptr, DISPLAY_HELP},
-    {"pause", xbana_pause, nullptr, XBOARD_HELP},
-    {"quit", xbana_quit, nullptr, XBOARD_HELP},
-    {nullptr, xbcmdana_usermove, "unknown command", nullptr},
+    {"new", xbana_new, nullptr, XBOARD_HELP, command_class::waits},
+    {".", xbana_update, nullptr, XBOARD_HELP, command_class::any_time},
+    {"undo", xbana_undo, nullptr, XBOARD_HELP, command_class::waits},
+    {"setboard", xbana_setboard, nullptr, XBOARD_HELP, command_class::waits},
+    {"bk", xbana_bk, nullptr, XBOARD_HELP, command_class::waits},
+    {"exit", xbana_exit, nullptr, XBOARD_HELP, command_class::waits},
+    {"hint", xbcmd_noop, nullptr, XBOARD_HELP, command_class::any_time},
+    {"usermove", xbcmdana_usermove, "Illegal move", XBOARD_HELP, command_class::refuses},
+    {"display", cmd_display, nullptr, DISPLAY_HELP, command_class::game},
+    {"d", cmd_display, nullptr, DISPLAY_HELP, command_class::game},
+    {"pause", xbana_pause, nullptr, XBOARD_HELP, command_class::any_time},
+    {"quit", xbana_quit, nullptr, XBOARD_HELP, command_class::waits},
+    {nullptr, xbcmdana_usermove, "unknown command", nullptr, command_class::refuses},
 };
 
 namespace {
 
+// Each row's class says how it meets the engine thread (command_class). The
+// time controls only change this loop's limits (a search keeps its own copy)
+// and the clocks, which are atomics; "time" writes the measured lag into the
+// game record. A move (row "usermove" and the default row) is refused while
+// the engine thinks on its own move; while it ponders, the move goes to the
+// game, which the ponder search does not use (it searches its own copy).
 const command_entry xboard_head[] = {
-    {"xboard", xbcmd_xboard, nullptr, "Goes to xboard/winboard mode."},
-    {"fritz", xbcmd_fritz, nullptr, "Utilized only to improve compatibility with WB adapters from Chessbase TM\n"},
+    {"xboard", xbcmd_xboard, nullptr, "Goes to xboard/winboard mode.", command_class::any_time},
+    {"fritz", xbcmd_fritz, nullptr, "Utilized only to improve compatibility with WB adapters from Chessbase TM\n",
+     command_class::any_time},
     {"screen", xbcmd_screen, nullptr,
-     "Goes to screen mode.\nSame as xboard/winboard, but a better output format for console"},
-    {"new", xbcmd_new, nullptr, XBOARD_HELP},
-    {"go", xbcmd_go, nullptr, XBOARD_HELP},
-    {"force", xbcmd_force, nullptr, XBOARD_HELP},
-    {"playother", xbcmd_playother, nullptr, XBOARD_HELP},
-    {"quit", xbcmd_quit, nullptr, XBOARD_HELP},
-    {"sd", xbcmd_sd, "Wrong parameters", XBOARD_HELP},
-    {"level", xbcmd_level, "Wrong parameters", XBOARD_HELP},
-    {"st", xbcmd_st, "Wrong parameters", XBOARD_HELP},
-    {"time", xbcmd_time, nullptr, XBOARD_HELP},
-    {"otim", xbcmd_otim, nullptr, XBOARD_HELP},
-    {"post", xbcmd_post, nullptr, XBOARD_HELP},
-    {"nopost", xbcmd_nopost, nullptr, XBOARD_HELP},
-    {"?", xbcmd_movenow, nullptr, XBOARD_HELP},
-    {"hard", xbcmd_hard, nullptr, XBOARD_HELP},
-    {"easy", xbcmd_easy, nullptr, XBOARD_HELP},
-    {"undo", xbcmd_undo, nullptr, XBOARD_HELP},
-    {"remove", xbcmd_remove, nullptr, XBOARD_HELP},
-    {"bk", xbcmd_bk, nullptr, XBOARD_HELP},
-    {"ping", xbcmd_ping, nullptr, XBOARD_HELP},
-    {"protover", xbcmd_protover, nullptr, XBOARD_HELP},
-    {"accepted", xbcmd_accepted, nullptr, XBOARD_HELP},
-    {"rejected", xbcmd_rejected, nullptr, XBOARD_HELP},
-    {"name", xbcmd_name, nullptr, XBOARD_HELP},
-    {"result", xbcmd_result, nullptr, XBOARD_HELP},
-    {"setboard", xbcmd_setboard, nullptr, XBOARD_HELP},
-    {"usermove", xbcmdana_usermove, "Illegal move", XBOARD_HELP},
-    {"random", xbcmd_noop, nullptr, XBOARD_HELP},
-    {"hint", xbcmd_hint, nullptr, XBOARD_HELP},
-    {"egtpath", xbcmd_egtpath, nullptr, XBOARD_HELP},
-    {"egtbpath", xbcmd_egtpath, nullptr, XBOARD_HELP},
-    {"memory", xbcmd_memory, nullptr, XBOARD_HELP},
-    {"option", xbcmd_option, nullptr, XBOARD_HELP},
-    {"nps", xbcmd_nps, nullptr, XBOARD_HELP},
-    {"pause", xbcmd_pause, nullptr, XBOARD_HELP},
-    {"white", xbcmd_white, nullptr, XBOARD_HELP},
-    {"black", xbcmd_black, nullptr, XBOARD_HELP},
-    {"analyze", xbcmd_analyze, nullptr, XBOARD_HELP},
-    {nullptr, nullptr, nullptr, nullptr},
+     "Goes to screen mode.\nSame as xboard/winboard, but a better output format for console", command_class::any_time},
+    {"new", xbcmd_new, nullptr, XBOARD_HELP, command_class::refuses},
+    {"go", xbcmd_go, nullptr, XBOARD_HELP, command_class::refuses},
+    {"force", xbcmd_force, nullptr, XBOARD_HELP, command_class::waits},
+    {"playother", xbcmd_playother, nullptr, XBOARD_HELP, command_class::refuses},
+    {"quit", xbcmd_quit, nullptr, XBOARD_HELP, command_class::waits},
+    {"sd", xbcmd_sd, "Wrong parameters", XBOARD_HELP, command_class::any_time},
+    {"level", xbcmd_level, "Wrong parameters", XBOARD_HELP, command_class::any_time},
+    {"st", xbcmd_st, "Wrong parameters", XBOARD_HELP, command_class::any_time},
+    {"time", xbcmd_time, nullptr, XBOARD_HELP, command_class::game},
+    {"otim", xbcmd_otim, nullptr, XBOARD_HELP, command_class::any_time},
+    {"post", xbcmd_post, nullptr, XBOARD_HELP, command_class::any_time},
+    {"nopost", xbcmd_nopost, nullptr, XBOARD_HELP, command_class::any_time},
+    {"?", xbcmd_movenow, nullptr, XBOARD_HELP, command_class::waits},
+    {"hard", xbcmd_hard, nullptr, XBOARD_HELP, command_class::any_time},
+    {"easy", xbcmd_easy, nullptr, XBOARD_HELP, command_class::waits},
+    {"undo", xbcmd_undo, nullptr, XBOARD_HELP, command_class::refuses},
+    {"remove", xbcmd_remove, nullptr, XBOARD_HELP, command_class::refuses},
+    {"bk", xbcmd_bk, nullptr, XBOARD_HELP, command_class::refuses},
+    {"ping", xbcmd_ping, nullptr, XBOARD_HELP, command_class::any_time},
+    {"protover", xbcmd_protover, nullptr, XBOARD_HELP, command_class::any_time},
+    {"accepted", xbcmd_accepted, nullptr, XBOARD_HELP, command_class::any_time},
+    {"rejected", xbcmd_rejected, nullptr, XBOARD_HELP, command_class::any_time},
+    {"name", xbcmd_name, nullptr, XBOARD_HELP, command_class::any_time},
+    {"result", xbcmd_result, nullptr, XBOARD_HELP, command_class::waits},
+    {"setboard", xbcmd_setboard, nullptr, XBOARD_HELP, command_class::refuses},
+    {"usermove", xbcmdana_usermove, "Illegal move", XBOARD_HELP, command_class::refuses},
+    {"random", xbcmd_noop, nullptr, XBOARD_HELP, command_class::any_time},
+    {"hint", xbcmd_hint, nullptr, XBOARD_HELP, command_class::any_time},
+    {"egtpath", xbcmd_egtpath, nullptr, XBOARD_HELP, command_class::refuses},
+    {"egtbpath", xbcmd_egtpath, nullptr, XBOARD_HELP, command_class::refuses},
+    {"memory", xbcmd_memory, nullptr, XBOARD_HELP, command_class::refuses},
+    {"option", xbcmd_option, nullptr, XBOARD_HELP, command_class::refuses},
+    {"nps", xbcmd_nps, nullptr, XBOARD_HELP, command_class::any_time},
+    {"pause", xbcmd_pause, nullptr, XBOARD_HELP, command_class::any_time},
+    {"white", xbcmd_white, nullptr, XBOARD_HELP, command_class::refuses},
+    {"black", xbcmd_black, nullptr, XBOARD_HELP, command_class::refuses},
+    {"analyze", xbcmd_analyze, nullptr, XBOARD_HELP, command_class::waits},
+    {nullptr, nullptr, nullptr, nullptr, command_class::any_time},
 };
 
 const command_entry xboard_tail[] = {
-    {"uci", gouci_x2uci, "Error", "Goes to UCI (Universal Chess Interface) mode."},
-    {nullptr, xbcmdana_usermove, "unknown command", nullptr},
+    {"uci", gouci_x2uci, "Error", "Goes to UCI (Universal Chess Interface) mode.", command_class::waits},
+    {nullptr, xbcmdana_usermove, "unknown command", nullptr, command_class::refuses},
 };
 
 // The xboard commands, the console words, the switch to UCI and the default

@@ -129,8 +129,8 @@ void set_time_limits(const search_param& limits, score_sheet* sheet) {
         i32 maxd = 64;
         get_time_limits(&limits, sheet, &R, &T, &maxd);
         const double L = limits.mode == TC_MODE_TIME ? T : std::max(T, 0.5 * R);
-        if (NODE_RATE_enabled) {
-            limits_set_time_nps(&Limits, &Clocktest, NODE_RATE, T, L);
+        if (const i64 rate = NODE_RATE.load(); NODE_RATE_enabled && rate > 0) {
+            limits_set_time_nps(&Limits, &Clocktest, rate, T, L);
         } else {
             const i64 now = myclock();
             Limits.infinite = 0;
@@ -442,8 +442,9 @@ void report_pass(id_state& s, double elapsed) {
     const bool shown = (!TB_hit_at_root && d >= Mutelevel) ||
                        (TB_hit_at_root && (d < 3 || (TB_pouncing_state && d >= Mutelevel)));
     if (!shown) return;
-    const double shown_time = NODE_RATE_enabled && NODE_RATE > 0
-                                  ? static_cast<double>(nodes_searched()) / static_cast<double>(NODE_RATE)
+    const i64 rate = NODE_RATE.load();
+    const double shown_time = NODE_RATE_enabled && rate > 0
+                                  ? static_cast<double>(nodes_searched()) / static_cast<double>(rate)
                                   : elapsed;
     const u64 nodes = nodes_searched();
     char san[VARIATION_TEXT_SIZE];

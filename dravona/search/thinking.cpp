@@ -24,7 +24,7 @@
 
 namespace dravona {
 
-int Screen_width = 75;
+std::atomic<int> Screen_width{75};
 
 namespace {
 
@@ -244,7 +244,8 @@ void logthought(i32 kind, const variation* child, position_record* pos, u32 move
     const bool reported = !(TB_hit_at_root && !TB_pouncing_state) && depth >= Mutelevel && depth >= Quietlevel;
     if (reported) {
         double seconds = chessclock();
-        if (NODE_RATE_enabled && NODE_RATE > 0) seconds = static_cast<double>(nodes) / static_cast<double>(NODE_RATE);
+        const i64 rate = NODE_RATE.load();
+        if (NODE_RATE_enabled && rate > 0) seconds = static_cast<double>(nodes) / static_cast<double>(rate);
         static thread_local char text[VARIATION_TEXT_SIZE];
         if (LOG_ON && log_initialized) {
             soutput_pgn_variation(pos, line, text, sizeof text);

@@ -2,6 +2,7 @@
 // analysis status line, the search path trace and the statistics tables.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 
@@ -14,6 +15,10 @@ struct variation;
 struct score_sheet;
 struct global_counters;
 struct root_list;
+
+// Width of a console thinking line ("screenwidth"); the command may change
+// it while a search prints.
+extern std::atomic<int> Screen_width;
 
 // Bound kinds of a reported score: 1 exact, 2 lower bound, 3 upper bound.
 constexpr std::size_t VARIATION_TEXT_SIZE = 4096;

@@ -26,8 +26,8 @@ std::atomic<i32> TC_pondermiss_signal{0};
 std::atomic<i64> chessclock_start{0};
 time_limits Limits = {{64}, {0}, {0}, {0}, {0}};
 node_clock Clocktest;
-i32 NODE_RATE_enabled = 0;
-i64 NODE_RATE = 0;
+std::atomic<i32> NODE_RATE_enabled{0};
+std::atomic<i64> NODE_RATE{0};
 std::atomic<i32> TIMER_RANG{0};
 
 namespace {
@@ -247,13 +247,13 @@ void time_resume() {
 }
 
 void node_rate_set(i64 rate) {
+    NODE_RATE = rate;   // the rate first: no reader sees the mode on without it
     NODE_RATE_enabled = 1;
-    NODE_RATE = rate;
 }
 
 void node_rate_disable() {
-    NODE_RATE = 0;
     NODE_RATE_enabled = 0;
+    NODE_RATE = 0;
 }
 
 namespace {

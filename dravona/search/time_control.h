@@ -68,8 +68,10 @@ extern std::atomic<i32> TC_pondermiss_signal;
 extern std::atomic<i64> chessclock_start;
 extern time_limits Limits;
 extern node_clock Clocktest;
-extern i32 NODE_RATE_enabled;
-extern i64 NODE_RATE;
+// The xboard node-rate clock ("nps"), which the command may switch while a
+// search runs: readers take the rate once and trust it only when above 0.
+extern std::atomic<i32> NODE_RATE_enabled;
+extern std::atomic<i64> NODE_RATE;
 extern std::atomic<i32> TIMER_RANG;
 
 void setparam_st(search_param* p, i64 seconds);

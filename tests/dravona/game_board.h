@@ -3,6 +3,7 @@
 // would adjudicate.
 #pragma once
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,5 +71,20 @@ private:
     std::vector<std::string> moves_;
     std::vector<u64> keys_;
 };
+
+// A hint in long algebraic text ("Ng8-f6", "e7-e5", "O-O") as coordinates.
+inline std::string hint_coordinates(const std::string& hint, bool white) {
+    if (hint == "O-O") return white ? "e1g1" : "e8g8";
+    if (hint == "O-O-O") return white ? "e1c1" : "e8c8";
+    std::string squares;
+    for (std::size_t i = 0; i + 1 < hint.size(); ++i) {
+        if (hint[i] < 'a' || hint[i] > 'h' || hint[i + 1] < '1' || hint[i + 1] > '8') continue;
+        squares += hint.substr(i, 2);
+        ++i;
+    }
+    if (const auto eq = hint.find('='); eq != std::string::npos && eq + 1 < hint.size())
+        squares += static_cast<char>(std::tolower(static_cast<unsigned char>(hint[eq + 1])));
+    return squares;
+}
 
 }  // namespace dravona::test

@@ -17,8 +17,6 @@
 
 namespace dravona {
 
-extern int Screen_width;
-
 namespace {
 
 using test::Record;

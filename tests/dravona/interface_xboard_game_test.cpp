@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,18 +26,6 @@ bool is_result(const std::string& line) {
 
 double ms_since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-// A hint in long algebraic text ("Ng8-f6", "e7-e5", "O-O") as coordinates.
-std::string hint_coordinates(const std::string& hint, bool white) {
-    if (hint == "O-O") return white ? "e1g1" : "e8g8";
-    if (hint == "O-O-O") return white ? "e1c1" : "e8c8";
-    std::string squares;
-    static const std::regex square("[a-h][1-8]");
-    for (std::sregex_iterator i(hint.begin(), hint.end(), square), end; i != end; ++i) squares += i->str();
-    if (const auto eq = hint.find('='); eq != std::string::npos && eq + 1 < hint.size())
-        squares += static_cast<char>(std::tolower(static_cast<unsigned char>(hint[eq + 1])));
-    return squares;
 }
 
 class DravonaXboardGame : public DravonaProcess {
