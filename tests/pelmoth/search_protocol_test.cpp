@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -137,24 +138,38 @@ TEST_F(SearchProtocol, AShortClockStillSearches) {
 // Clocks just below and just above a quarter of a second both search on past
 // the first iterations: the margin kept before the hard limit shrinks with it
 // instead of swallowing the whole of a short one (which stopped every search
-// below about 256 ms at depth 4). A pawn ending needs only microseconds per
-// iteration, so even a sanitizer build goes far past depth 4 inside its target
-// of 7 or 8 ms; a starved process gets three tries, each from an empty table.
+// below about 256 ms at depth 4, half a millisecond after it began). Each try
+// passes by going past depth 4 or by spending at least 5 ms of its 7 to 8 ms
+// target: a slow build or a starved process reaches less depth, but it cannot
+// answer sooner, so only the early stop fails. Three tries, each from an
+// empty table.
 TEST_F(SearchProtocol, ClocksAroundAQuarterSecondSearchPastTheFirstIterations) {
+    using std::chrono::steady_clock;
     EngineProcess& e = start_uci();
     e.send("setoption name Threads value 1");
     for (const char* clock : {"245", "260"}) {
+        bool searched_on = false;
         int deepest = 0;
-        for (int attempt = 0; attempt < 3 && deepest <= 4; ++attempt) {
+        double longest_ms = 0;
+        for (int attempt = 0; attempt < 3 && !searched_on; ++attempt) {
             e.send("ucinewgame");
             e.send("position fen 8/8/4k3/8/2p5/8/2PK4/8 w - - 0 1");
+            // The table is cleared before the clock of the answer starts.
+            e.send("isready");
+            ASSERT_TRUE(e.waitExact("readyok", kWait));
+            const auto t0 = steady_clock::now();
             e.send(std::string("go wtime ") + clock + " btime " + clock);
             const Answer a = wait_answer(e);
+            const double ms = std::chrono::duration<double, std::milli>(steady_clock::now() - t0).count();
             ASSERT_TRUE(a.arrived) << clock;
+            int depth = 0;
             for (const auto& l : a.lines)
-                if (l.rfind("info multipv", 0) == 0) deepest = std::max(deepest, std::stoi(word_after(l, "depth")));
+                if (l.rfind("info multipv", 0) == 0) depth = std::max(depth, std::stoi(word_after(l, "depth")));
+            deepest = std::max(deepest, depth);
+            longest_ms = std::max(longest_ms, ms);
+            searched_on = depth > 4 || ms >= 5.0;
         }
-        EXPECT_GT(deepest, 4) << clock;
+        EXPECT_TRUE(searched_on) << clock << " ms: depth " << deepest << ", longest answer " << longest_ms << " ms";
     }
 }
 

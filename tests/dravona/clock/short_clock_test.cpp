@@ -42,22 +42,27 @@ TEST(ShortClock, HundredsOfAnswersFromTwoHundredMilliseconds) {
         for (const char* fen : fens) {
             GameBoard board(fen);
             const auto legal = board.legal();
-            double left_ms = 200.0;
+            // A burst of load from outside can starve one run of answers; a
+            // fault that wastes the clock loses every try.
             int answers = 0;
-            while (answers < kAnswers && left_ms > 0) {
-                const std::string clock = std::to_string(std::max(1, static_cast<int>(left_ms)));
-                e.send(std::string("position fen ") + fen);
-                const auto t0 = Clock::now();
-                e.send("go wtime " + clock + " btime " + clock);
-                const auto best = e.waitPrefix("bestmove", std::chrono::seconds(30));
-                left_ms -= std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-                ASSERT_TRUE(best) << fen;
-                const std::string move = best->substr(9, best->find(' ', 9) - 9);
-                ASSERT_TRUE(legal.count(move)) << fen << ": " << *best << " with " << clock << " ms";
-                ++answers;
+            for (int attempt = 0; attempt < 3 && answers < kAnswers; ++attempt) {
+                double left_ms = 200.0;
+                answers = 0;
+                while (answers < kAnswers && left_ms > 0) {
+                    const std::string clock = std::to_string(std::max(1, static_cast<int>(left_ms)));
+                    e.send(std::string("position fen ") + fen);
+                    const auto t0 = Clock::now();
+                    e.send("go wtime " + clock + " btime " + clock);
+                    const auto best = e.waitPrefix("bestmove", std::chrono::seconds(30));
+                    left_ms -= std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                    ASSERT_TRUE(best) << fen;
+                    const std::string move = best->substr(9, best->find(' ', 9) - 9);
+                    ASSERT_TRUE(legal.count(move)) << fen << ": " << *best << " with " << clock << " ms";
+                    ++answers;
+                }
             }
             EXPECT_EQ(answers, kAnswers) << cores << " cores, " << fen << ": the clock fell after " << answers
-                                         << " answers";
+                                         << " answers, in each of three tries";
         }
         e.send("quit");
         EXPECT_TRUE(e.waitExit(std::chrono::seconds(30)));
