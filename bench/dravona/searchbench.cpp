@@ -2,7 +2,8 @@
 // best move, the score and the nodes, then the node total (on one core the
 // search's signature), the time and the speed.
 //
-//   dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] [--expect NODES] [--help]
+//   dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] [--side-by-side N]
+//                       [--expect NODES] [--help]
 //
 // With a list of core counts or repeats it prints one line per run and, per
 // core count, the median time and speed, the speed-up against the first
@@ -18,10 +19,19 @@
 // semaphore, and how long a woken helper takes to arrive.
 // --smp-depth sets the least remaining depth of a split (the "smpdepth"
 // setting, 4 unless given).
+// --side-by-side N first runs N separate one-core searches at the same time,
+// each in a process of its own, R times. What one of them searches per second
+// of its user time is what the same cores give a thread that shares nothing:
+// on a virtual machine whose cores are shared with other guests, a core can
+// be a third slower than another for minutes, and one thread alone tells
+// nothing of the rest. The per-thread speed of every core count is then also
+// given as a share of theirs.
 // With --expect the exit status is 1 when a one-core node total differs.
 // An argument it does not know, a value out of its range, or an --expect
 // that no one-core run would check is refused (exit status 2).
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,8 +62,8 @@ namespace {
 using namespace dravona;
 
 const char* const Usage =
-    "usage: dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] [--expect NODES] "
-    "[--help]\n";
+    "usage: dravona-searchbench [--depth N] [--cores N[,N...]] [--repeat R] [--smp-depth N] [--side-by-side N] "
+    "[--expect NODES] [--help]\n";
 
 const char* const Positions[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -184,12 +194,69 @@ void print_smp_figures(double wall_seconds) {
     std::printf("  helpers arrive %.1f us after their split opened, on average\n", 1e6 * f.arrival_delay / arrivals);
 }
 
+// Runs n one-core searches of the bench positions at once, each in a child
+// process, and gives back what each did. The children are forked before this
+// process has started any search thread, so each is a whole copy of it.
+std::vector<run_figures> run_side_by_side(int n, int depth) {
+    std::vector<run_figures> out;
+    std::vector<pid_t> children;
+    std::vector<int> pipes;
+    std::fflush(stdout);
+    for (int i = 0; i < n; ++i) {
+        int fd[2];
+        if (pipe(fd) != 0) break;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fd[0]);
+            Request.cpus = 1;
+            const run_figures f = run_positions(depth, false);
+            const bool sent = write(fd[1], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
+            _exit(sent ? 0 : 1);
+        }
+        close(fd[1]);
+        if (pid < 0) {
+            close(fd[0]);
+            break;
+        }
+        children.push_back(pid);
+        pipes.push_back(fd[0]);
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        run_figures f;
+        if (read(pipes[i], &f, sizeof f) == static_cast<ssize_t>(sizeof f)) out.push_back(f);
+        close(pipes[i]);
+        waitpid(children[i], nullptr, 0);
+    }
+    if (static_cast<int>(out.size()) != n) {
+        std::printf("side by side: only %zu of %d searches ran\n", out.size(), n);
+        std::exit(2);
+    }
+    return out;
+}
+
+// The per-thread speed of n one-core searches run side by side, R times: the
+// median over all of them, after a line per round.
+double side_by_side_speed(int n, int depth, int repeat) {
+    std::vector<double> speeds;
+    for (int r = 0; r < repeat; ++r) {
+        std::printf("%d one-core searches side by side, per thread nodes/s (us of user time a node):", n);
+        for (const run_figures& f : run_side_by_side(n, depth)) {
+            std::printf(" %.0f (%.3f)", f.thread_nps(),
+                        f.nodes ? 1e6 * f.user_seconds / static_cast<double>(f.nodes) : 0.0);
+            speeds.push_back(f.thread_nps());
+        }
+        std::printf("\n");
+    }
+    return median(speeds);
+}
+
 // What the command line asks for.
 struct bench_options {
     int depth = 8;
     long long expect = -1;
     int repeat = 1;
     int smp_depth = -1;
+    int side_by_side = 0;
     std::vector<int> cores_list;
 };
 
@@ -244,6 +311,9 @@ bool read_options(int argc, char** argv, bench_options* o, bool* help) {
         } else if (!std::strcmp(arg, "--smp-depth")) {
             taken = read_number(value, 0, 64, &n);
             o->smp_depth = static_cast<int>(n);
+        } else if (!std::strcmp(arg, "--side-by-side")) {
+            taken = read_number(value, 1, 16, &n);
+            o->side_by_side = static_cast<int>(n);
         } else if (!std::strcmp(arg, "--cores")) {
             o->cores_list.clear();
             taken = read_cores(value, &o->cores_list);
@@ -283,6 +353,7 @@ int main(int argc, char** argv) {
     const int repeat = opt.repeat;
     const int smp_depth = opt.smp_depth;
     const std::vector<int> cores_list = opt.cores_list;
+    const int side_by_side = opt.side_by_side;
     dravona_initialization();
     histheur_table_init();
     redukt_init();
@@ -295,8 +366,10 @@ int main(int argc, char** argv) {
     Rootupdates = 0;
     Ponder = 0;
 
-    const bool single = cores_list.size() == 1 && repeat == 1;
+    const bool single = cores_list.size() == 1 && repeat == 1 && side_by_side == 0;
     if (!single) std::printf("load average before: %s; smp depth %d\n", load_average().c_str(), SMP_DEPTH_MIN.load());
+    // Before any search, while this process has no thread but its own.
+    const double alone_speed = side_by_side > 0 ? side_by_side_speed(side_by_side, depth, repeat) : 0.0;
     bool mismatch = false;
     double first_median = 0, first_thread_speed = 0;
     std::vector<std::string> summary;
@@ -332,16 +405,24 @@ int main(int argc, char** argv) {
             for (double x : times) wall += x;
             print_smp_figures(wall);
         }
-        char line[200];
-        std::snprintf(line, sizeof line,
-                      "cores %2d: median %.3f s, %.0f nodes/s, speed-up %.2f, %.2f cores busy, per thread %.0f nodes/s "
-                      "(%.2f of the first)",
-                      cores, t, median(speeds), t > 0 ? first_median / t : 0.0, median(used), thread_speed,
-                      first_thread_speed > 0 ? thread_speed / first_thread_speed : 0.0);
+        char line[260];
+        const int at = std::snprintf(
+            line, sizeof line,
+            "cores %2d: median %.3f s, %.0f nodes/s, speed-up %.2f, %.2f cores busy, per thread %.0f nodes/s "
+            "(%.2f of the first",
+            cores, t, median(speeds), t > 0 ? first_median / t : 0.0, median(used), thread_speed,
+            first_thread_speed > 0 ? thread_speed / first_thread_speed : 0.0);
+        if (alone_speed > 0)
+            std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), ", %.2f of %d side by side)",
+                          thread_speed / alone_speed, side_by_side);
+        else
+            std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), ")");
         summary.push_back(line);
     }
     if (!single) {
         std::printf("medians of %d runs at depth %d:\n", repeat, depth);
+        if (alone_speed > 0)
+            std::printf("%d one-core searches side by side: per thread %.0f nodes/s\n", side_by_side, alone_speed);
         for (const std::string& l : summary) std::printf("%s\n", l.c_str());
         std::printf("load average after: %s\n", load_average().c_str());
     }
