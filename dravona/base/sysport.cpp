@@ -35,10 +35,18 @@ int mythread_mutex_destroy(mythread_mutex_t* m) { return pthread_mutex_destroy(m
 int mythread_mutex_lock(mythread_mutex_t* m) { return pthread_mutex_lock(m); }
 int mythread_mutex_unlock(mythread_mutex_t* m) { return pthread_mutex_unlock(m); }
 
-int mythread_spinx_init(mythread_spinx_t* m) { return mythread_mutex_init(m); }
+int mythread_spinx_init(mythread_spinx_t* m) {
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_settype(&a, PTHREAD_MUTEX_ADAPTIVE_NP);
+    const int rc = pthread_mutex_init(m, &a);
+    pthread_mutexattr_destroy(&a);
+    return rc;
+}
 int mythread_spinx_destroy(mythread_spinx_t* m) { return mythread_mutex_destroy(m); }
 int mythread_spinx_lock(mythread_spinx_t* m) { return mythread_mutex_lock(m); }
 int mythread_spinx_unlock(mythread_spinx_t* m) { return mythread_mutex_unlock(m); }
+bool mythread_spinx_trylock(mythread_spinx_t* m) { return pthread_mutex_trylock(m) == 0; }
 
 int mysem_init(mysem_t* s) { return sem_init(s, 0, 0) == 0 ? 1 : 0; }
 int mysem_destroy(mysem_t* s) { return sem_destroy(s) == 0 ? 1 : 0; }

@@ -14,7 +14,10 @@ namespace dravona {
 
 using mythread_t = pthread_t;
 using mythread_mutex_t = pthread_mutex_t;
-using mythread_spinx_t = pthread_mutex_t;   // same plain mutex; the name marks short sections
+// A mutex for short sections: a thread that finds it taken first spins a
+// little before it sleeps, since its holder is about to let it go and a
+// sleep and a wake-up cost far more than the wait.
+using mythread_spinx_t = pthread_mutex_t;
 using mysem_t = sem_t;
 using mythread_routine = void* (*)(void*);
 
@@ -45,6 +48,8 @@ int mythread_mutex_unlock(mythread_mutex_t* m);
 int mythread_spinx_init(mythread_spinx_t* m);
 int mythread_spinx_destroy(mythread_spinx_t* m);
 int mythread_spinx_lock(mythread_spinx_t* m);
+// True when it took the lock, which was free.
+bool mythread_spinx_trylock(mythread_spinx_t* m);
 int mythread_spinx_unlock(mythread_spinx_t* m);
 
 int mysem_init(mysem_t* s);

@@ -85,7 +85,10 @@ struct timed {
     ~timed() { count(into, now_ns() - t0); }
 };
 
+// Takes the lock, adding the time spent waiting for it to a figure. Most
+// takings find it free, and those read no clock.
 void lock_timed(mythread_spinx_t* m, std::atomic<u64>& wait) {
+    if (mythread_spinx_trylock(m)) return;
     const u64 t0 = now_ns();
     mythread_spinx_lock(m);
     count(wait, now_ns() - t0);
@@ -169,10 +172,6 @@ void work_in_slot(position_record* own, i32 si) {
             if (!take_entry(s, &e)) return;
             continue;
         }
-        {
-            queue_guard g;
-            s.searched += 1;
-        }
         count(figures().moves_searched);
         timed busy(figures().helper_busy);
         i32 stop = 0, draw = 0;
@@ -183,6 +182,10 @@ void work_in_slot(position_record* own, i32 si) {
                           0);
         lazy_unmakemove(own, e.move);
         queue_guard g;
+        // Counted here rather than before the search: nothing reads the
+        // count before the last helper has left, and one taking of the lock
+        // a move is saved.
+        s.searched += 1;
         if (stop) {
             s.timed_out = static_cast<u32>(TIMER_RANG.load());
             finish_slot_nolock(s);
@@ -508,7 +511,8 @@ void list_moves(split_slot& s, const split_node& n) {
             !(n.alpha < -512 && pos->pieces[0].men + pos->pieces[1].men < 6))
             r = static_cast<draft>(Redukt[std::min(n.d / 64, 63)][std::min(reduced++, 63)]);
         const u32 k = static_cast<u32>(killer_able(PICK_REGULAR, n.pool->phase));
-        queue_guard g;
+        // No lock: until the slot is opened under Queue, no other thread
+        // reads its list, and the opening publishes it.
         if (s.count < SPLIT_MOVES) s.moves[s.count++] = {m, n.d, r, k};
     }
     count(figures().listing, now_ns() - from);
