@@ -101,6 +101,10 @@ TEST(Sysport, ThreadsLocksAndSemaphores) {
     for (auto& h : t) EXPECT_EQ(mythread_join(h), 1);
     EXPECT_EQ(s.total, 40000);
     EXPECT_EQ(s.spun, 40000);
+    // The try form takes a free lock and leaves a taken one alone.
+    EXPECT_TRUE(mythread_spinx_trylock(&s.spin));
+    EXPECT_FALSE(mythread_spinx_trylock(&s.spin));
+    EXPECT_EQ(mythread_spinx_unlock(&s.spin), 0);
     EXPECT_EQ(mythread_mutex_destroy(&s.lock), 0);
     EXPECT_EQ(mythread_spinx_destroy(&s.spin), 0);
     mysem_destroy(&s.go);
