@@ -144,8 +144,21 @@ public:
         return alive() && Clock::now() < hard_end_ && (Clock::now() < soft_end || !enough);
     }
 
+    // Sends the test's own move, and keeps the lines that follow it for the
+    // report: the last lines alone may no longer reach back to it.
+    void send_move(const std::string& move) {
+        after_move_.clear();
+        move_sent_ = true;
+        send("usermove " + move);
+    }
+
     std::string recent() const {
         std::string seen;
+        if (move_sent_) {
+            seen += "  after the last move sent:\n";
+            for (const std::string& r : after_move_) seen += "  | " + r + "\n";
+            seen += "  the last lines:\n";
+        }
         for (const std::string& r : recent_) seen += "  | " + r + "\n";
         return seen;
     }
@@ -155,6 +168,7 @@ private:
     void remember(const std::string& l) {
         recent_.push_back(l);
         if (recent_.size() > 400) recent_.erase(recent_.begin());
+        if (move_sent_ && after_move_.size() < 300) after_move_.push_back(l);
     }
     void handle(const std::string& l) {
         remember(l);
@@ -203,6 +217,8 @@ private:
     int readies_sent_ = 0;
     int readies_seen_ = 0;
     std::vector<std::string> recent_;
+    std::vector<std::string> after_move_;
+    bool move_sent_ = false;
     Clock::time_point hard_end_ = Clock::now() + 4 * kWait;
 };
 
@@ -302,12 +318,12 @@ TEST_F(DravonaCommandClasses, XboardRowsWhileTheEnginePondersAndAfterAHit) {
         }
         d.send("time 1500");
         d.send("otim 1500");
-        d.send("usermove " + reply);
+        d.send_move(reply);
         d.board->play(reply);
     }
     d.sync();
     EXPECT_GE(d.moves_played, 4) << d.recent();
-    EXPECT_GT(hits, 0);
+    EXPECT_GT(hits, 0) << d.recent();
     expect_alive(e);
     quit(e);
 }
