@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "engine_process.h"
 #include "game_board.h"
@@ -20,12 +21,15 @@ using Clock = std::chrono::steady_clock;
 
 // A clock of 200 ms without increment, charged with the wall time each
 // answer takes as this test sees it (from sending "go" to reading
-// "bestmove"): at least 50 legal answers before it would fall, with one core
-// and with four (whose helpers must be woken and collected at every split).
-// On an idle machine the engine makes 150 to 250 with either, so the
-// demand keeps a margin of three that a busy machine does not use up;
-// starting the helper threads anew at every "go" cost several milliseconds
-// an answer and left about 40 answers with four cores.
+// "bestmove"), less the time the pipes and the scheduler take to carry any
+// line there and back, measured with "isready" right after: at least 50
+// legal answers before it would fall, with one core and with four (whose
+// helpers must be woken and collected at every split). On an idle machine
+// the engine makes 150 to 250 with either and the round trip is a tenth of
+// a millisecond; starting the helper threads anew at every "go" cost
+// several milliseconds an answer and left about 40 answers with four cores.
+// On a machine loaded from outside the round trip alone grew to milliseconds
+// and the clock fell after 23 to 45 answers without the engine's fault.
 TEST(ShortClock, HundredsOfAnswersFromTwoHundredMilliseconds) {
     struct Setting {
         int cores;
@@ -42,10 +46,13 @@ TEST(ShortClock, HundredsOfAnswersFromTwoHundredMilliseconds) {
         for (const char* fen : fens) {
             GameBoard board(fen);
             const auto legal = board.legal();
-            // A burst of load from outside can starve one run of answers; a
-            // fault that wastes the clock loses every try.
+            // A burst of load from outside can starve one run of answers, so
+            // a run that falls is tried again after a pause, up to five times
+            // in about ten seconds; a fault that wastes the clock loses every
+            // try.
             int answers = 0;
-            for (int attempt = 0; attempt < 3 && answers < kAnswers; ++attempt) {
+            for (int attempt = 0; attempt < 5 && answers < kAnswers; ++attempt) {
+                if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(2));
                 double left_ms = 200.0;
                 answers = 0;
                 while (answers < kAnswers && left_ms > 0) {
@@ -54,15 +61,19 @@ TEST(ShortClock, HundredsOfAnswersFromTwoHundredMilliseconds) {
                     const auto t0 = Clock::now();
                     e.send("go wtime " + clock + " btime " + clock);
                     const auto best = e.waitPrefix("bestmove", std::chrono::seconds(30));
-                    left_ms -= std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                    const auto t1 = Clock::now();
                     ASSERT_TRUE(best) << fen;
+                    e.send("isready");
+                    ASSERT_TRUE(e.waitExact("readyok", std::chrono::seconds(30)));
+                    const auto carried = Clock::now() - t1;
+                    left_ms -= std::max(0.0, std::chrono::duration<double, std::milli>(t1 - t0 - carried).count());
                     const std::string move = best->substr(9, best->find(' ', 9) - 9);
                     ASSERT_TRUE(legal.count(move)) << fen << ": " << *best << " with " << clock << " ms";
                     ++answers;
                 }
             }
             EXPECT_EQ(answers, kAnswers) << cores << " cores, " << fen << ": the clock fell after " << answers
-                                         << " answers, in each of three tries";
+                                         << " answers, in each of five tries";
         }
         e.send("quit");
         EXPECT_TRUE(e.waitExit(std::chrono::seconds(30)));
