@@ -88,6 +88,8 @@ struct run_figures {
     // Nodes per second of CPU time spent in the program: what one thread
     // searches while it runs, however many run.
     double thread_nps() const { return user_seconds > 0 ? static_cast<double>(nodes) / user_seconds : 0.0; }
+    // The same as microseconds of user time a node.
+    double user_us_per_node() const { return nodes ? 1e6 * user_seconds / static_cast<double>(nodes) : 0.0; }
 };
 
 struct process_times {
@@ -241,8 +243,7 @@ double side_by_side_speed(int n, int depth, int repeat) {
     for (int r = 0; r < repeat; ++r) {
         std::printf("%d one-core searches side by side, per thread nodes/s (us of user time a node):", n);
         for (const run_figures& f : run_side_by_side(n, depth)) {
-            std::printf(" %.0f (%.3f)", f.thread_nps(),
-                        f.nodes ? 1e6 * f.user_seconds / static_cast<double>(f.nodes) : 0.0);
+            std::printf(" %.0f (%.3f)", f.thread_nps(), f.user_us_per_node());
             speeds.push_back(f.thread_nps());
         }
         std::printf("\n");
@@ -384,7 +385,7 @@ int main(int argc, char** argv) {
             std::printf("cores %d, depth %d: %llu nodes in %.3f s, %.0f nodes/s, %.2f cores busy; per thread %.0f "
                         "nodes/s (%.3f us of user time a node), %.3f s system time, %ld waits\n",
                         cores, depth, static_cast<unsigned long long>(f.nodes), f.seconds, nps, got, f.thread_nps(),
-                        f.nodes ? 1e6 * f.user_seconds / static_cast<double>(f.nodes) : 0.0,
+                        f.user_us_per_node(),
                         f.system_seconds, f.switches);
             thread_speeds.push_back(f.thread_nps());
             times.push_back(f.seconds);
