@@ -1,6 +1,6 @@
-cmake_minimum_required(VERSION 3.25)
 # make run of one engine, fed a short session, leaves `git status` of the
 # checkout as it found it, and the engine's files land in the run folder.
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${GIT} -C ${SOURCE} rev-parse --show-toplevel
   RESULT_VARIABLE in_git OUTPUT_QUIET ERROR_QUIET)
 if(NOT in_git EQUAL 0)

@@ -1,7 +1,7 @@
-cmake_minimum_required(VERSION 3.25)
 # make run ENGINE=nosuch fails at once: non-zero status, a message that names
 # every engine, and nothing installed or configured (its build folder is never
 # made).
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${BUILD}")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
