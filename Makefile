@@ -1,6 +1,7 @@
 # Quick start: `make run` builds only the engine it starts (ENGINE=tavrel by
-# default) and starts it; `make test` builds everything and runs every test in
-# the Release build, then two sanitizer stages:
+# default) and starts it in the run folder (RUN_DIR below); `make test` builds
+# everything and runs every test in the Release build, then two sanitizer
+# stages:
 # - AddressSanitizer with UndefinedBehaviorSanitizer runs every test except
 #   those labelled heavy (the long table builds and wall-clock checks, which
 #   the Release stage has already run);
@@ -8,10 +9,15 @@
 #   labelled tsan (Dravona's, Pelmoth's and Zelto's, and Ostrevan's test of
 #   the threads that commit its hash table's memory).
 ENGINE ?= tavrel
+ENGINES := tavrel dravona pelmoth ostrevan zelto
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+# make run starts the engine in this folder, so that the logs, histories and
+# saved settings it writes stay out of the checkout; it is also where the
+# engine looks for its book and ini file. make clean removes it with the build.
+RUN_DIR ?= $(BUILD)/run
 # The threaded engines and what their tsan-labelled tests start.
 TSAN_TARGETS ?= dravona dravona_tests pelmoth pelmoth_tests pelmoth-searchbench zelto zelto_tests zelto-perft zelto-searchbench ostrevan_thread_tests
 # Sanitizer builds keep line tables only: enough for the reports, and much
@@ -19,6 +25,14 @@ TSAN_TARGETS ?= dravona dravona_tests pelmoth pelmoth_tests pelmoth-searchbench 
 SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
 .PHONY: all setup configure build run test test-release test-asan test-tsan clean
+
+# An engine name that is not one of ours is refused before anything is
+# installed or configured.
+ifneq ($(filter run,$(MAKECMDGOALS)),)
+ifneq ($(words $(ENGINE)) $(filter $(ENGINE),$(ENGINES)),1 $(strip $(ENGINE)))
+$(error unknown engine '$(ENGINE)'; the engines are: $(ENGINES))
+endif
+endif
 
 all: build
 
@@ -34,7 +48,8 @@ build: configure
 # A player waits only for the engine itself, not for the tests and benches.
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(ENGINE)
-	$(BUILD)/bin/$(ENGINE)
+	mkdir -p $(RUN_DIR)
+	cd $(RUN_DIR) && $(abspath $(BUILD))/bin/$(ENGINE)
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
