@@ -1,6 +1,7 @@
 #include "book.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -137,7 +138,6 @@ constexpr size_t PGN_LINE_CAPACITY = 30000;   // 29,999 characters and the termi
 // Moves written from the kept line; the game history holds as many, and the
 // engine passes over any move after them, so the record stops there too.
 constexpr int PGN_MAX_WORDS = 1024;
-constexpr const char* PGN_TEMP_NAME = "tavrel.pgn.tmp";
 constexpr const char* PGN_FILE_NAME = "tavrel.pgn";
 
 char pgn_position_line[PGN_LINE_CAPACITY];
@@ -175,13 +175,33 @@ std::string pgn_record_text(const char* best_move) {
     return out;
 }
 
-// Puts `text` into the temporary file with a single write. False when the
-// file could not be created or not be written whole.
+// The temporary file this process writes the record into: "tavrel.pgn.PID.tmp".
+// Two engines keeping their records in one folder each have their own, so
+// neither writes into the other's file or renames it away under it.
+const char* temporary_record_name() {
+    static char name[64];
+    if (!name[0]) std::snprintf(name, sizeof name, "%s.%ld.tmp", PGN_FILE_NAME, static_cast<long>(getpid()));
+    return name;
+}
+
+// Puts `text` into a fresh temporary file. A file already under the name can
+// only be one this process left after a failed rename, or one of a process
+// gone with the same number: it is removed, and the file is then created
+// anew, never opened through whatever stands there. False when the file
+// could not be created or not be written whole.
 bool write_temporary_record(const std::string& text) {
-    FILE* f = std::fopen(PGN_TEMP_NAME, "w");
-    if (!f) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && written;
+    const char* name = temporary_record_name();
+    unlink(name);
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return close(fd) == 0 && done == text.size();
 }
 
 // Puts the temporary file in the record's place in one step: a reader finds
@@ -193,13 +213,14 @@ bool write_temporary_record(const std::string& text) {
 // without the exchange takes the plain rename. False when the record could
 // not be put in place.
 bool replace_record() {
+    const char* temporary = temporary_record_name();
     struct stat st;
     if (lstat(PGN_FILE_NAME, &st) == 0 && S_ISREG(st.st_mode) &&
-        renameat2(AT_FDCWD, PGN_TEMP_NAME, AT_FDCWD, PGN_FILE_NAME, RENAME_EXCHANGE) == 0) {
-        unlink(PGN_TEMP_NAME);
+        renameat2(AT_FDCWD, temporary, AT_FDCWD, PGN_FILE_NAME, RENAME_EXCHANGE) == 0) {
+        unlink(temporary);
         return true;
     }
-    return std::rename(PGN_TEMP_NAME, PGN_FILE_NAME) == 0;
+    return std::rename(temporary, PGN_FILE_NAME) == 0;
 }
 
 }  // namespace
@@ -303,16 +324,17 @@ void pgn_note_game(const char* position_line, const char* best_move) {
 void pgn_write_pending() {
     if (!record_pending) return;
     record_pending = false;
-    // A record that could not be written whole must not replace the last good one.
+    // A record that could not be written whole must not replace the last good
+    // one. Failures go to the error stream: standard output belongs to the GUI.
+    const char* temporary = temporary_record_name();
     if (!write_temporary_record(pgn_record_text(pending_best_move.c_str()))) {
-        std::fprintf(stderr, "could not write game record %s\n", PGN_TEMP_NAME);
-        log_printf("could not write game record %s\n", PGN_TEMP_NAME);
+        std::fprintf(stderr, "could not write game record %s\n", temporary);
+        log_printf("could not write game record %s\n", temporary);
         return;
     }
     if (!replace_record()) {
-        std::fputs("could not rename book\n", stdout);
-        std::fflush(stdout);
-        log_printf("could not rename book\n");
+        std::fprintf(stderr, "could not rename game record %s to %s\n", temporary, PGN_FILE_NAME);
+        log_printf("could not rename game record %s to %s\n", temporary, PGN_FILE_NAME);
     }
 }
 

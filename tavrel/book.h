@@ -29,11 +29,14 @@ move book_probe(position& root);
 // The game record "tavrel.pgn", kept only when the "pgn" switch is on. A
 // non-empty `position_line` replaces the kept "position" line; a non-empty
 // `best_move` is written after its moves. pgn_note_game takes the game in
-// and leaves the file to pgn_write_pending, which the engine calls whenever it
-// has had nothing to do for a moment, before it answers "isready" and before
-// it ends: a GUI that sends "go" right after "position", or the next
-// "position" right after "bestmove", finds the engine searching or listening
-// rather than busy with the disk. pgn_write_game does both at once.
+// and leaves the file to pgn_write_pending, which the engine calls right
+// after each "bestmove" has gone out, whenever it has had nothing to do for a
+// moment, before it answers "isready" and before it ends: a GUI that sends
+// "go" right after "position" finds the engine searching rather than busy
+// with the disk. pgn_write_game does both at once. The record is written into
+// a temporary file of this process's own and renamed over the old one, so a
+// reader, or a second engine keeping its record in the same folder, always
+// finds one whole game there: the one written last.
 void pgn_note_game(const char* position_line, const char* best_move);
 void pgn_write_pending();
 void pgn_write_game(const char* position_line, const char* best_move);

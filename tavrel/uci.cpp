@@ -212,6 +212,10 @@ void cmd_go(char** words, int nwords) {
     search_control.searching = 1;
     think(root, request.search_moves.c_str(), limits);
     search_control.searching = 0;
+    // The answer is out, and a GUI that sends the next search at once leaves
+    // no idle moment: the record catches up now, so that it never lags the
+    // game by more than the move being searched.
+    pgn_write_pending();
 }
 
 // Joins words with a blank before each, within the option text limit.

@@ -46,11 +46,28 @@ struct expectation {
     u64 count;
 };
 
+void report_unusable(const std::string& fen) { std::printf("%s\n  cannot be set up\n", fen.c_str()); }
+
+// The FEN text the engine's reader is working on. The reader ends the whole
+// process on a text without a side to move ("w" or "b"), its error line left
+// open; the tool then closes that line and reports the text as it reports any
+// other it cannot set up.
+const std::string* fen_in_setup = nullptr;
+
+void finish_ended_setup() {
+    if (!fen_in_setup) return;
+    std::fputc('\n', stderr);
+    report_unusable(*fen_in_setup);
+}
+
 // Runs one position to `max_depth` (every depth from 1); false on a mismatch.
 bool run_position(const std::string& fen, const std::vector<expectation>& expected, int max_depth) {
     position root{};
-    if (!tavrel::position_set_fen(root, fen.c_str())) {
-        std::printf("%s\n  cannot be set up\n", fen.c_str());
+    fen_in_setup = &fen;
+    const bool set_up = tavrel::position_set_fen(root, fen.c_str());
+    fen_in_setup = nullptr;
+    if (!set_up) {
+        report_unusable(fen);
         return false;
     }
     std::printf("%s\n", fen.c_str());
@@ -105,6 +122,7 @@ int usage() {
 int main(int argc, char** argv) {
     tavrel::attack_tables_init();
     tavrel::zobrist_init();
+    std::atexit(finish_ended_setup);
     if (argc >= 3 && std::strcmp(argv[1], "--epd") == 0) {
         int max_depth = 1000;
         if (argc == 5 && std::strcmp(argv[3], "--max-depth") == 0)

@@ -371,7 +371,17 @@ protected:
         EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
     }
     std::string record() const { return read_file(dir_.file("tavrel.pgn")); }
-    bool exists(const char* name) const { return std::filesystem::exists(dir_.file(name)); }
+    bool exists(const std::string& name) const { return std::filesystem::exists(dir_.file(name)); }
+    // The names in the directory: the record alone once a write is done.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& f : std::filesystem::directory_iterator(dir_.path()))
+            out.push_back(f.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The temporary file of this process.
+    static std::string temporary() { return "tavrel.pgn." + std::to_string(getpid()) + ".tmp"; }
 
     TempDir dir_;
     std::string old_cwd_;
@@ -382,7 +392,7 @@ TEST_F(GameRecord, ShortGameByteForByte) {
     EXPECT_EQ(record(), std::string(pgn_head()) + "\n1. e2e4 e7e5 \n*\n");
     pgn_write_game("", "g1f3");
     EXPECT_EQ(record(), std::string(pgn_head()) + "\n1. e2e4 e7e5 2. g1f3 \n*\n");
-    EXPECT_FALSE(exists("tavrel.pgn.tmp"));
+    EXPECT_EQ(names(), std::vector<std::string>{"tavrel.pgn"});
     // The next answer replaces the last one: the record holds the kept line and one answer.
     pgn_write_game("", "b1c3");
     EXPECT_EQ(record(), std::string(pgn_head()) + "\n1. e2e4 e7e5 2. b1c3 \n*\n");
@@ -425,7 +435,25 @@ TEST_F(GameRecord, NotedGamesAreWrittenOnceAndOnlyTheLast) {
     pgn_note_game("position startpos moves d2d4", "");
     pgn_write_pending();
     EXPECT_EQ(record(), std::string(pgn_head()) + "\n1. d2d4 \n*\n");
-    EXPECT_FALSE(exists("tavrel.pgn.tmp"));
+    EXPECT_EQ(names(), std::vector<std::string>{"tavrel.pgn"});
+}
+
+// Whatever stands under the process's temporary name (a file left by a
+// process gone with the same number, or a link to some other file) is
+// replaced by a fresh file, never written through.
+TEST_F(GameRecord, WhatStandsUnderTheTemporaryNameIsReplacedNotWrittenThrough) {
+    write_file(dir_.file("victim.txt"), "keep me");
+    for (const bool link : {false, true}) {
+        if (link)
+            std::filesystem::create_symlink("victim.txt", dir_.file(temporary()));
+        else
+            write_file(dir_.file(temporary()), std::string(100, 'x'));
+        pgn_write_game("position startpos moves e2e4", link ? "c7c5" : "e7e5");
+        EXPECT_EQ(record(), std::string(pgn_head()) + (link ? "\n1. e2e4 c7c5 \n*\n" : "\n1. e2e4 e7e5 \n*\n"));
+        EXPECT_EQ(names(), (std::vector<std::string>{"tavrel.pgn", "victim.txt"}));
+        EXPECT_FALSE(std::filesystem::is_symlink(dir_.file("tavrel.pgn")));
+    }
+    EXPECT_EQ(read_file(dir_.file("victim.txt")), "keep me");
 }
 
 TEST_F(GameRecord, NothingIsWrittenWithoutTheSwitch) {
@@ -468,6 +496,8 @@ TEST_F(GameRecord, LongLinesAndMoveListsAreBounded) {
     EXPECT_EQ(body, "\n1. " + std::string(29999 - 106, 'x') + " \n*\n");
 }
 
+// Failures go to the error stream, naming the file concerned; standard
+// output belongs to the GUI.
 TEST_F(GameRecord, AFailedRenameIsReportedAndTheTemporaryFileStays) {
     // A file cannot take the place of a directory named like the record.
     std::filesystem::create_directories(dir_.file("tavrel.pgn/tavrel.pgn.tmp"));
@@ -476,23 +506,29 @@ TEST_F(GameRecord, AFailedRenameIsReportedAndTheTemporaryFileStays) {
     testing::internal::CaptureStderr();
     pgn_write_game("position startpos moves e2e4", "");
     const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "could not rename game record " + temporary() + " to tavrel.pgn\n");
+    EXPECT_EQ(read_file(dir_.file(temporary())), std::string(pgn_head()) + "\n1. e2e4 \n*\n");
+    // The next game replaces the one kept there.
+    testing::internal::CaptureStderr();
+    pgn_write_game("", "e7e5");
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, "could not rename book\n");
-    EXPECT_EQ(read_file(dir_.file("tavrel.pgn.tmp")), std::string(pgn_head()) + "\n1. e2e4 \n*\n");
+    EXPECT_EQ(read_file(dir_.file(temporary())), std::string(pgn_head()) + "\n1. e2e4 e7e5 \n*\n");
 }
 
 TEST_F(GameRecord, ATemporaryFileThatCannotBeCreatedIsReported) {
-    std::filesystem::create_directory(dir_.file("tavrel.pgn.tmp"));
+    std::filesystem::create_directory(dir_.file(temporary()));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     pgn_write_game("position startpos moves e2e4", "");
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "could not write game record tavrel.pgn.tmp\n");
+    EXPECT_EQ(err, "could not write game record " + temporary() + "\n");
     EXPECT_FALSE(exists("tavrel.pgn"));
     // Once the obstacle is gone the record is written again.
-    std::filesystem::remove(dir_.file("tavrel.pgn.tmp"));
+    std::filesystem::remove(dir_.file(temporary()));
     pgn_write_game("", "e7e5");
     EXPECT_EQ(record(), std::string(pgn_head()) + "\n1. e2e4 e7e5 \n*\n");
 }

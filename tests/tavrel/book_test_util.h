@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,22 @@ inline const char* pgn_head() {
            "[Black  \"BLACK\"]\n"
            "[Result \"*\"]\n"
            "\n";
+}
+
+// The move words of a game record that is whole (the fixed head, the moves
+// with their numbers, and "\n*\n" at the end); nothing for any other text.
+inline std::optional<std::vector<std::string>> whole_record_moves(const std::string& record) {
+    const std::string head = pgn_head();
+    if (record.compare(0, head.size(), head) != 0 || record.size() < head.size() + 3 ||
+        record.compare(record.size() - 3, 3, "\n*\n") != 0)
+        return std::nullopt;
+    std::istringstream in(record.substr(head.size(), record.size() - head.size() - 3));
+    std::vector<std::string> moves;
+    for (std::string w; in >> w;) {
+        if (w == "*") return std::nullopt;   // a second game's end inside this one
+        if (w.back() != '.') moves.push_back(w);
+    }
+    return moves;
 }
 
 }  // namespace tavrel_test
