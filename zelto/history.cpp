@@ -1,6 +1,7 @@
 #include "history.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,12 +15,13 @@ namespace {
 // ends with a line feed.
 size_t newestLinesStart(const std::string& text) {
     if (text.empty()) return 0;
+    // memrchr rather than rfind: it scans many bytes at a time.
     size_t feed = text.size() - 1;
     for (int lines = 1;; ++lines) {
-        const size_t before = feed == 0 ? std::string::npos : text.rfind('\n', feed - 1);
-        if (before == std::string::npos) return 0;
-        if (lines == HISTORY_LINES) return before + 1;
-        feed = before;
+        const void* before = memrchr(text.data(), '\n', feed);
+        if (!before) return 0;
+        feed = static_cast<size_t>(static_cast<const char*>(before) - text.data());
+        if (lines == HISTORY_LINES) return feed + 1;
     }
 }
 
@@ -57,14 +59,17 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
 
+    // Read in large blocks: the whole file is read again for every line.
     std::string readAll() const {
+        constexpr size_t BLOCK = 1 << 16;
         std::string text;
-        char block[4096];
         for (;;) {
-            const ssize_t n = pread(fd_, block, sizeof(block), static_cast<off_t>(text.size()));
+            const size_t have = text.size();
+            text.resize(have + BLOCK);
+            const ssize_t n = pread(fd_, text.data() + have, BLOCK, static_cast<off_t>(have));
+            text.resize(have + static_cast<size_t>(n > 0 ? n : 0));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return text;
-            text.append(block, static_cast<size_t>(n));
         }
     }
 
