@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <readline/history.h>
 #include <readline/readline.h>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
+#include "history.h"
 #include "log.h"
 #include "search.h"
 #include "timecontrol.h"
@@ -24,94 +23,6 @@ namespace {
 const char* const HISTORY_FILE = ".zeltohistory";
 // Deeper counts would take days; the limit also keeps them inside the history.
 constexpr int MAX_COUNT_DEPTH = 12;
-
-// The history file keeps the last HISTORY_LINES lines, in order, as the
-// in-memory history does, also across sessions however short. A GUI sends its
-// lines while the clock runs, and rewriting the file through a temporary one
-// costs milliseconds on a journalling file system, so the file stays open for
-// the session: a line is appended while there is room, and once the file is
-// full the kept lines are written over it in place.
-class HistoryFile {
-public:
-    HistoryFile() {
-        fd_ = open(HISTORY_FILE, O_RDWR);
-        if (fd_ < 0) return;
-        const std::string text = readAll(fd_);
-        size_ = text.size();
-        bool complete = true;
-        size_t found = 0;
-        for (size_t begin = 0; begin < text.size(); ++found) {
-            size_t end = text.find('\n', begin);
-            if (end == std::string::npos) {
-                end = text.size();
-                complete = false;
-            }
-            lines_.emplace_back(text, begin, end - begin);
-            if (lines_.size() > static_cast<size_t>(HISTORY_LINES)) lines_.pop_front();
-            begin = end + 1;
-        }
-        // Earlier sessions may have left more lines, or a last line without
-        // its line feed.
-        if (!complete || found > lines_.size()) rewrite();
-    }
-    ~HistoryFile() {
-        if (fd_ >= 0) close(fd_);
-    }
-    HistoryFile(const HistoryFile&) = delete;
-    HistoryFile& operator=(const HistoryFile&) = delete;
-
-    void add(const std::string& line) {
-        if (fd_ < 0) fd_ = open(HISTORY_FILE, O_RDWR | O_CREAT, 0600);
-        if (fd_ < 0) return;
-        lines_.push_back(line);
-        if (lines_.size() > static_cast<size_t>(HISTORY_LINES)) {
-            lines_.pop_front();
-            rewrite();
-            return;
-        }
-        const std::string text = line + '\n';
-        writeAt(text, size_);
-        size_ += text.size();
-    }
-
-private:
-    static std::string readAll(int fd) {
-        std::string text;
-        char block[4096];
-        for (;;) {
-            const ssize_t n = read(fd, block, sizeof(block));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return text;
-            text.append(block, static_cast<size_t>(n));
-        }
-    }
-    void writeAt(const std::string& text, size_t offset) const {
-        const char* data = text.data();
-        size_t left = text.size();
-        while (left > 0) {
-            const ssize_t n = pwrite(fd_, data, left, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            data += n;
-            offset += static_cast<size_t>(n);
-            left -= static_cast<size_t>(n);
-        }
-    }
-    // The kept lines over the whole file.
-    void rewrite() {
-        std::string text;
-        for (const std::string& l : lines_) (text += l) += '\n';
-        writeAt(text, 0);
-        if (text.size() < size_ && ftruncate(fd_, static_cast<off_t>(text.size())) != 0) {
-            // A cut that fails leaves older text at the end; nothing more can be done.
-        }
-        size_ = text.size();
-    }
-
-    int fd_ = -1;
-    size_t size_ = 0;
-    std::deque<std::string> lines_;
-};
 
 // Lines from a pipe, read in blocks rather than a byte per system call.
 class PipeReader {
@@ -338,7 +249,9 @@ int lineLoop() {
     const bool terminal = isatty(STDIN_FILENO) != 0;
     // A terminal reads through the line editor, a pipe (a GUI) in blocks.
     PipeReader pipe;
-    HistoryFile history;
+    const HistoryFile history(HISTORY_FILE);
+    for (const std::string& kept : history.load())
+        if (!kept.empty()) add_history(kept.c_str());
     std::string line;
     for (;;) {
         if (terminal) {

@@ -15,9 +15,6 @@ void consoleMoves(Board& board);
 // Runs one line that the protocol front end did not take.
 void consoleCommand(const RefString& command, const RefString& arguments);
 
-// The number of input lines the history keeps.
-constexpr int HISTORY_LINES = 100;
-
 // The line loop; returns at the end of input.
 int lineLoop();
 

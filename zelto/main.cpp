@@ -7,6 +7,7 @@
 #include "board.h"
 #include "console.h"
 #include "files.h"
+#include "history.h"
 #include "search.h"
 #include "tt.h"
 #include "uci.h"
@@ -39,7 +40,8 @@ int main() {
     std::printf("\ninitialized\n");
     using_history();
     stifle_history(HISTORY_LINES);
-    read_history(".zeltohistory");
+    // The line loop fills the history from the file, which it reads under
+    // the lock that sessions sharing the folder take to change it.
     const int rc = lineLoop();
     search.shutdown();
     return rc;
