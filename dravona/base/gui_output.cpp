@@ -1,6 +1,7 @@
 #include "base/gui_output.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -31,6 +32,21 @@ void guioutput_init() {}
 void guioutput_done() {}
 void guioutput_lock() { Output_key.lock(); }
 void guioutput_unlock() { Output_key.unlock(); }
+
+void xbsnd_block(const std::function<void(std::FILE*)>& write) {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* mem = open_memstream(&data, &size);
+    if (!mem) return;
+    write(mem);
+    std::fclose(mem);
+    {
+        std::lock_guard<std::mutex> hold(Output_key);
+        std::fwrite(data, 1, size, stdout);
+        std::fflush(stdout);
+    }
+    std::free(data);
+}
 
 void xbsnd_str(const char* text) {
     char copy[SEND_SIZE];

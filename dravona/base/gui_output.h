@@ -1,6 +1,9 @@
 // Lines to the GUI: the output lock and the routines that send under it.
 #pragma once
 
+#include <cstdio>
+#include <functional>
+
 #include "base/types.h"
 
 namespace dravona {
@@ -13,6 +16,10 @@ void guioutput_unlock();
 // Writes the text (newline included by the caller) to standard output while
 // holding the output lock; a copy goes to the log.
 void xbsnd_str(const char* text);
+// Sends all that write puts on the stream it is given in one piece under the
+// output lock: a text of many lines, or a line written in parts, that no
+// line of the other thread may split.
+void xbsnd_block(const std::function<void(std::FILE*)>& write);
 // "Error (reason): text" under the lock; "Error:" without a reason.
 void xbsnd_error(const char* reason, const char* text);
 // The failure of a command whose table row has this error text.

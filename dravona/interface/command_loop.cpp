@@ -70,6 +70,12 @@ struct stdin_reader {
 };
 stdin_reader Stdin;
 
+// Whether a character read past the longest line cuts it: a carriage
+// return belongs to the line end (CR LF), not to the line.
+void note_dropped(int c, bool* cut) {
+    if (c != '\r') *cut = true;
+}
+
 // Reads up to 4095 characters of standard input, through the newline; false
 // at the end of input with nothing read. What a longer line holds beyond
 // that is read and dropped (*cut set): it must never run as commands.
@@ -85,7 +91,7 @@ bool read_stdin_line(char* line, bool* cut) {
     }
     line[n] = 0;
     if (n == COMMAND_LINE_SIZE - 1 && c != '\n') {
-        while ((c = Stdin.next()) >= 0 && c != '\n') *cut = true;
+        while ((c = Stdin.next()) >= 0 && c != '\n') note_dropped(c, cut);
     }
     return n > 0;
 }
@@ -96,7 +102,7 @@ bool read_script_line(char* line, bool* cut) {
     if (!xbgets(line, COMMAND_LINE_SIZE, Extinput_f)) return false;
     if (!std::strchr(line, '\n')) {
         int c;
-        while ((c = std::fgetc(Extinput_f)) != EOF && c != '\n') *cut = true;
+        while ((c = std::fgetc(Extinput_f)) != EOF && c != '\n') note_dropped(c, cut);
     }
     return true;
 }
@@ -127,14 +133,16 @@ const command_entry* find_row(const command_entry* table, const char* word) {
 }
 
 void print_help(const command_entry* table, const char* rest) {
-    if (!*rest) {
-        std::printf("use:\nhelp <command>\nfor more information\n");
-        processor_help(table);
-        return;
-    }
-    const command_entry* row = find_row(table, rest);
-    if (row->word && row->help) std::printf("\n%s\n", row->help);
-    else std::printf("\nNo help available\n");
+    xbsnd_block([&](std::FILE* f) {
+        if (!*rest) {
+            std::fprintf(f, "use:\nhelp <command>\nfor more information\n");
+            processor_help(f, table);
+            return;
+        }
+        const command_entry* row = find_row(table, rest);
+        if (row->word && row->help) std::fprintf(f, "\n%s\n", row->help);
+        else std::fprintf(f, "\nNo help available\n");
+    });
 }
 
 // Runs a row's handler with its class's share of the meeting with the
@@ -218,6 +226,7 @@ void refuse_cut_line(const char* word) {
         std::snprintf(text, sizeof text, "%.64s", word);
         xbsnd_error("line too long", text);
     }
+    if (GUI_mode == MODE_UCI && std::strcmp(word, "position") == 0) uci_position_refused();
 }
 
 }  // namespace
@@ -231,18 +240,17 @@ bool input_ended() { return !Extinput_f && Stdin.ended_now(); }
 
 int sidetomove(const position_record* pos) { return pos->white_to_move ? 1 : 2; }
 
-void processor_help(const command_entry* table) {
+void processor_help(std::FILE* f, const command_entry* table) {
     const char* words[128];
     int n = 0;
     for (const command_entry* row = table; row->word && n < 128; ++row)
         if (row->word[0] != '_') words[n++] = row->word;
     std::sort(words, words + n, [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
     for (int i = 0; i < n; ++i) {
-        if (i % 6 == 0) std::printf("\n");
-        std::printf("%-12s", words[i]);
+        if (i % 6 == 0) std::fprintf(f, "\n");
+        std::fprintf(f, "%-12s", words[i]);
     }
-    std::printf("\n\n");
-    std::fflush(stdout);
+    std::fprintf(f, "\n\n");
 }
 
 int command_processor(position_record* pos, score_sheet* sheet, const command_entry* table,
@@ -258,7 +266,7 @@ int command_processor(position_record* pos, score_sheet* sheet, const command_en
     for (;;) {
         if (engine_is_off()) {
             side = sidetomove(pos);
-            if (side == engine_side) engine_thrd(pos, sheet, &limits, input_ended);
+            if (side == engine_side) engine_thrd(pos, sheet, &limits, &engine_side, input_ended);
         }
         bool cut = false;
         if (!receive_line(line, &cut)) {

@@ -91,6 +91,7 @@ char* xbgets(char* buf, int size, std::FILE* f);
 int extinput_init(const char* name);
 void extinput_done();
 int sidetomove(const position_record* pos);
-void processor_help(const command_entry* table);
+// The table's words, six a line.
+void processor_help(std::FILE* f, const command_entry* table);
 
 }  // namespace dravona

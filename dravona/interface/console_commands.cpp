@@ -51,7 +51,7 @@ const char* const DISPLAY_HELP = "d\ndisplay\nShows the current chessboard on th
 // A game command: the dispatcher holds the game lock, as the engine thread
 // may be playing its move on the game right now.
 int cmd_display(command_args a) {
-    position_display(a.pos);
+    xbsnd_block([&](std::FILE* f) { position_fdisplay(f, a.pos); });
     return 0;
 }
 
@@ -352,19 +352,18 @@ int cmd_bookpopmin(command_args a) {
 }
 
 int cmd_stats(command_args) {
-    {
+    xbsnd_block([](std::FILE* f) {
         global_counters all{};
         counters_total(&all);
-        foutput_node_stats(stdout, &all);
-    }
-    print_counters_info(stdout);
-    dtbcache_printstats(stdout);
-    profile_output_SMP(stdout);
-    tra_statreport(stdout);
-    std::printf("\nSMP PARAMETERS\n");
-    std::printf("  smp depth = %d\n", SMP_DEPTH_MIN.load());
-    std::printf("  smp width = %d\n", SMP_WIDTH_MIN.load());
-    std::fflush(stdout);
+        foutput_node_stats(f, &all);
+        print_counters_info(f);
+        dtbcache_printstats(f);
+        profile_output_SMP(f);
+        tra_statreport(f);
+        std::fprintf(f, "\nSMP PARAMETERS\n");
+        std::fprintf(f, "  smp depth = %d\n", SMP_DEPTH_MIN.load());
+        std::fprintf(f, "  smp width = %d\n", SMP_WIDTH_MIN.load());
+    });
     return 0;
 }
 

@@ -41,6 +41,7 @@ struct thread_params {
     position_record* pos;
     score_sheet* sheet;
     search_param* limits;
+    int* engine_side;   // the command loop's, written only on the main thread
 };
 
 std::atomic<i32> Engine_is_ON{0};
@@ -51,6 +52,12 @@ thread_params p_thrd_prmtrs{};
 std::atomic<i32> Force_flag{0};
 std::atomic<i32> Skip_think{0};
 std::atomic<i32> Skip_ponder{0};
+
+// Set by a decision that ends with the engine still to move in the game: no
+// legal move (its answer says so) or a resignation. Were the engine left on
+// its side, the loop would start the same decision, and send the same
+// answer, after every later command.
+std::atomic<bool> Left_game{false};
 
 mythread_mutex_t Stop_ponder_key;
 int Stop_ponder_key_counter = 0;
@@ -215,6 +222,7 @@ int xboard_made_a_decision(position_record* pos, score_sheet* sheet, int rep, co
         if (const char* text = resign_msg(pos, sheet)) {
             takebackthemove(pos, sheet);
             execute_announcement(sheet, text);
+            Left_game = true;
             return 1;
         }
     }
@@ -262,6 +270,21 @@ u32 run_think(position_record* pos, score_sheet* sheet, search_param* limits, id
     return static_cast<u32>(think(&pondering_pos[0], &pondering_gr, limits, &pv, result, mode, negate));
 }
 
+// Clears the alarm and decides whether to ponder after the move, under the
+// same key the stop operations hold while they raise their flags and look
+// for a ponder search to release: either a stop comes first and no ponder
+// search starts, or the stop finds it and gives it its exit permission.
+// A stop that missed it would join a thread waiting for a permission that
+// only a later command could give.
+bool begin_pondering(const search_param* limits) {
+    stop_ponder_key_lock();
+    TIMER_RANG = 0;
+    const bool ponder = Ponder && !Skip_ponder && limits->mode == TC_MODE_LEVEL;
+    if (ponder) Ponder_flag = 1;
+    stop_ponder_key_unlock();
+    return ponder;
+}
+
 void decide_and_move(position_record* pos, score_sheet* sheet, search_param* limits) {
     log_string("Decision Phase");
     log_printf(" --> Ponder_flag=%d\n", Ponder_flag.load());
@@ -297,6 +320,7 @@ void decide_and_move(position_record* pos, score_sheet* sheet, search_param* lim
         }
         if (!best) {
             log_string("think() --> returned NOMOVE\n");
+            Left_game = true;
             return;
         }
         ENGINE_STATE = ENGINE_MOVING;
@@ -316,15 +340,13 @@ void decide_and_move(position_record* pos, score_sheet* sheet, search_param* lim
             return;
         }
         if (xboard_made_a_decision(pos, sheet, rep, move_text)) return;
-        reset_alarms();
-        if (!Ponder || Skip_ponder || limits->mode != TC_MODE_LEVEL) {
+        if (!begin_pondering(limits)) {
             game.unlock();
             log_string("XBOARD - output move\n");
             xbsnd_move(move_text);
             return;
         }
         // Ponder on the expected reply; a hit makes this search the next move.
-        Ponder_flag = 1;
         pv.n = 0;
         position_mirror(pos, &pondering_pos[0]);
         sheet_mirror(sheet, &pondering_gr);
@@ -371,10 +393,14 @@ void engine_thread_begin(mythread_routine entry, void* params) {
     Engine_is_ON = 1;
 }
 
+// Joins the thread; a decision that left the engine to move in the game
+// takes it off the game here, before the command that joins may give it a
+// side again.
 void engine_thread_wait() {
     const int r = mythread_join(Engine_ID);
     Engine_is_ON = 0;
     log_printf("engine thread --> join success = %d\n", r);
+    if (Left_game.exchange(false) && p_thrd_prmtrs.engine_side) *p_thrd_prmtrs.engine_side = 0;
 }
 
 // Wait mode: the command loop waits until the move has been decided and
@@ -409,12 +435,14 @@ void stop_thread(const stop_texts& t, bool drop) {
         return;
     }
     log_string(t.start);
-    if (Ponder_flag) think_exit_sem_post();
+    // Every stop forbids a ponder search after the move: the thread joined
+    // here must end without a later command.
     stop_ponder_key_lock();
+    if (Ponder_flag) think_exit_sem_post();
     TIMER_RANG = 1;
     Skip_think = 1;
     Force_flag = drop ? 1 : 0;
-    Skip_ponder = drop ? 1 : 0;
+    Skip_ponder = 1;
     stop_ponder_key_unlock();
     log_string(t.wait);
     engine_thread_wait();
@@ -453,8 +481,10 @@ i32 think(position_record* pos, score_sheet* sheet, search_param* limits, variat
     return static_cast<i32>(n);
 }
 
-mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* limits, bool (*input_ended)()) {
-    p_thrd_prmtrs = {pos, sheet, limits};
+mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* limits, int* engine_side,
+                       bool (*input_ended)()) {
+    p_thrd_prmtrs = {pos, sheet, limits, engine_side};
+    Left_game = false;
     log_string("engine thread --> about to launched...\n");
     Skip_ponder = 0;
     ENGINE_STATE = ENGINE_THINKING;

@@ -20,8 +20,11 @@ i32 think(position_record* pos, score_sheet* sheet, search_param* limits, variat
 
 // In wait mode the call returns once the move is decided, or as soon as
 // input_ended (when given) says the input has ended: then nobody waits for
-// the move any more, and the command loop quits.
-mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* limits,
+// the move any more, and the command loop quits. engine_side is the command
+// loop's: a decision that ends with the engine still to move (no legal move,
+// a resignation) sets it to 0 when its thread is joined, so that one "go"
+// gets one answer.
+mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* limits, int* engine_side,
                        bool (*input_ended)() = nullptr);
 int engine_is_off();
 // Keeps the engine thread from writing the game (its move, a take-back, the
@@ -34,6 +37,8 @@ int is_pondering();
 // decision that has ended: then the engine is idle or still searching.
 void settle_engine(bool bestmove_withheld);
 void stop_engine();
+// Ends the thinking: the move found so far is played and sent, and no ponder
+// search follows it (the join would wait for a search only a command ends).
 void enough_thinking();
 void stop_pondering();
 int ponder_hit_switch();

@@ -37,6 +37,9 @@ void uci_doblockbestmove();
 void uci_unblockbestmove();
 // Whether the main thread withholds the bestmove now.
 bool uci_bestmove_withheld();
+// A "position" line was refused unread: until a "position" is taken, "go"
+// answers with no move rather than search a position the GUI never set.
+void uci_position_refused();
 
 // Whether the word is a regular move that is legal here; rep tells whether
 // the position after it already occurs in the game.

@@ -29,6 +29,8 @@ namespace dravona {
 namespace {
 
 int Bestmove_isblocked = 0;
+// The last "position" line was refused (too long): the game is not the GUI's.
+bool Position_refused = false;
 
 
 // The go tokens; a value of -1 marks a flag.
@@ -267,6 +269,7 @@ int gouci_isready(command_args) {
 }
 
 int gouci_position(command_args a) {
+    Position_refused = false;
     take_engine_off(a);
     if (!uciparse_position(a.rest, a.pos, a.sheet)) command_error(a.error_text);
     take_engine_off(a);
@@ -275,6 +278,12 @@ int gouci_position(command_args a) {
 
 int gouci_go(command_args a) {
     if (!engine_is_off()) stop_for_command();
+    if (Position_refused) {
+        xbsnd_str("info string no search: the last position line was refused\n");
+        uci_bestmove(nullptr, nullptr);
+        *a.engine_side = 0;
+        return 0;
+    }
     *a.side_to_move = sidetomove(a.pos);
     uciparse_go(*a.side_to_move, a.pos, a.rest, a.limits, a.sheet);
     *a.engine_side = *a.side_to_move;
@@ -341,6 +350,8 @@ void uci_doblockbestmove() {
 }
 
 bool uci_bestmove_withheld() { return Bestmove_isblocked != 0; }
+
+void uci_position_refused() { Position_refused = true; }
 
 void uci_unblockbestmove() {
     if (!Bestmove_isblocked) return;

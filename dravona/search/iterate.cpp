@@ -614,7 +614,8 @@ void report_search(id_state& s, i32 score, double elapsed) {
             dtbcache_printstats(stdlog);
             profile_output_SMP(stdlog);
         }
-        if (GUI_mode == MODE_CONSOLE) foutput_search_stats(stdout, s.sheet, s.depth, score, counters.get(), elapsed);
+        if (GUI_mode == MODE_CONSOLE)
+            xbsnd_block([&](std::FILE* f) { foutput_search_stats(f, s.sheet, s.depth, score, counters.get(), elapsed); });
     }
     if (KIBITZ_ON && !Ponder_flag)
         kibitz_thinkline(stdout, s.pos, s.depth, s.last_failing, score, s.pv_out, nodes_searched(), elapsed);

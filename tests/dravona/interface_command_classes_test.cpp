@@ -87,6 +87,9 @@ public:
     int moves_played = 0;     // by the engine, checked
     bool game_over = false;   // a result line arrived
     std::string hint;         // the last "Hint:" answer, as coordinates
+    int answers = 0;          // "bestmove", "move" and result lines seen
+    std::string answer_line;  // the last of them
+    std::string before_answer;   // the line that came before it
 
     // Sends the next row; a sync line every few rows keeps the unread input
     // short, so that a slow (sanitized) engine is never far behind.
@@ -170,8 +173,34 @@ private:
         if (recent_.size() > 400) recent_.erase(recent_.begin());
         if (move_sent_ && after_move_.size() < 300) after_move_.push_back(l);
     }
+    // Every line goes out whole: no answer lands inside another line, and a
+    // board display is not split by lines of the other thread.
+    void check_whole(const std::string& l) {
+        for (const char* word : {"bestmove ", "readyok", "pong "}) {
+            const auto at = l.find(word);
+            if (at != std::string::npos && at > 0) ADD_FAILURE() << "\"" << word << "\" inside a line: " << l;
+        }
+        if (starts(l, "+---")) {
+            in_board_ = !in_board_;
+        } else if (in_board_ && !starts(l, "|")) {
+            ADD_FAILURE() << "a line inside the board display: " << l << "\n" << recent();
+            in_board_ = false;
+        }
+    }
+    void count_answer(const std::string& l) {
+        const bool result = starts(l, "1-0 {") || starts(l, "0-1 {") || starts(l, "1/2-1/2 {");
+        const bool answer = uci_ ? starts(l, "bestmove ") : starts(l, "move ") || result;
+        if (answer && l.find("adjudication by user") == std::string::npos) {
+            ++answers;
+            before_answer = last_received_;
+            answer_line = l;
+        }
+        last_received_ = l;
+    }
     void handle(const std::string& l) {
         remember(l);
+        check_whole(l);
+        count_answer(l);
         // The numbered answers to the syncs ("ping 0" of the rows is none).
         for (const std::string prefix : {"pong ", "Error (unknown command): sync"}) {
             if (starts(l, prefix)) {
@@ -219,6 +248,8 @@ private:
     std::vector<std::string> recent_;
     std::vector<std::string> after_move_;
     bool move_sent_ = false;
+    bool in_board_ = false;
+    std::string last_received_;
     Clock::time_point hard_end_ = Clock::now() + 4 * kWait;
 };
 
@@ -496,6 +527,152 @@ TEST_F(DravonaCommandClasses, NewGameRightAfterBestmoveClearsTheTables) {
         EXPECT_EQ(search(e), first) << "after game " << i + 1;
     }
     quit(e);
+}
+
+// "?" (move now) with pondering on, sent while the engine thinks on its own
+// move, while it ponders after it, and while it thinks after the GUI's reply
+// (a ponder miss): the engine moves when it was thinking, then answers
+// "ping" and ends at "quit". A command that waited for a ponder search would
+// wait for good: only a later command ends one.
+TEST_F(DravonaCommandClasses, MoveNowWithPonderingOn) {
+    enum When { thinking, pondering, after_reply };
+    struct Case {
+        const char* name;
+        const char* first;   // the clock of the engine's first move
+        const char* then;    // the clock once it has moved
+        When when;
+    };
+    const Case cases[] = {
+        {"level, thinking", "level 40 5 0", nullptr, thinking},
+        {"level, pondering", "level 0 0:05 0", nullptr, pondering},
+        {"level, thinking after a miss", "level 0 0:05 0", "level 40 5 0", after_reply},
+        {"st, thinking", "st 5", nullptr, thinking},
+        {"st, after its move", "st 1", nullptr, pondering},
+        {"st, thinking after the GUI's move", "st 1", "st 5", after_reply},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess& e = start_xboard();
+        Driver d(e, false);
+        d.board = std::make_unique<GameBoard>();
+        for (const char* line : {"new", "hard", "post", c.first, "go"}) d.send(line);
+        const auto moves = [&](int n) {
+            return d.rows_until([&](const std::string&) { return d.moves_played >= n; }, kWait) ||
+                   d.moves_played >= n;
+        };
+        d.rows = {"ping 0"};
+        if (c.when != thinking) {
+            ASSERT_TRUE(moves(1)) << d.recent();
+            if (c.then) d.send(c.then);
+        }
+        if (c.when == after_reply) {
+            // Another move than the one it ponders on.
+            d.hint.clear();
+            d.send("hint");
+            d.pump(500ms);
+            const std::string expected = hint_coordinates(d.hint, d.board->white_to_move());
+            std::string reply;
+            for (const std::string& m : d.board->legal())
+                if (reply.empty() && m != expected) reply = m;
+            d.send_move(reply);
+            d.board->play(reply);
+        }
+        d.pump(500ms);
+        d.send("?");
+        if (c.when != pondering) {
+            EXPECT_TRUE(moves(c.when == thinking ? 1 : 2)) << d.recent();
+        }
+        d.sync();
+        expect_alive(e);
+        quit(e);
+    }
+}
+
+// Positions where a "go" can play no move (mate, stalemate, and in UCI a
+// "position" line refused as too long, which leaves the engine without the
+// GUI's position): exactly one answer, and none more however many commands
+// follow. A stray "bestmove" would answer the GUI's next "go".
+TEST_F(DravonaCommandClasses, OneAnswerPerGoWithoutAMove) {
+    const std::string mate = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
+    const std::string stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+    // A game of 4,528 characters: knights out and home again.
+    std::string overlong = "position startpos moves e2e4 e7e5";
+    const char* const cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; overlong.size() < 4528; ++i) overlong += std::string(" ") + cycle[i % 4];
+    struct Case {
+        const char* name;
+        bool uci;
+        std::string fen;   // the GUI's position, when it is set
+        std::string setup;
+        std::string go;
+        std::string answer;
+        std::string before;   // the line before the answer, when one is due
+    };
+    const Case cases[] = {
+        {"UCI mate", true, mate, "position fen " + mate, "go depth 3", "bestmove 0000", ""},
+        {"UCI stalemate", true, stalemate, "position fen " + stalemate, "go wtime 1000 btime 1000", "bestmove 0000",
+         ""},
+        {"UCI refused position", true, "", overlong, "go depth 3", "bestmove 0000",
+         "info string no search: the last position line was refused"},
+        {"xboard mate", false, mate, "setboard " + mate, "go", "1-0 {Dravona says White mates}", ""},
+        {"xboard stalemate", false, stalemate, "setboard " + stalemate, "go", "1/2-1/2 {Dravona says Stalemate}", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess& e = c.uci ? start_uci() : start_xboard();
+        Driver d(e, c.uci);
+        d.rows = c.uci ? UCI_QUIET_ROWS : xboard_quiet_rows("/no/such/folder");
+        if (!c.fen.empty()) d.board = std::make_unique<GameBoard>(c.fen);
+        if (!c.uci) d.send("force");
+        d.send(c.setup);
+        d.sync();
+        d.send(c.go);
+        const auto end = Clock::now() + kWait;
+        while (d.answers == 0 && Clock::now() < end && d.alive()) d.pump(5ms);
+        d.all_rows();
+        d.all_rows();
+        d.sync();
+        EXPECT_EQ(d.answers, 1) << d.recent();
+        EXPECT_EQ(d.answer_line, c.answer) << d.recent();
+        if (!c.before.empty()) {
+            EXPECT_EQ(d.before_answer, c.before);
+        }
+        expect_alive(e);
+        quit(e);
+    }
+}
+
+// The board display ("d") beside searches that end all the while: neither
+// the engine's answer nor its thinking nor the console's report at the end
+// of a search lands inside the board (the driver checks every line).
+TEST_F(DravonaCommandClasses, BoardDisplayBesideEndingSearchesStaysWhole) {
+    struct Dialect {
+        const char* name;
+        bool uci;
+        std::vector<std::string> setup;
+        std::vector<std::string> search;
+    };
+    const Dialect dialects[] = {
+        {"UCI", true, {}, {"position startpos", "go depth 1"}},
+        {"console", false, {"screen", "post"}, {"new", "force", "sd 1", "go"}},
+    };
+    for (const Dialect& dialect : dialects) {
+        SCOPED_TRACE(dialect.name);
+        EngineProcess& e = dialect.uci ? start_uci() : start_xboard();
+        Driver d(e, dialect.uci);
+        for (const std::string& l : dialect.setup) d.send(l);
+        for (int round = 0; round < 40; ++round) {
+            const int before = d.answers;
+            for (const std::string& l : dialect.search) d.send(l);
+            for (int i = 0; i < 30; ++i) d.send("d");
+            const auto end = Clock::now() + kWait;
+            while (d.answers == before && Clock::now() < end && d.alive()) d.pump(5ms);
+            ASSERT_GT(d.answers, before) << d.recent();
+            d.sync();
+        }
+        expect_alive(e);
+        quit(e);
+    }
 }
 
 }  // namespace

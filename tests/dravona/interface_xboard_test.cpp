@@ -111,6 +111,8 @@ TEST_F(DravonaXboard, CarriageReturnsAndOverlongLines) {
     const std::string whole = "name " + std::string(4090, 'x');
     const std::vector<std::string> refused{"Error (line too long): name"};
     EXPECT_EQ(answer(e, whole + "\nbogus"), std::vector<std::string>{"Error (unknown command): bogus"});
+    // Its carriage return belongs to the line end, not to the line.
+    EXPECT_EQ(answer(e, whole + "\r"), std::vector<std::string>{});
     EXPECT_EQ(answer(e, whole + "bogus"), refused);
     EXPECT_EQ(answer(e, whole + "quit"), refused);
     EXPECT_EQ(answer(e, "name " + std::string(10000, 'z') + " quit"), refused);
