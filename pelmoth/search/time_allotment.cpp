@@ -31,9 +31,10 @@ TimeAllotment allot_time(SearchLimits& L, u32 side, bool ponder) {
         if (ponder) target = std::min(target * 5 / 4, t - 100);
         if (t < inc && inc != 0) target -= target / 2;
         // The hard limit may reach four targets only while two seconds of
-        // the clock stay beyond it; a shorter clock never plans past its
-        // target, so each answer takes a share of what is left and the clock
-        // lasts however long the game runs.
+        // the clock stay beyond it. A shorter clock never plans past its
+        // target, so that without an increment each answer takes a 32nd of
+        // what is left instead of up to an eighth, and a long game does not
+        // run the clock down.
         hard = std::min(t / 5, 4 * target);
         if (!(target <= hard && t - hard >= 2000)) {
             hard = target;
