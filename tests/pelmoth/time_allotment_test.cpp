@@ -51,7 +51,7 @@ TEST(AllotTime, TableOfClocks) {
         {"five ms", clock(5, 5), WHITE, false, {1, 0, 0, 0}, 0},
         {"two ms", clock(2, 2), WHITE, false, {1, 0, 0, 0}, 0},
         // 900 / 32 = 28, hard min(180, 112), but 900 - 112 < 2000: 28.
-        // 2300 / 32 = 71, hard min(460, 284), and 2300 - 284 = 2016 stay;
+        // 2300 / 32 = 71, hard min(460, 284), which stays with 2016 left;
         // 2600 / 32 = 81, hard min(520, 324).
         {"short clock", clock(900, 900), WHITE, false, {28, 28, 28, 7}, 0},
         {"two seconds", clock(2300, 2300), WHITE, false, {284, 88, 71, 17}, 0},
@@ -81,10 +81,10 @@ TEST(AllotTime, TableOfClocks) {
 }
 
 // A clock without increment, as it runs down in a long game: what one answer
-// may spend (its hard limit) and the time it aims at. Up to the two seconds
-// kept beyond a hard limit of four targets, an answer may spend its target,
-// a 32nd of the clock; below 32 ms that rounds to nothing and the answer comes
-// after the first iterations, which a millisecond bounds.
+// may spend (its hard limit) and the time it aims at. Once a hard limit of
+// four targets would leave less than two seconds, an answer may spend no more
+// than its target, a 32nd of the clock; below 32 ms that rounds to nothing and
+// the answer comes after the first iterations, which a millisecond bounds.
 TEST(AllotTime, AnswersOnAClockWithoutIncrementShrinkWithIt) {
     struct Row {
         i32 clock, hard, target;
