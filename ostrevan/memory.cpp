@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sched.h>
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
@@ -40,13 +41,21 @@ bool commit_range(char* p, std::size_t bytes) {
     return true;
 }
 
-unsigned commit_threads(std::size_t bytes) {
-    if (bytes <= SHARE_ABOVE) return 1;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min<unsigned>({cores, MAX_THREADS, unsigned(bytes / (SHARE_ABOVE / 2))});
+// The processors this process may run on: pinned to a few of the machine's
+// cores, it gains nothing from more threads than those.
+unsigned usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
+
+unsigned commit_threads(std::size_t bytes) {
+    if (bytes <= SHARE_ABOVE) return 1;
+    return std::min<unsigned>({usable_cores(), MAX_THREADS, unsigned(bytes / (SHARE_ABOVE / 2))});
+}
 
 void* reserve_table_memory(std::size_t bytes) {
     if (bytes == 0) return nullptr;

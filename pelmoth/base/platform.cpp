@@ -3,6 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace pelmoth {
 
 u32 wall_clock_ms() {
@@ -11,10 +15,26 @@ u32 wall_clock_ms() {
     return static_cast<u32>(ms.count());
 }
 
+namespace {
+
+// Processors this process may run on: a GUI or a container that pins the
+// engine to a few of the machine's cores leaves it only those. 0 when the
+// system does not say.
+int usable_processors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
 int cpu_count() {
-    const unsigned n = std::thread::hardware_concurrency();
+    const int n = usable_processors();
     if (n < 1) return 1;
-    return n > 15 ? 16 : static_cast<int>(n);
+    return n > 15 ? 16 : n;
 }
 
 }  // namespace pelmoth

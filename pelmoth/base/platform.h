@@ -9,7 +9,7 @@ namespace pelmoth {
 // Milliseconds of the calendar clock, for seeding random choices.
 u32 wall_clock_ms();
 
-// Online processors, 1 to 16.
+// The processors this process may run on (its affinity mask), 1 to 16.
 int cpu_count();
 
 }  // namespace pelmoth

@@ -171,8 +171,13 @@ bool iteration_ends_search(RootContext& ctx) {
         if (ctx.elapsed > ctx.quick_limit) return true;
         if (list.moves[0].total_nodes * 100 > ctx.stats.nodes * 90 && ctx.elapsed > ctx.quick_limit / 2) return true;
     }
+    if (ponder) return false;
+    // A target of 0 asks for the first iterations alone. The clock counts
+    // whole milliseconds and reads 0 until its next tick, so the rule below
+    // would let every such answer run on for up to a millisecond.
+    if (ctx.base_limit <= 0) return true;
     const long long p = ctx.unstable || ctx.failed_low ? 85 : 65;
-    return !ponder && ctx.elapsed > static_cast<long long>(ctx.base_limit) * p / 100;
+    return ctx.elapsed > static_cast<long long>(ctx.base_limit) * p / 100;
 }
 
 Move settle_best_move(RootContext& ctx) {

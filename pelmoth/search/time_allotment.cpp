@@ -30,24 +30,23 @@ TimeAllotment allot_time(SearchLimits& L, u32 side, bool ponder) {
         target = t / m + inc;
         if (ponder) target = std::min(target * 5 / 4, t - 100);
         if (t < inc && inc != 0) target -= target / 2;
-        // The hard limit shrinks with the clock as the target does: a short
-        // clock keeps room to finish an iteration instead of stopping at the
-        // target's first poll. Below 32 ms the target rounds to 0 (the search
-        // ends as soon as its first iterations are done), and the hard limit
-        // is worked from a millisecond of target, so that they keep room.
-        hard = std::min(t / 5, 4 * std::max<i64>(target, 1));
-        if (target > hard) {
+        // The hard limit may reach four targets only while two seconds of
+        // the clock stay beyond it. A shorter clock never plans past its
+        // target, so that without an increment each answer takes a 32nd of
+        // what is left instead of up to an eighth, and a long game does not
+        // run the clock down.
+        hard = std::min(t / 5, 4 * target);
+        if (!(target <= hard && t - hard >= 2000)) {
             hard = target;
             if (target > 200) target = hard = target - 100;
         }
-        // Never plan past the clock, and never an empty hard limit, which the
-        // search would read as no limit at all.
-        // The clock counts whole milliseconds, so a hard limit of 1 ms can be
-        // over a few microseconds after the start, before the first iteration
-        // has a move: 2 ms, where the clock has them, give it a millisecond.
+        // Below 32 ms without increment the target rounds to 0: the search
+        // answers as soon as its first iterations are done, and a hard limit
+        // of 1 ms (0 would read as no limit at all) cuts them short when they
+        // are slow. Never plan past the clock.
         const i64 cap = std::max<i64>(t - clock_reserve(t), 1);
         target = std::clamp<i64>(target, 0, cap);
-        hard = std::clamp<i64>(hard, std::min<i64>(2, cap), cap);
+        hard = std::clamp<i64>(hard, 1, cap);
     }
     TimeAllotment a;
     a.hard = to_i32(hard);

@@ -8,6 +8,7 @@
 
 #include "memory.h"
 #include "ostrevan_session.h"
+#include "pinned_processors.h"
 #include "tt.h"
 
 namespace {
@@ -28,6 +29,31 @@ TEST(TableMemory, CommitSharedByThreadsTakesEveryPage) {
     for (std::size_t i = 0; i < bytes; i += 4096) ASSERT_EQ(c[i], 0) << i;
     EXPECT_EQ(c[bytes - 1], 0);
     free_table_memory(p, bytes);
+}
+
+// A table above 128 MB is committed by one thread per 64 MB, at most four, and
+// never by more threads than the processors the process may run on: pinned to
+// one or two of them it used to start four all the same.
+TEST(TableMemory, CommitThreadsFitTheProcessorsItMayRunOn) {
+    constexpr std::size_t MB = std::size_t{1} << 20;
+    struct Row {
+        int processors;
+        std::size_t bytes;
+        unsigned threads;
+    };
+    const Row rows[] = {
+        // One processor: one thread, however large the table.
+        {1, 128 * MB, 1}, {1, 1024 * MB, 1},
+        // Two: one up to 128 MB, then two.
+        {2, 128 * MB, 1}, {2, 128 * MB + 1, 2}, {2, 1024 * MB, 2},
+        // Four: three threads from 3 x 64 MB, four at most.
+        {4, 191 * MB, 2}, {4, 192 * MB, 3}, {4, 1024 * MB, 4}, {8, 1024 * MB, 4},
+    };
+    for (const Row& r : rows) {
+        testsupport::PinnedToProcessors pin(r.processors);
+        if (!pin.ok()) continue;  // the machine has fewer
+        EXPECT_EQ(commit_threads(r.bytes), r.threads) << r.processors << " processors, " << r.bytes << " bytes";
+    }
 }
 
 // The hash table as the front end commits it, large enough to be shared.

@@ -256,6 +256,26 @@ TEST(IterativeDeepening, IterationEndsPastItsShareOfTheTarget) {
     }
 }
 
+// A target of 0 (a clock without increment below 32 ms) asks for the first
+// iterations alone: the search ends with them, before the millisecond clock
+// has moved, and not sooner; pondering and fixed limits keep searching.
+TEST(IterativeDeepening, TargetOfNothingEndsWithTheFirstIterations) {
+    auto ctx = search_context();
+    set_root_list({{111, 10}, {222, 0}});
+    for (const auto& [iteration, ends] :
+         {std::pair{MIN_SEARCHED_ITERATIONS - 1, false}, std::pair{MIN_SEARCHED_ITERATIONS, true}}) {
+        clock_search(*ctx, iteration, 0);
+        ctx->base_limit = ctx->quick_limit = 0;
+        ctx->hard_limit = 1;
+        EXPECT_EQ(iteration_ends_search(*ctx), ends) << iteration;
+    }
+    pondering.store(true);
+    EXPECT_FALSE(iteration_ends_search(*ctx));
+    pondering.store(false);
+    ctx->limits.fixed = 1;
+    EXPECT_FALSE(iteration_ends_search(*ctx));
+}
+
 // A stop in an unfinished iteration plays a move that failed high twice there
 // (its re-search unresolved) instead of the last best move; once is not enough.
 TEST(IterativeDeepening, MoveThatFailedHighTwicePlaysOnAStop) {

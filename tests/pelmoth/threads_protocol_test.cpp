@@ -4,12 +4,15 @@
 // "bestmove", or a crash at "quit".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pelmoth_process.h"
+#include "pinned_processors.h"
 #include "pelmoth_test_util.h"
 
 using namespace pelmoth_test;
@@ -156,6 +159,30 @@ TEST_F(ThreadsProtocol, SplitCountOnlyWithSeveralThreads) {
             for (const auto& l : lines_until_ready(e)) splits = splits || l.rfind("splits: ", 0) == 0;
         }
         EXPECT_EQ(splits, threads > 1) << threads;
+    }
+}
+
+// Pinned to fewer processors than the machine has (as a GUI or a container
+// may start it), the engine counts only those it may run on: the start-up
+// line and the Threads default, which used to offer every processor of the
+// machine, so that its threads crowded onto the few it had.
+TEST_F(ThreadsProtocol, CountsOnlyTheProcessorsItMayRunOn) {
+    for (const int n : {1, 2}) {
+        testsupport::PinnedToProcessors pin(n);
+        ASSERT_TRUE(pin.ok() || n > 1);
+        if (!pin.ok()) continue;  // a test run already pinned to one processor
+        EngineProcess& e = start_console();
+        const std::string count = std::to_string(n);
+        EXPECT_NE(std::find(startup_.begin(), startup_.end(), count + " cpu(s) detected"), startup_.end()) << n;
+        e.send("uci");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(e.waitExact("uciok", kWait, Stream::Out, &lines));
+        const std::string option = "option name Threads type spin default " + count + " min 1 max 16";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), option), lines.end()) << n;
+        // And searches with them.
+        e.send("position startpos");
+        e.send("go depth 6");
+        EXPECT_TRUE(wait_answer(e).arrived) << n;
     }
 }
 

@@ -39,22 +39,21 @@ TEST(AllotTime, TableOfClocks) {
         // 31 + 2000 halved to 1016 (clock below the increment); hard 200 < target,
         // so hard = target, both less 100.
         {"increment above clock", clock(1000, 1000, 2000, 2000), WHITE, false, {916, 916, 916, 229}, 0},
-        // 150 / 32 = 4; hard min(30, 16): room for a searched move.
-        {"tiny clock", clock(150, 150), WHITE, false, {16, 5, 4, 1}, 0},
-        // 245 / 32 = 7, hard min(49, 28); 260 / 32 = 8, hard min(52, 32).
-        {"quarter second", clock(245, 245), WHITE, false, {28, 8, 7, 1}, 0},
-        {"just over a quarter", clock(260, 260), WHITE, false, {32, 10, 8, 2}, 0},
-        // Below 32 ms the target rounds to 0 and the hard limit is worked from
-        // 1 ms of target: min(31 / 5, 4); 10 ms: min(2, 4); 5 ms: min(1, 4),
-        // raised to 2 (the clock's cap is 5 - 2 = 3); 2 ms: min(0, 4), raised
-        // to the cap, 2 - 1.
-        {"below 32 ms", clock(31, 31), WHITE, false, {4, 0, 0, 0}, 0},
-        {"ten ms", clock(10, 10), WHITE, false, {2, 0, 0, 0}, 0},
-        {"five ms", clock(5, 5), WHITE, false, {2, 0, 0, 0}, 0},
+        // 150 / 32 = 4; hard min(30, 16), but 150 - 16 < 2000: hard = target.
+        {"tiny clock", clock(150, 150), WHITE, false, {4, 4, 4, 1}, 0},
+        // 245 / 32 = 7 and 260 / 32 = 8, each its own hard limit.
+        {"quarter second", clock(245, 245), WHITE, false, {7, 7, 7, 1}, 0},
+        {"just over a quarter", clock(260, 260), WHITE, false, {8, 8, 8, 2}, 0},
+        // Below 32 ms the target rounds to 0, and so would the hard limit,
+        // which the search would read as none: 1 ms.
+        {"below 32 ms", clock(31, 31), WHITE, false, {1, 0, 0, 0}, 0},
+        {"ten ms", clock(10, 10), WHITE, false, {1, 0, 0, 0}, 0},
+        {"five ms", clock(5, 5), WHITE, false, {1, 0, 0, 0}, 0},
         {"two ms", clock(2, 2), WHITE, false, {1, 0, 0, 0}, 0},
-        // The hard limit shrinks with the clock: 900 / 32 = 28, hard min(180, 112);
-        // 2300 / 32 = 71, hard min(460, 284); 2600 / 32 = 81, hard min(520, 324).
-        {"short clock", clock(900, 900), WHITE, false, {112, 35, 28, 7}, 0},
+        // 900 / 32 = 28, hard min(180, 112), but 900 - 112 < 2000: 28.
+        // 2300 / 32 = 71, hard min(460, 284), which stays with 2016 left;
+        // 2600 / 32 = 81, hard min(520, 324).
+        {"short clock", clock(900, 900), WHITE, false, {28, 28, 28, 7}, 0},
         {"two seconds", clock(2300, 2300), WHITE, false, {284, 88, 71, 17}, 0},
         {"near three seconds", clock(2600, 2600), WHITE, false, {324, 101, 81, 20}, 0},
         // Ponder: min(12500, 9900); hard min(2000, 39600) < target: 9900 - 100.
@@ -78,6 +77,37 @@ TEST(AllotTime, TableOfClocks) {
         EXPECT_EQ(a.target, c.expected.target) << c.name;
         EXPECT_EQ(a.quick, c.expected.quick) << c.name;
         EXPECT_EQ(L.fixed, c.fixed) << c.name;
+    }
+}
+
+// A clock without increment, as it runs down in a long game: what one answer
+// may spend (its hard limit) and the time it aims at. Once a hard limit of
+// four targets would leave less than two seconds, an answer may spend no more
+// than its target, a 32nd of the clock; below 32 ms that rounds to nothing and
+// the answer comes after the first iterations, which a millisecond bounds.
+TEST(AllotTime, AnswersOnAClockWithoutIncrementShrinkWithIt) {
+    struct Row {
+        i32 clock, hard, target;
+    };
+    const Row rows[] = {
+        {3000, 372, 93},  // 3000 / 32 = 93, hard min(600, 372), 2628 left
+        {2284, 284, 71},  // 2284 / 32 = 71, hard min(456, 284), exactly 2000 left
+        {2283, 71, 71},   // 1999 left: the target is the limit
+        {1000, 31, 31},
+        {200, 6, 6},
+        {100, 3, 3},
+        {64, 2, 2},
+        {63, 1, 1},
+        {32, 1, 1},
+        {31, 1, 0},
+        {1, 1, 0},
+        {0, 1, 0},
+    };
+    for (const Row& r : rows) {
+        SearchLimits L = clock(r.clock, r.clock);
+        const TimeAllotment a = allot_time(L, WHITE, false);
+        EXPECT_EQ(a.hard, r.hard) << r.clock;
+        EXPECT_EQ(a.target, r.target) << r.clock;
     }
 }
 
