@@ -13,6 +13,11 @@ std::string withPosition(std::string line, const std::string& fen) {
 
 }  // namespace
 
+FixedTimeForm uciFixedTime(const std::string& go_words, double ms) {
+    const std::string go = "go " + go_words;
+    return {go, ms, {"position fen {fen}", "isready"}, "readyok", {go}, "bestmove"};
+}
+
 const std::vector<std::string>& fixedTimePositions() {
     static const std::vector<std::string> fens = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",

@@ -27,6 +27,10 @@ struct FixedTimeForm {
     std::string answer;
 };
 
+// The UCI form: "go" with `go_words` (a movetime of `ms`, perhaps beside
+// other limits) after "position fen" and "isready"; "bestmove" answers.
+FixedTimeForm uciFixedTime(const std::string& go_words, double ms);
+
 // Positions for such a check: the start position, two middlegames whose best
 // move keeps changing under a short search, and a pawn ending.
 const std::vector<std::string>& fixedTimePositions();

@@ -14,17 +14,14 @@ namespace {
 
 using testsupport::EngineProcess;
 using testsupport::FixedTimeForm;
-
-FixedTimeForm movetime(const std::string& go, double ms) {
-    return {go, ms, {"position fen {fen}", "isready"}, "readyok", {go}, "bestmove"};
-}
+using testsupport::uciFixedTime;
 
 TEST(FixedTime, MovetimeIsTheTimeTheMoveMayTake) {
     // The clocks beside a movetime do not count: the movetime wins.
     const std::vector<FixedTimeForm> forms = {
-        movetime("go movetime 100", 100),
-        movetime("go wtime 60000 btime 60000 movetime 100", 100),
-        movetime("go movetime 300", 300),
+        uciFixedTime("movetime 100", 100),
+        uciFixedTime("wtime 60000 btime 60000 movetime 100", 100),
+        uciFixedTime("movetime 300", 300),
     };
     for (const FixedTimeForm& form : forms) {
         // A fresh engine each time, as a GUI starts it: the first search of the

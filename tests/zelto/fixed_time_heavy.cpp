@@ -17,9 +17,7 @@ TEST_F(ZeltoTest, FixedTimePerMoveIsKept) {
     const std::vector<std::string>& fens = testsupport::fixedTimePositions();
     {
         EngineProcess& e = startUci();
-        const FixedTimeForm uci{"go movetime 200", 200, {"position fen {fen}", "isready"}, "readyok",
-                                {"go movetime 200"}, "bestmove"};
-        EXPECT_EQ(lateFixedTimeAnswers(e, uci, fens, 3.0), "");
+        EXPECT_EQ(lateFixedTimeAnswers(e, testsupport::uciFixedTime("movetime 200", 200), fens, 3.0), "");
     }
     {
         // The console's search runs in the foreground, so the "mt" after "g"

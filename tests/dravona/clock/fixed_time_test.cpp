@@ -31,9 +31,7 @@ TEST(FixedTime, EveryFormOfAFixedTimePerMoveIsKept) {
         EngineProcess e(DRAVONA_BIN, {"-u"});
         e.send("uci");
         ASSERT_TRUE(e.waitExact("uciok", kWait));
-        const FixedTimeForm uci{"go movetime 200", 200, {"position fen {fen}", "isready"}, "readyok",
-                                {"go movetime 200"}, "bestmove"};
-        EXPECT_EQ(lateFixedTimeAnswers(e, uci, fens, 3.0), "");
+        EXPECT_EQ(lateFixedTimeAnswers(e, testsupport::uciFixedTime("movetime 200", 200), fens, 3.0), "");
         e.send("quit");
         EXPECT_TRUE(e.waitExit(kWait));
     }

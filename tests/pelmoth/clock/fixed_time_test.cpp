@@ -13,16 +13,14 @@
 namespace {
 
 using testsupport::EngineProcess;
-using testsupport::FixedTimeForm;
 constexpr auto kWait = std::chrono::seconds(30);
 
 TEST(FixedTime, MovetimeIsKept) {
     EngineProcess e(PELMOTH_BIN);
     e.send("uci");
     ASSERT_TRUE(e.waitExact("uciok", kWait));
-    const FixedTimeForm uci{"go movetime 200", 200, {"position fen {fen}", "isready"}, "readyok",
-                            {"go movetime 200"}, "bestmove"};
-    EXPECT_EQ(lateFixedTimeAnswers(e, uci, testsupport::fixedTimePositions(), 3.0), "");
+    const auto form = testsupport::uciFixedTime("movetime 200", 200);
+    EXPECT_EQ(lateFixedTimeAnswers(e, form, testsupport::fixedTimePositions(), 3.0), "");
     e.send("quit");
     EXPECT_TRUE(e.waitExit(kWait));
 }
