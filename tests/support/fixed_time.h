@@ -31,8 +31,9 @@ struct FixedTimeForm {
 // other limits) after "position fen" and "isready"; "bestmove" answers.
 FixedTimeForm uciFixedTime(const std::string& go_words, double ms);
 
-// Positions for such a check: the start position, two middlegames whose best
-// move keeps changing under a short search, and a pawn ending.
+// Positions for such a check: the start position, two busy middlegames and a
+// pawn ending. Searches of a few hundred milliseconds change their best move
+// late in some of them, which is when a time taken as a mere target runs long.
 const std::vector<std::string>& fixedTimePositions();
 
 // Milliseconds from the first `go` line to the answer, for each position in
