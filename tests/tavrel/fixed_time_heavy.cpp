@@ -32,6 +32,7 @@ TEST(FixedTime, MovetimeIsTheTimeTheMoveMayTake) {
         EXPECT_EQ(lateFixedTimeAnswers(e, form, testsupport::fixedTimePositions(), 3.0), "");
         e.send("quit");
         EXPECT_TRUE(e.waitExit(std::chrono::seconds(30)));
+        EXPECT_EQ(e.sanitizerReport(), "");
     }
 }
 

@@ -273,7 +273,11 @@ TEST_F(TavrelProcess, EndOfInputEndsTheProcessAfterTheAnswer) {
         EXPECT_TRUE(st->exited) << c.go;
         EXPECT_EQ(st->code, 0) << c.go;
         const std::string log = tavrel_test::read_file(e.workdir() + "/engine.log");
-        EXPECT_EQ(count(log, "bestmove " + first->substr(9, 4)), 1) << c.go << "\n" << log.substr(0, 2000);
+        // Each answer is logged once; the second may well be the same move
+        // (e7e5 answers both 1. e4 and 1. d4 when the machine is busy).
+        const std::string first_move = first->substr(9, 4);
+        const int answers_with_it = second->substr(9, 4) == first_move ? 2 : 1;
+        EXPECT_EQ(count(log, "bestmove " + first_move), answers_with_it) << c.go << "\n" << log.substr(0, 2000);
         // The record holds the second game with the engine's answer in it.
         const std::string record = tavrel_test::read_file(e.workdir() + "/tavrel.pgn");
         EXPECT_NE(record.find("1. d2d4 " + second->substr(9, 4)), std::string::npos) << c.go << "\n" << record;

@@ -34,6 +34,7 @@ TEST(FixedTime, EveryFormOfAFixedTimePerMoveIsKept) {
         EXPECT_EQ(lateFixedTimeAnswers(e, testsupport::uciFixedTime("movetime 200", 200), fens, 3.0), "");
         e.send("quit");
         EXPECT_TRUE(e.waitExit(kWait));
+        EXPECT_EQ(e.sanitizerReport(), "");
     }
     // Without pondering, so that each answer ends the search. Two of the
     // positions keep the second-long checks short.
@@ -49,6 +50,7 @@ TEST(FixedTime, EveryFormOfAFixedTimePerMoveIsKept) {
                   "");
         e.send("quit");
         EXPECT_TRUE(e.waitExit(kWait));
+        EXPECT_EQ(e.sanitizerReport(), "");
     }
 }
 

@@ -23,6 +23,7 @@ TEST(FixedTime, MovetimeIsKept) {
     EXPECT_EQ(lateFixedTimeAnswers(e, form, testsupport::fixedTimePositions(), 3.0), "");
     e.send("quit");
     EXPECT_TRUE(e.waitExit(kWait));
+    EXPECT_EQ(e.sanitizerReport(), "");
 }
 
 }  // namespace
