@@ -129,23 +129,14 @@ void prepare_search(position& root, std::string& search_moves, bool short_clock)
     }
 }
 
-// When the stop rules look at the clock, measured from the search's start.
-struct time_plan {
-    double start;
-    double t_easy;       // an easy move may stop from here on (from iteration 7)
-    double t_stable;     // a best move that stayed first may stop
-    double t_unstable;   // any best move stops
-};
-
 // Starts the clock of the search: the hard deadline in the search control
 // record, and the soft limits of the stop rules.
 time_plan start_clock(int max_depth, double budget, double time_cap) {
     search_control_block& sc = search_control;
-    const double start = now();
-    sc.search_start = start;
-    sc.hard_deadline = hard_deadline_for(start, budget, time_cap);
-    if (max_depth <= 0) return {start, sc.hard_deadline, sc.hard_deadline, sc.hard_deadline};
-    return {start, start + 0.064 * budget, start + 0.65 * budget, start + 2.5 * budget};
+    const time_plan plan = plan_times(now(), max_depth, budget, time_cap);
+    sc.search_start = plan.start;
+    sc.hard_deadline = plan.hard_deadline;
+    return plan;
 }
 
 // One root search at `depth` that ends inside its window: started in `w`, then
@@ -350,6 +341,15 @@ window widen_after_fail_low(int v, window w) {
 double hard_deadline_for(double start, double budget, double time_cap) {
     const double span = 4 * budget;
     return start + (time_cap > 0 ? std::min(span, time_cap) : span);
+}
+
+time_plan plan_times(double start, int max_depth, double budget, double time_cap) {
+    const double hard = hard_deadline_for(start, budget, time_cap);
+    if (max_depth <= 0) return {start, hard, hard, hard, hard};
+    // A capped search (a fixed time per move, a clock's share) may end an
+    // iteration early by the soft rules, but none of them waits past the cap.
+    auto soft = [&](double share) { return std::min(start + share * budget, hard); };
+    return {start, hard, soft(0.064), soft(0.65), soft(2.5)};
 }
 
 int think(position& root, const char* search_moves, const search_limits& limits) {

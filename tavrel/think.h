@@ -29,6 +29,18 @@ int think(position& root, const char* search_moves, const search_limits& limits)
 // `time_cap` when that is above 0.
 double hard_deadline_for(double start, double budget, double time_cap);
 
+// When a search started at `start` looks at the clock: the hard deadline that
+// cuts an iteration, and the soft limits after which the stop rules end the
+// search between iterations. No soft limit lies past the hard deadline.
+struct time_plan {
+    double start;
+    double hard_deadline;
+    double t_easy;       // an easy move may stop from here on (from iteration 7)
+    double t_stable;     // a best move that stayed first may stop
+    double t_unstable;   // any best move stops
+};
+time_plan plan_times(double start, int max_depth, double budget, double time_cap);
+
 // The move to answer with ("ZZZZ" when the principal variation is empty), and
 // the expected reply (empty when there is none).
 extern char best_move_text[6];

@@ -584,7 +584,10 @@ search_limits choose_limits(const go_request& r, int side) {
     if (r.depth > 0) return {static_cast<int>(std::min<long long>(r.depth, 100)), LONG_BUDGET, 0.0};
     if (r.movetime != 0) {
         log_printf("Time Left: %8.1f\n", r.movetime);
-        return {99, r.movetime, 0.0};
+        // The time the move may take, not a target: a GUI that plays a fixed
+        // time per move forfeits an engine that answers later, so it caps the
+        // search as well.
+        return {99, r.movetime, r.movetime};
     }
     if (r.nodes_given) return {100, LONG_BUDGET, 0.0};
     if (r.movestogo != 0 || r.depth < 0) {

@@ -330,7 +330,7 @@ TEST_F(SearchProtocol, ClockLimitsAreAnsweredWellInsideTheClock) {
         {"go wtime 3000 btime 3000", 3000},                      // 4 x 75 ms = 300 ms
         {"go wtime 2000 btime 2000 winc 100 binc 100", 2000},    // 4 x 149 ms, held to 500 ms
         {"go wtime 3000 btime 3000 movestogo 5", 3000},          // 4 x 300 ms, held to 750 ms
-        {"go movetime 300", 3600},                               // 4 x 300 ms = 1200 ms
+        {"go movetime 300", 1000},                               // the 300 ms themselves
         {"go", 1000},                                            // 4 x 5 ms = 20 ms
     };
     for (const auto& c : cases) {

@@ -107,13 +107,65 @@ TEST(GoLimits, ShortClocksHoldBudgetAndDeadlineToAShrinkingShare) {
     EXPECT_EQ(bare.time_cap, 0.0);
     EXPECT_FALSE(bare.short_clock);
     EXPECT_NEAR(hard_deadline_for(10.0, bare.budget, bare.time_cap) - 10.0, 0.02, 1e-9);
-    // Nor is a fixed time per move: "movetime 5" keeps its 5 ms and 20 ms.
+    // A fixed time per move is no short clock: "movetime 5" is polled as
+    // usual, and its deadline is its own 5 ms (see the test below).
     const search_limits fixed = choose_limits(parse("go movetime 5"), WHITE);
     EXPECT_FALSE(fixed.short_clock);
-    EXPECT_NEAR(hard_deadline_for(10.0, fixed.budget, fixed.time_cap) - 10.0, 0.02, 1e-9);
+    EXPECT_NEAR(hard_deadline_for(10.0, fixed.budget, fixed.time_cap) - 10.0, 0.005, 1e-9);
     // Long clocks are not touched: 60 s gives 1.5 s and a deadline of 6 s.
     const search_limits minute = choose_limits(parse("go wtime 60000 btime 60000"), WHITE);
     EXPECT_NEAR(hard_deadline_for(0.0, minute.budget, minute.time_cap), 6.0, 1e-9);
+}
+
+// "movetime" is the time the move may take, not a target: the search is cut
+// at that time, never at four of them, whatever the position. The soft rules
+// still end it earlier between iterations.
+TEST(GoLimits, FixedTimePerMoveIsTheDeadline) {
+    for (int ms : {1, 5, 100, 200, 3000, 60000}) {
+        const std::string line = "go wtime 1000 btime 1000 movetime " + std::to_string(ms);
+        const search_limits l = choose_limits(parse(line), WHITE);
+        const double seconds = ms / 1000.0;
+        EXPECT_EQ(l.max_depth, 99) << line;
+        EXPECT_NEAR(l.budget, seconds, 1e-12) << line;
+        EXPECT_NEAR(hard_deadline_for(10.0, l.budget, l.time_cap) - 10.0, seconds, 1e-9) << line;
+    }
+}
+
+// When the stop rules look at the clock, from a start at 10 s. Worked by hand:
+// the easy move may stop from 6.4 % of the budget, a stable best move from
+// 65 %, any best move from 250 %, and the deadline is four budgets, except
+// that a capped search waits for none of them past its cap.
+TEST(GoLimits, SoftLimitsNeverWaitPastTheDeadline) {
+    struct Case {
+        const char* line;
+        double easy, stable, unstable, hard;   // seconds after the start
+    } cases[] = {
+        // 200 ms per move: 12.8 ms, 130 ms, and 200 ms where 500 and 800 were.
+        {"go movetime 200", 0.0128, 0.13, 0.2, 0.2},
+        {"go movetime 3000", 0.192, 1.95, 3.0, 3.0},
+        // A minute on the clock: 1.5 s of budget, all four as they always were
+        // (the cap of a quarter, 15 s, lies beyond them).
+        {"go wtime 60000 btime 60000", 0.096, 0.975, 3.75, 6.0},
+        // "go" alone: 5 ms, uncapped.
+        {"go", 0.00032, 0.00325, 0.0125, 0.02},
+        // 300 ms: 7.5 ms of budget; the clock's cap of 11.175125 ms
+        // holds the deadline, and the last soft limit with it.
+        {"go wtime 300 btime 300", 0.00048, 0.004875, 0.011175125, 0.011175125},
+    };
+    for (const Case& c : cases) {
+        const search_limits l = choose_limits(parse(c.line), WHITE);
+        const time_plan p = plan_times(10.0, l.max_depth, l.budget, l.time_cap);
+        EXPECT_NEAR(p.start, 10.0, 1e-12) << c.line;
+        EXPECT_NEAR(p.t_easy - 10.0, c.easy, 1e-9) << c.line;
+        EXPECT_NEAR(p.t_stable - 10.0, c.stable, 1e-9) << c.line;
+        EXPECT_NEAR(p.t_unstable - 10.0, c.unstable, 1e-9) << c.line;
+        EXPECT_NEAR(p.hard_deadline - 10.0, c.hard, 1e-9) << c.line;
+    }
+    // Without a depth limit of its own every soft limit is the deadline.
+    const time_plan none = plan_times(10.0, 0, 0.2, 0.2);
+    EXPECT_NEAR(none.t_easy, 10.2, 1e-9);
+    EXPECT_NEAR(none.t_stable, 10.2, 1e-9);
+    EXPECT_NEAR(none.t_unstable, 10.2, 1e-9);
 }
 
 TEST(GoLimits, GeneralRuleTakesOverheadAndCapsAtASixth) {
