@@ -1,9 +1,11 @@
 # Runs the search bench with two one-core searches side by side for two
 # rounds and checks what it gives back: exit status 0, one line per round
 # with the figures of both searches, the median over them, and the per-thread
-# speed of the two-core runs as a share of it.
+# speed of the two-core runs as a share of it. Depth 8 keeps each search
+# long enough (about 0.15 s) for the kernel's tick-sampled user time: a search
+# of a few milliseconds can read no user time at all and give no figure.
 # Usage: cmake -DPROGRAM=<dravona-searchbench> -P expect_side_by_side.cmake
-execute_process(COMMAND ${PROGRAM} --depth 4 --cores 1,2 --repeat 2 --side-by-side 2
+execute_process(COMMAND ${PROGRAM} --depth 8 --cores 1,2 --repeat 2 --side-by-side 2
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "exit status ${rc}\n${out}${err}")
