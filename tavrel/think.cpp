@@ -356,8 +356,8 @@ int think(position& root, const char* search_moves, const search_limits& limits)
     const int max_depth = std::min(limits.max_depth, MAX_ITERATIONS);
     // A search with time to spare (pondering, no clock, or a second or more)
     // first brings the game record up to date, so that it holds the last
-    // move while the engine thinks; a shorter one leaves that to the idle
-    // moment after its answer.
+    // move while the engine thinks; a shorter one leaves that to the write
+    // right after its answer.
     if (search_control.pondering || limits.budget >= RECORD_BEFORE_SEARCH_BUDGET) pgn_write_pending();
     std::string all_moves = search_moves ? search_moves : "";
     prepare_search(root, all_moves, limits.short_clock);

@@ -86,9 +86,9 @@ public:
         const size_t start = newestLinesStart(text);
         if (start == 0) return;
         text.erase(0, start);
-        if (writeAt(text.data(), text.size(), 0) && ftruncate(fd_, static_cast<off_t>(text.size())) != 0) {
-            // The older text left at the end is cut the next time.
-        }
+        if (!writeAt(text.data(), text.size(), 0)) return;
+        // A cut that fails leaves older text at the end, cut the next time.
+        if (ftruncate(fd_, static_cast<off_t>(text.size())) != 0) return;
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/gui_output.h"
 #include "board/position.h"
 #include "board/move_text.h"
 
@@ -136,6 +137,10 @@ void position_fdisplay(std::FILE* f, const position_record* pos) {
     minipos_fshow(f, &mini);
 }
 
-void position_display(const position_record* pos) { position_fdisplay(stdout, pos); }
+// The board is many lines: sent as one block, so that no line of the engine
+// thread (a "bestmove") lands inside it.
+void position_display(const position_record* pos) {
+    xbsnd_block([&](std::FILE* f) { position_fdisplay(f, pos); });
+}
 
 }  // namespace dravona

@@ -31,6 +31,7 @@ u32 full_move_number(const position_record* pos);
 
 void minipos_fshow(std::FILE* f, const minipos* mini);
 void position_fdisplay(std::FILE* f, const position_record* pos);
+// The same board on standard output, whole, under the output lock.
 void position_display(const position_record* pos);
 
 }  // namespace dravona

@@ -51,7 +51,7 @@ const char* const DISPLAY_HELP = "d\ndisplay\nShows the current chessboard on th
 // A game command: the dispatcher holds the game lock, as the engine thread
 // may be playing its move on the game right now.
 int cmd_display(command_args a) {
-    xbsnd_block([&](std::FILE* f) { position_fdisplay(f, a.pos); });
+    position_display(a.pos);
     return 0;
 }
 

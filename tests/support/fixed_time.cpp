@@ -59,4 +59,17 @@ std::string lateFixedTimeAnswers(EngineProcess& engine, const FixedTimeForm& for
     return faults;
 }
 
+std::string lateUciFixedTimeAnswers(const std::string& binary, const std::vector<std::string>& args,
+                                    const FixedTimeForm& form, const std::vector<std::string>& fens,
+                                    double factor) {
+    constexpr auto wait = std::chrono::seconds(30);
+    EngineProcess engine(binary, args);
+    engine.send("uci");
+    if (!engine.waitExact("uciok", wait)) return "no uciok\n";
+    std::string faults = lateFixedTimeAnswers(engine, form, fens, factor);
+    engine.send("quit");
+    if (!engine.waitExit(wait)) faults += "no exit after quit\n";
+    return faults + engine.sanitizerReport();
+}
+
 }  // namespace testsupport

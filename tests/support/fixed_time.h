@@ -47,4 +47,11 @@ std::vector<double> fixedTimeAnswers(EngineProcess& engine, const FixedTimeForm&
 std::string lateFixedTimeAnswers(EngineProcess& engine, const FixedTimeForm& form,
                                  const std::vector<std::string>& fens, double factor);
 
+// The same in a UCI session of its own: starts `binary` with `args` as a GUI
+// would, says "uci", runs `form` and says "quit". Empty when every answer kept
+// the time and the engine ended cleanly; else what went wrong.
+std::string lateUciFixedTimeAnswers(const std::string& binary, const std::vector<std::string>& args,
+                                    const FixedTimeForm& form, const std::vector<std::string>& fens,
+                                    double factor);
+
 }  // namespace testsupport

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
 #include "fixed_time.h"
 
 namespace {
 
-using testsupport::EngineProcess;
 using testsupport::FixedTimeForm;
 using testsupport::uciFixedTime;
 
@@ -23,17 +21,11 @@ TEST(FixedTime, MovetimeIsTheTimeTheMoveMayTake) {
         uciFixedTime("wtime 60000 btime 60000 movetime 100", 100),
         uciFixedTime("movetime 300", 300),
     };
-    for (const FixedTimeForm& form : forms) {
-        // A fresh engine each time, as a GUI starts it: the first search of the
-        // process also prepares its tables.
-        EngineProcess e(TAVREL_BIN);
-        e.send("uci");
-        ASSERT_TRUE(e.waitExact("uciok", std::chrono::seconds(30)));
-        EXPECT_EQ(lateFixedTimeAnswers(e, form, testsupport::fixedTimePositions(), 3.0), "");
-        e.send("quit");
-        EXPECT_TRUE(e.waitExit(std::chrono::seconds(30)));
-        EXPECT_EQ(e.sanitizerReport(), "");
-    }
+    // A fresh engine for each, as a GUI starts it: the first search of the
+    // process also prepares its tables.
+    for (const FixedTimeForm& form : forms)
+        EXPECT_EQ(testsupport::lateUciFixedTimeAnswers(TAVREL_BIN, {}, form, testsupport::fixedTimePositions(), 3.0),
+                  "");
 }
 
 }  // namespace

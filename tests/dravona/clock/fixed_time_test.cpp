@@ -27,15 +27,9 @@ FixedTimeForm st_form(const std::string& name, int seconds) {
 
 TEST(FixedTime, EveryFormOfAFixedTimePerMoveIsKept) {
     const std::vector<std::string>& fens = testsupport::fixedTimePositions();
-    {
-        EngineProcess e(DRAVONA_BIN, {"-u"});
-        e.send("uci");
-        ASSERT_TRUE(e.waitExact("uciok", kWait));
-        EXPECT_EQ(lateFixedTimeAnswers(e, testsupport::uciFixedTime("movetime 200", 200), fens, 3.0), "");
-        e.send("quit");
-        EXPECT_TRUE(e.waitExit(kWait));
-        EXPECT_EQ(e.sanitizerReport(), "");
-    }
+    EXPECT_EQ(testsupport::lateUciFixedTimeAnswers(DRAVONA_BIN, {"-u"}, testsupport::uciFixedTime("movetime 200", 200),
+                                                   fens, 3.0),
+              "");
     // Without pondering, so that each answer ends the search. Two of the
     // positions keep the second-long checks short.
     for (const bool xboard : {true, false}) {
