@@ -47,7 +47,8 @@ struct Row {
     const char* positionAfter;  // where the next search starts
 };
 
-// Each command of the class, as it acts on a search already running.
+// Each command a GUI or a user may send right behind a "go", with what it
+// does to a search already running. The Threads row leaves 3 threads on.
 const Row kRows[] = {
     {"ponderhit", true, 1, kAfterE4},
     {"stop", true, 1, kAfterE4},
