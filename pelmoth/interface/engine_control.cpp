@@ -130,8 +130,11 @@ void start_engine() {
 }
 
 void start_search(i32 command) {
+    // A "ponderhit" only ends the pondering. The command word is the search
+    // thread's order and is written only while that thread waits for one: a
+    // "ponderhit" right behind "go ponder" may come before the thread has read
+    // its order, and overwriting it then would lose the search.
     if (command == COMMAND_PONDERHIT) {
-        search_command = COMMAND_PONDERHIT;
         pondering = false;
         return;
     }

@@ -309,7 +309,11 @@ void uci_loop(char* first_line) {
     root_context.progress = print_progress_console;
     init_history(history, 128);
     print_startup_lines();
-    own_book = set_book_file("book.pmo");
+    // OwnBook is on, as "uci" announces it, also when there is no book.pmo:
+    // a GUI sends only the options its user changed, so a book named later
+    // with "Book File" has to play without a word about OwnBook.
+    set_book_file("book.pmo");
+    own_book = true;
     std::printf("\n");
     if (*first_line) dispatch_line(first_line);
     char line[INPUT_LINE_SIZE];

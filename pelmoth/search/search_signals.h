@@ -8,7 +8,8 @@
 
 namespace pelmoth {
 
-// Command word of the search thread.
+// Command word of the search thread, written only while that thread waits
+// for it. COMMAND_PONDERHIT is an order to start_search, never a word.
 enum : i32 { COMMAND_SEARCH = 0, COMMAND_PONDER = 1, COMMAND_PONDERHIT = 2, COMMAND_QUIT = 4 };
 
 inline std::atomic<i32> search_command{COMMAND_SEARCH};

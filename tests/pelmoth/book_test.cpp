@@ -13,19 +13,6 @@ struct BookFixture : ::testing::Test {
     void TearDown() override { close_current_book(); }
 };
 
-// One Polyglot record: key, move word (to, from << 6, promotion << 12), weight.
-std::string polyglot_record(u64 key, int from, int to, int promotion, int weight) {
-    std::string r;
-    for (int i = 7; i >= 0; --i) r.push_back(static_cast<char>((key >> (8 * i)) & 0xFF));
-    const u32 m = static_cast<u32>(to | from << 6 | promotion << 12);
-    r.push_back(static_cast<char>(m >> 8));
-    r.push_back(static_cast<char>(m & 0xFF));
-    r.push_back(static_cast<char>(weight >> 8));
-    r.push_back(static_cast<char>(weight & 0xFF));
-    r.append(4, '\0');
-    return r;
-}
-
 TEST(PolyglotRandom, CompiledTableMatchesTheDataFile) {
     std::ifstream in(std::string(PROJECT_DATA_DIR) + "/polyglot-random64.txt");
     ASSERT_TRUE(in);

@@ -59,6 +59,19 @@ inline std::vector<BookEntry> read_native_book(const std::string& path) {
     return out;
 }
 
+// One Polyglot record: key, move word (to, from << 6, promotion << 12), weight.
+inline std::string polyglot_record(u64 key, int from, int to, int promotion, int weight) {
+    std::string r;
+    for (int i = 7; i >= 0; --i) r.push_back(static_cast<char>((key >> (8 * i)) & 0xFF));
+    const u32 m = static_cast<u32>(to | from << 6 | promotion << 12);
+    r.push_back(static_cast<char>(m >> 8));
+    r.push_back(static_cast<char>(m & 0xFF));
+    r.push_back(static_cast<char>(weight >> 8));
+    r.push_back(static_cast<char>(weight & 0xFF));
+    r.append(4, '\0');
+    return r;
+}
+
 // Runs `body` and gives what it printed.
 template <class F>
 std::string printed(F&& body) {

@@ -148,19 +148,27 @@ TEST_F(ConsoleCommands, DeepCountsAndReportsLeaveTheEngineWhole) {
     EXPECT_EQ(count_prefix(lines, "Eval assymetry"), 0);
 }
 
-// A fresh working folder with a one-move book.pmo, removed again afterwards.
+// A fresh working folder, removed again afterwards, with a one-move book:
+// the default native book.pmo, or a Polyglot book under another name.
 class BookFolder {
 public:
     BookFolder() {
-        char pattern[] = "/tmp/pelmoth_book_XXXXXX";
-        path_ = ::mkdtemp(pattern);
+        make_folder();
         auto start = board(START_FEN);
         write_native_book(path_ + "/book.pmo", {BookEntry{start->state->key, find_move(*start, "b1c3"), 5, 0}});
+    }
+    BookFolder(const std::string& polyglotName, const char* from, const char* to) {
+        make_folder();
+        write_text(path_ + "/" + polyglotName, polyglot_record(polyglot_key(*board(START_FEN)), sq(from), sq(to), 0, 1));
     }
     ~BookFolder() { std::filesystem::remove_all(path_); }
     const std::string& path() const { return path_; }
 
 private:
+    void make_folder() {
+        char pattern[] = "/tmp/pelmoth_book_XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
     std::string path_;
 };
 
@@ -185,6 +193,27 @@ TEST_F(ConsoleCommands, TheDefaultBookAnswersWithoutASearch) {
     e.send("setoption name OwnBook value false");
     e.send("go depth 2");
     EXPECT_GE(count_prefix(wait_answer(e).lines, "info multipv"), 1);
+}
+
+// A GUI user names a book with "Book File" and leaves OwnBook as announced;
+// no book.pmo is in the folder. The book then plays: a2a3, which no search
+// of the start position would choose, comes without a search.
+TEST_F(ConsoleCommands, ABookNamedByTheGuiIsPlayed) {
+    BookFolder folder("mine.bin", "a2", "a3");
+    engines_.push_back(std::make_unique<EngineProcess>(PELMOTH_BIN, std::vector<std::string>{}, folder.path()));
+    EngineProcess& e = *engines_.back();
+    EXPECT_EQ(count_prefix(lines_until_ready(e), "Opening book \"book.pmo\" not found"), 1);
+    e.send("uci");
+    std::vector<std::string> announced;
+    ASSERT_TRUE(e.waitExact("uciok", kWait, Stream::Out, &announced));
+    EXPECT_EQ(count_prefix(announced, "option name OwnBook type check default true"), 1);
+    const auto opened = replies(e, {"setoption name Book File value mine.bin"});
+    EXPECT_EQ(count_prefix(opened, "Opening book: \"mine.bin\" - 1 entries [polyglot]"), 1);
+    e.send("position startpos");
+    e.send("go wtime 60000 btime 60000");
+    const Answer a = wait_answer(e);
+    EXPECT_EQ(a.best, "a2a3");
+    EXPECT_EQ(count_prefix(a.lines, "info multipv"), 0);
 }
 
 }  // namespace
