@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/gui_output.h"
 #include "interface/book.h"
 #include "base/log.h"
 #include "base/program_info.h"
@@ -217,19 +218,18 @@ int finifile_process(std::FILE* f, ini_entry* table, std::FILE* const* echo) {
         }
         ini_entry* e = find_key(table, word);
         if (!e) {
-            std::printf("tellusererror %s: %s\n", word, "Command not recognized in ini file");
+            xbsnd_printf("tellusererror %s: %s\n", word, "Command not recognized in ini file");
             all_ok = false;
             continue;
         }
         if (!value || !e->reader(value, e->variable)) {
-            std::printf("tellusererror Error in %s --> command: %s --> %s\n", INI_FILENAME, word,
+            xbsnd_printf("tellusererror Error in %s --> command: %s --> %s\n", INI_FILENAME, word,
                         e->error_text);
             all_ok = false;
             continue;
         }
         e->flag = flag;
     }
-    std::fflush(stdout);
     return all_ok ? 1 : 0;
 }
 
