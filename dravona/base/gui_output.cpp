@@ -122,7 +122,6 @@ void warn_user(const char* title, const char* text) {
     }
     std::strcat(line, "\n");
     xbsnd_str(line);
-    std::fflush(stdout);
 }
 
 void uci_bestmove(const char* best, const char* reply) {

@@ -24,8 +24,8 @@ bool read_line(std::FILE* f, char* buf, bool* too_long) {
 }
 
 void echo(const char* word, const char* sign, const char* value) {
-    std::FILE* out = LOG_ON.load(std::memory_order_relaxed) && stdlog ? stdlog : stdout;
-    std::fprintf(out, "  %s%s %s", word, sign, value);
+    if (LOG_ON.load(std::memory_order_relaxed) && stdlog) std::fprintf(stdlog, "  %s%s %s", word, sign, value);
+    else xbsnd_printf("  %s%s %s", word, sign, value);
 }
 }  // namespace
 

@@ -187,6 +187,15 @@ int inifile_process(ini_entry* table) {
 
 namespace {
 
+// The echo of an accepted line; the screen's copy goes out under the output
+// lock like every line to the GUI.
+void echo_setting(std::FILE* const* echo, const char* word, char sign, const char* value) {
+    for (std::FILE* const* s = echo; *s; ++s) {
+        if (*s == stdout) xbsnd_printf("  %s%c %s", word, sign, value);
+        else std::fprintf(*s, "  %s%c %s", word, sign, value);
+    }
+}
+
 ini_entry* find_key(ini_entry* table, const char* word) {
     for (ini_entry* e = table; e->key; ++e)
         if (std::strcmp(e->key, word) == 0) return e;
@@ -210,11 +219,11 @@ int finifile_process(std::FILE* f, ini_entry* table, std::FILE* const* echo) {
         int flag = 0;
         if (const char* eq = std::strchr(line, '=')) {
             value = eq + 1;
-            for (std::FILE* const* s = echo; *s; ++s) std::fprintf(*s, "  %s: %s", word, value);
+            echo_setting(echo, word, ':', value);
         } else if (const char* tilde = std::strchr(line, '~')) {
             value = tilde + 1;
             flag = 1;
-            for (std::FILE* const* s = echo; *s; ++s) std::fprintf(*s, "  %s~ %s", word, value);
+            echo_setting(echo, word, '~', value);
         }
         ini_entry* e = find_key(table, word);
         if (!e) {

@@ -17,13 +17,11 @@ using namespace dravona;
 namespace {
 
 void print_banner() {
-    xbsnd_printf("%s\n", Program_name);
-    xbsnd_printf("Copyright (C) 2000-%s the Dravona developers\n", proginfo_current_year());
-    xbsnd_printf("There is NO WARRANTY of any kind\n");
+    xbsnd_printf("%s\nCopyright (C) 2000-%s the Dravona developers\nThere is NO WARRANTY of any kind\n", Program_name,
+                 proginfo_current_year());
     if (GUI_mode == MODE_XBOARD) {
-        xbsnd_printf("# mode = winboard/xboard\n");
-        xbsnd_printf("# Type 'screen' for a better output in console mode\n");
-        xbsnd_printf("# Type 'help' for a list of useful commands\n\n");
+        xbsnd_printf("# mode = winboard/xboard\n# Type 'screen' for a better output in console mode\n"
+                     "# Type 'help' for a list of useful commands\n\n");
     }
 }
 

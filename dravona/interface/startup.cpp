@@ -199,9 +199,8 @@ void load_position(position_record* pos, const char* fen) {
         std::exit(1);
     }
     if (GUI_mode == MODE_CONSOLE) {
-        xbsnd_printf("\n# mode = screen\n");
-        xbsnd_printf("# Position initialized, %s's ready.\n", proginfo_name());
-        xbsnd_printf("# Type 'help' for a list of useful commands\n\n");
+        xbsnd_printf("\n# mode = screen\n# Position initialized, %s's ready.\n"
+                     "# Type 'help' for a list of useful commands\n\n", proginfo_name());
     }
 }
 

@@ -238,8 +238,7 @@ int gouci_uci(command_args a) {
     update_threat_bb(a.pos);
     *a.engine_side = 0;
     GUI_mode = MODE_UCI;
-    xbsnd_printf("id name %s\n", Program_name);
-    xbsnd_printf("id author %s\n", "the Dravona developers");
+    xbsnd_printf("id name %s\nid author %s\n", Program_name, "the Dravona developers");
     option_informGUI();
     UCI_initialization_pending = 1;
     xbsnd_str("uciok\n");
