@@ -683,8 +683,8 @@ TEST_F(DravonaCommandClasses, OneAnswerPerGoWithoutAMove) {
         d.sync();
         d.send(c.go);
         if (!c.release.empty()) {
-            // No wait, however long, lets an answer out early: one sent at
-            // once is read before the answer to the sync.
+            // An answer sent at once comes before the answer to the sync,
+            // whatever the load; the short wait gives a later one its chance.
             d.sync();
             d.pump(300ms);
             EXPECT_EQ(d.answers, 0) << "answered before \"" << c.release << "\"\n" << d.recent();
