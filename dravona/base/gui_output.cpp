@@ -1,5 +1,6 @@
 #include "base/gui_output.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,14 @@ void put_line(const char* line) {
     }
 }
 
+// One write of the whole text under the lock: no line of another thread
+// lands inside it.
+void send_whole(const char* data, std::size_t size) {
+    std::lock_guard<std::mutex> hold(Output_key);
+    std::fwrite(data, 1, size, stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 void guioutput_init() {}
@@ -40,12 +49,19 @@ void xbsnd_block(const std::function<void(std::FILE*)>& write) {
     if (!mem) return;
     write(mem);
     std::fclose(mem);
-    {
-        std::lock_guard<std::mutex> hold(Output_key);
-        std::fwrite(data, 1, size, stdout);
-        std::fflush(stdout);
-    }
+    send_whole(data, size);
     std::free(data);
+}
+
+void xbsnd_printf(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    char* text = nullptr;
+    const int size = vasprintf(&text, format, ap);
+    va_end(ap);
+    if (size < 0) return;
+    send_whole(text, static_cast<std::size_t>(size));
+    std::free(text);
 }
 
 void xbsnd_str(const char* text) {
@@ -61,10 +77,8 @@ void xbsnd_str(const char* text) {
 }
 
 void xbsnd_error(const char* reason, const char* text) {
-    std::lock_guard<std::mutex> hold(Output_key);
-    if (reason) std::printf("Error (%s): %s\n", reason, text ? text : "");
-    else std::printf("Error:\n");
-    std::fflush(stdout);
+    if (reason) xbsnd_printf("Error (%s): %s\n", reason, text ? text : "");
+    else xbsnd_printf("Error:\n");
 }
 
 void command_error(const char* error_text) {
@@ -108,7 +122,6 @@ void warn_user(const char* title, const char* text) {
     }
     std::strcat(line, "\n");
     xbsnd_str(line);
-    std::fflush(stdout);
 }
 
 void uci_bestmove(const char* best, const char* reply) {

@@ -20,6 +20,11 @@ void xbsnd_str(const char* text);
 // output lock: a text of many lines, or a line written in parts, that no
 // line of the other thread may split.
 void xbsnd_block(const std::function<void(std::FILE*)>& write);
+// printf to the GUI: the whole text formatted first, then written at once
+// under the output lock (no cut, no copy in the log). Every print of the
+// engine goes out this way or through the routines around it, so that no
+// line of one thread lands inside a line of another.
+void xbsnd_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "Error (reason): text" under the lock; "Error:" without a reason.
 void xbsnd_error(const char* reason, const char* text);
 // The failure of a command whose table row has this error text.

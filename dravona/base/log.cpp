@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "base/gui_output.h"
 #include "base/sysport.h"
 #include "base/program_info.h"
 #include "base/settings.h"
@@ -64,7 +65,7 @@ int log_open(const char* path, int keep) {
     char full[LOGPATH_SIZE + 16];
     if (!log_name(full, sizeof full, path, n)) return 0;
     if (!log_init(full)) return 0;
-    if (GUI_mode == MODE_CONSOLE) std::printf("Log file \"%s\" open.\n", full);
+    if (GUI_mode == MODE_CONSOLE) xbsnd_printf("Log file \"%s\" open.\n", full);
     std::fprintf(stdlog, "%s\nCompiled: %s %s\n", Program_name, __DATE__, __TIME__);
     std::fprintf(stdlog, "\nPlaying Session\n---------------\n\n");
     std::fflush(stdlog);

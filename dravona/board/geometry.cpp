@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/gui_output.h"
 #include "board/position.h"
 
 namespace dravona {
@@ -104,8 +105,7 @@ int reach_was_initialized() { return reach_initialized_key == 4883 ? 1 : 0; }
 
 void attack_maps_init() {
     if (!reach_was_initialized()) {
-        std::printf("Wrong initialization order of data\n");
-        std::fflush(stdout);
+        xbsnd_printf("Wrong initialization order of data\n");
         std::exit(1);
     }
     for (u32& m : attmsk) m = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/gui_output.h"
 #include "board/attacks.h"
 #include "eval/endgame.h"
 #include "eval/material.h"
@@ -98,7 +99,7 @@ void show_passers_candidates_helpers_tacklers(position_record* pos) {
     bc_add(set.get(), candidates_b(w, b, &helpers, &tacklers), "black candidates");
     bc_add(set.get(), helpers, "black helpers");
     bc_add(set.get(), tacklers, "black tacklers");
-    bc_show(stdout, set.get());
+    xbsnd_block([&](std::FILE* f) { bc_show(f, set.get()); });
 }
 
 void show_internals(position_record* pos) {
@@ -113,7 +114,7 @@ void show_internals(position_record* pos) {
         for (u32 kind = PAWN; kind <= KING; ++kind) bc_add(set.get(), me.bb[kind], names[s][kind - 1]);
         bc_add(set.get(), me.bb[7], names[s][6]);
     }
-    bc_show(stdout, set.get());
+    xbsnd_block([&](std::FILE* f) { bc_show(f, set.get()); });
 }
 
 }  // namespace dravona

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/gui_output.h"
 #include "base/log.h"
 
 namespace dravona {
@@ -23,8 +24,8 @@ bool read_line(std::FILE* f, char* buf, bool* too_long) {
 }
 
 void echo(const char* word, const char* sign, const char* value) {
-    std::FILE* out = LOG_ON.load(std::memory_order_relaxed) && stdlog ? stdlog : stdout;
-    std::fprintf(out, "  %s%s %s", word, sign, value);
+    if (LOG_ON.load(std::memory_order_relaxed) && stdlog) std::fprintf(stdlog, "  %s%s %s", word, sign, value);
+    else xbsnd_printf("  %s%s %s", word, sign, value);
 }
 }  // namespace
 
@@ -37,7 +38,7 @@ int param_file_process(std::FILE* f, const char* file_name, param_row* table) {
         char word[LINE_SIZE];
         if (std::sscanf(line, " %1023s", word) != 1 || word[0] == ';') continue;
         if (too_long) {
-            std::printf("tellusererror %s: %s\n", word, "Line too long in ini file");
+            xbsnd_printf("tellusererror %s: %s\n", word, "Line too long in ini file");
             ok = 0;
             continue;
         }
@@ -54,16 +55,15 @@ int param_file_process(std::FILE* f, const char* file_name, param_row* table) {
         param_row* row = table;
         while (row->name && std::strcmp(row->name, word) != 0) ++row;
         if (!row->name) {
-            std::printf("tellusererror %s: %s\n", word, "Command not recognized in ini file");
+            xbsnd_printf("tellusererror %s: %s\n", word, "Command not recognized in ini file");
             ok = 0;
         } else if (!value || !row->reader(value, row->variable)) {
-            std::printf("tellusererror Error in %s --> command: %s --> %s\n", file_name, word, row->error_text);
+            xbsnd_printf("tellusererror Error in %s --> command: %s --> %s\n", file_name, word, row->error_text);
             ok = 0;
         } else {
             row->flag = flag;
         }
     }
-    std::fflush(stdout);
     return ok;
 }
 

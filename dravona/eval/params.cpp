@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/gui_output.h"
 #include "base/staged_file.h"
 #include "eval/derived_tables.h"
 #include "eval/param_file.h"
@@ -93,7 +94,7 @@ int set_parameter_value(const char* name, const char* value) {
 void saveevp_var(const char* path) {
     staged_file out;
     if (!out.open(path)) {
-        std::printf("Error in handling file %s\n", path);
+        xbsnd_printf("Error in handling file %s\n", path);
         return;
     }
     std::FILE* f = out.stream();
@@ -101,24 +102,24 @@ void saveevp_var(const char* path) {
     for (const param_row* r = paramlist; r->name; ++r, ++n)
         std::fprintf(f, "%s %s %d\n", r->name, r->flag ? "~" : "=", *r->variable);
     if (!out.commit()) {
-        std::printf("Error in handling file %s\n", path);
+        xbsnd_printf("Error in handling file %s\n", path);
         return;
     }
-    std::printf("Evaluation parameters (N=%d) saved to %s\n", n, path);
+    xbsnd_printf("Evaluation parameters (N=%d) saved to %s\n", n, path);
 }
 
 int loadevp_var(const char* path) {
-    std::printf("Initialization of Evaluation Parameters from %s...\n", path);
+    xbsnd_printf("Initialization of Evaluation Parameters from %s...\n", path);
     std::FILE* f = std::fopen(path, "r");
     if (!f) {
-        std::printf("telluser Dravona could not open parameter initialization file %s\n", path);
+        xbsnd_printf("telluser Dravona could not open parameter initialization file %s\n", path);
         return 0;
     }
-    std::printf("Opened: %s\n", path);
+    xbsnd_printf("Opened: %s\n", path);
     const int ok = param_file_process(f, path, paramlist);
     std::fclose(f);
     if (ok) return 1;
-    std::printf("telluser Dravona had problems with eval parameter initialization in %s\n", path);
+    xbsnd_printf("telluser Dravona had problems with eval parameter initialization in %s\n", path);
     return 0;
 }
 

@@ -368,13 +368,12 @@ int bookdisplay(std::FILE* f, book_handle* b, position_record* pos) {
 }
 
 void bk_display(position_record* pos) {
-    guioutput_lock();
-    if (bookdisplay(stdout, Book, pos)) std::printf("\t(main book)\n\n");
-    else if (bookdisplay(stdout, Book2, pos)) std::printf("\t(secondary book)\n\n");
-    else if (std::string tb; TB_on && dtb_info_text(pos, &tb)) std::printf("%s\n", tb.c_str());
-    else std::printf(" No information available\n\n");
-    std::fflush(stdout);
-    guioutput_unlock();
+    xbsnd_block([&](std::FILE* f) {
+        if (bookdisplay(f, Book, pos)) std::fprintf(f, "\t(main book)\n\n");
+        else if (bookdisplay(f, Book2, pos)) std::fprintf(f, "\t(secondary book)\n\n");
+        else if (std::string tb; TB_on && dtb_info_text(pos, &tb)) std::fprintf(f, "%s\n", tb.c_str());
+        else std::fprintf(f, " No information available\n\n");
+    });
 }
 
 void booklearn_result(score_sheet* sheet, u64 current_key, int result) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "base/gui_output.h"
 #include "base/staged_file.h"
 #include "interface/pgn_reader.h"
 #include "search/table_memory.h"
@@ -129,7 +130,7 @@ bool push_run(run_stack* s, book_entry* buf, u64 n) {
     s->runs[s->used++] = 1;
     while (s->used >= 2 && (s->runs[s->used - 2] <= s->runs[s->used - 1] || s->used == s->count)) {
         if (!mergefiles(s, s->used - 2)) {
-            std::printf("\nerr in mergefiles? h: %d i: %d NS: %d\n", s->used - 2, s->used - 1, s->count);
+            xbsnd_printf("\nerr in mergefiles? h: %d i: %d NS: %d\n", s->used - 2, s->used - 1, s->count);
             return false;
         }
         --s->used;
@@ -169,8 +170,7 @@ int pgn_files2fbe(long ply_limit, const char* const* pgn, const int* side, int n
 }
 
 void print_time() {
-    std::printf("time: %8.1f s\n", chessclock());
-    std::fflush(stdout);
+    xbsnd_printf("time: %8.1f s\n", chessclock());
 }
 
 // An input that is the book being written, or a work file that the build
@@ -179,7 +179,7 @@ bool inputs_kept_apart(const char* const* pgn, int n, const char* book, const ch
     for (int i = 0; i < n; ++i) {
         for (const char* other : {book, BOOK_RAW_FILE, sorted_name}) {
             if (!same_file(pgn[i], other)) continue;
-            std::printf("cannot create file: %s\n", other);
+            xbsnd_printf("cannot create file: %s\n", other);
             return false;
         }
     }
@@ -193,20 +193,19 @@ int build_book(long ply_limit, const char* const* pgn, const int* side, int n, c
     if (!inputs_kept_apart(pgn, n, book, sorted_name)) return 0;
     staged_file out;
     if (!out.open(book)) {
-        std::printf("cannot create file: %s\n", book);
+        xbsnd_printf("cannot create file: %s\n", book);
         return 0;
     }
     chessclock_reset();
     int ok = pgn_files2fbe(ply_limit, pgn, side, n, BOOK_RAW_FILE);
-    if (wb) std::printf("processing entries...\n");
+    if (wb) xbsnd_printf("processing entries...\n");
     else print_time();
     if (ok) {
         ok = process_fbe(BOOK_RAW_FILE, sorted_name);
         print_time();
     }
     if (ok) {
-        std::printf("shrinking...\n");
-        std::fflush(stdout);
+        xbsnd_printf("shrinking...\n");
         std::FILE* sorted = std::fopen(sorted_name, "rb");
         ok = sorted && bookshrink(sorted, out.stream());
         if (sorted) std::fclose(sorted);
@@ -219,8 +218,7 @@ int build_book(long ply_limit, const char* const* pgn, const int* side, int n, c
     // A loaded book that was just replaced still reads the old file.
     if ((BOOK_LOADED && same_file(Book->name, book)) || (BOOK_LOADED2 && same_file(Book2->name, book)))
         booksystem_start();
-    std::printf("done.\n");
-    std::fflush(stdout);
+    xbsnd_printf("done.\n");
     return 1;
 }
 
@@ -258,8 +256,7 @@ int sort_records(std::FILE* raw, std::FILE* sorted, u64 capacity) {
     if (capacity < 1) capacity = 1;
     std::unique_ptr<book_entry[]> buf(new (std::nothrow) book_entry[capacity]);
     if (!buf) return 0;
-    std::printf("\nprocessing entries (x%lu)\n", static_cast<unsigned long>(capacity));
-    std::fflush(stdout);
+    xbsnd_printf("\nprocessing entries (x%lu)\n", static_cast<unsigned long>(capacity));
     run_stack s;
     if (!s.spare || s.count < 2) return 0;
     u64 n = 0;
@@ -267,23 +264,21 @@ int sort_records(std::FILE* raw, std::FILE* sorted, u64 capacity) {
     std::rewind(raw);
     while (fread_be(raw, &e)) {
         if (n == capacity) {
-            std::printf(".");
-            std::fflush(stdout);
+            xbsnd_printf(".");
             if (!push_run(&s, buf.get(), n)) return 0;
             n = 0;
         }
         buf[n++] = e;
     }
-    std::printf("|\n");
+    xbsnd_printf("|\n");
     buf_sort(buf.get(), n);
     if (!buf2file(buf.get(), n, s.file[s.used])) return 0;
     s.runs[s.used++] = 1;
     for (; s.used > 1; --s.used)
         if (!mergefiles(&s, s.used - 2)) return 0;
-    std::printf("\nSaving file...\n");
-    std::fflush(stdout);
+    xbsnd_printf("\nSaving file...\n");
     if (!flush_rest(s.file[0], sorted)) {
-        std::printf("Error when saving\n");
+        xbsnd_printf("Error when saving\n");
         return 0;
     }
     return 1;
@@ -300,9 +295,8 @@ int process_fbe(const char* raw_name, const char* sorted_name) {
         ok = sort_records(raw, sorted, capacity);
         RAM_realloc(&RAM, &RAM_size, RAM);
     }
-    if (!ok) std::printf("Error found\n");
-    std::printf("Cleaning up temporary files...\n");
-    std::fflush(stdout);
+    if (!ok) xbsnd_printf("Error found\n");
+    xbsnd_printf("Cleaning up temporary files...\n");
     if (sorted) ok = (std::fclose(sorted) == 0) && ok;
     if (raw) std::fclose(raw);
     return ok;

@@ -63,10 +63,9 @@ int cmd_enddups(command_args a) {
         command_error(a.error_text);
         return 0;
     }
-    std::printf("Command to process a pgn file and remove duplicates\n");
-    std::printf("fr: %s\n", input);
-    std::printf("to: %s\n", out_new);
-    std::fflush(stdout);
+    xbsnd_printf("Command to process a pgn file and remove duplicates\n");
+    xbsnd_printf("fr: %s\n", input);
+    xbsnd_printf("to: %s\n", out_new);
     enddups(input, out_new, out_dups, megabytes);
     return 0;
 }

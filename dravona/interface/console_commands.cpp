@@ -41,10 +41,7 @@ namespace dravona {
 
 bool idle() { return ENGINE_STATE == ENGINE_IDLE; }
 
-void say(const char* text) {
-    std::printf("%s\n", text);
-    std::fflush(stdout);
-}
+void say(const char* text) { xbsnd_printf("%s\n", text); }
 
 const char* const DISPLAY_HELP = "d\ndisplay\nShows the current chessboard on the screen";
 
@@ -87,8 +84,7 @@ int cmd_reset(command_args a) {
 int cmd_adjudicate(command_args a) {
     char word[TOKEN_SIZE];
     parsetoken(a.rest, word);
-    std::printf("%s {adjudication by user}\n", word);
-    std::fflush(stdout);
+    xbsnd_printf("%s {adjudication by user}\n", word);
     return 0;
 }
 
@@ -98,7 +94,7 @@ int cmd_learnf(command_args a) {
     char name[TOKEN_SIZE];
     parsetoken(a.rest, name);
     const int ok = name[0] && learn_fromfile(name);
-    if (GUI_mode == MODE_CONSOLE) std::printf(ok ? "success in learning\n" : "error in learning\n");
+    if (GUI_mode == MODE_CONSOLE) xbsnd_printf(ok ? "success in learning\n" : "error in learning\n");
     return 0;
 }
 
@@ -124,10 +120,7 @@ int cmd_book(command_args a) {
 }
 
 // What a command that needs an idle engine answers when it is not.
-void say_not_idle() {
-    std::printf("Cannot execute command when engine is not idle\n");
-    std::fflush(stdout);
-}
+void say_not_idle() { say("Cannot execute command when engine is not idle"); }
 
 int cmd_log(command_args a) {
     // The engine thread writes the log while it works: it may not be
@@ -195,16 +188,14 @@ int cmd_clearlearn(command_args a) {
 int cmd_score(command_args a) {
     if (!idle()) return 0;
     const ev_score s = evaluation(a.pos, -32161, 32161);
-    std::printf("===> %.2f (%d)\n", pawnsv(s), static_cast<int>(s));
-    std::fflush(stdout);
+    xbsnd_printf("===> %.2f (%d)\n", pawnsv(s), static_cast<int>(s));
     return 0;
 }
 
 int cmd_hinfo(command_args a) {
     if (!idle()) return 0;
     char buf[512];
-    std::printf("%s\n", tra_show(buf, sizeof buf, a.pos));
-    std::fflush(stdout);
+    say(tra_show(buf, sizeof buf, a.pos));
     return 0;
 }
 
@@ -214,8 +205,7 @@ int cmd_fen(command_args a) {
         return 0;
     }
     char fen[FEN_TEXT_SIZE];
-    std::printf("%s\n", position_export_FEN(a.pos, fen));
-    std::fflush(stdout);
+    say(position_export_FEN(a.pos, fen));
     return 0;
 }
 
@@ -224,25 +214,23 @@ double in_pawns(i32 balance) { return static_cast<double>(balance) * 3 / (KNIGHT
 int cmd_see(command_args a) {
     char word[TOKEN_SIZE];
     parsetoken(a.rest, word);
+    // Each report is one block: a thinking line may not come between its lines.
     if (const u32 m = SAN2move(a.pos, word)) {
-        std::printf("%s interpreted as a legal move.\n", word);
-        std::printf("balance: %.2f pawns\n", in_pawns(see_forced(a.pos, m)));
+        xbsnd_printf("%s interpreted as a legal move.\nbalance: %.2f pawns\n", word, in_pawns(see_forced(a.pos, m)));
     } else if (u32 sq; st2sq(word, &sq)) {
         const u32 side = side_to_move(*a.pos);
-        std::printf("%s interpreted as a square.\n", word);
-        std::printf("turn: %s\n", side == 0 ? "White" : "Black");
-        std::printf("balance: %.2f pawns\n", in_pawns(see_value(a.pos, sq, a.pos->board[sq] & 7, side)));
+        xbsnd_printf("%s interpreted as a square.\nturn: %s\nbalance: %.2f pawns\n", word,
+                     side == 0 ? "White" : "Black", in_pawns(see_value(a.pos, sq, a.pos->board[sq] & 7, side)));
     } else {
         command_error(a.error_text);
     }
-    std::fflush(stdout);
     return 0;
 }
 
 int cmd_cores(command_args a) {
     const bool console = GUI_mode == MODE_CONSOLE;
     if (isemptystring(a.rest)) {
-        if (console) std::printf("Current cpu usage: %d\n        requested: %d\n", CPU_USAGE.load(), Request.cpus.load());
+        if (console) xbsnd_printf("Current cpu usage: %d\n        requested: %d\n", CPU_USAGE.load(), Request.cpus.load());
         return 0;
     }
     long n;
@@ -251,11 +239,11 @@ int cmd_cores(command_args a) {
         return 0;
     }
     if (n < 1) {
-        if (console) std::printf("Valid range is from 1 to %d, command ignored\n", 16);
+        if (console) xbsnd_printf("Valid range is from 1 to %d, command ignored\n", 16);
         return 0;
     }
     if (n > 16) {
-        if (console) std::printf("Valid range is from 1 to %d, the maximum will be implemented\n", 16);
+        if (console) xbsnd_printf("Valid range is from 1 to %d, the maximum will be implemented\n", 16);
         n = 16;
     }
     Request.cpus = static_cast<int>(n);
@@ -405,8 +393,7 @@ int resize_table(command_args a, u32 ram_sizes::*field, const char* log_format) 
     ram_sizes wanted = RAM;
     wanted.*field = static_cast<u32>(bits);
     if (!RAM_realloc(&RAM, &RAM_size, wanted)) {
-        std::printf("Cannot reallocate memory.\n");
-        std::fflush(stdout);
+        say("Cannot reallocate memory.");
     }
     if (LOG_ON && log_initialized) {
         std::fprintf(stdlog, log_format, static_cast<int>(bits));
@@ -423,8 +410,7 @@ int cmd_hashl(command_args a) { return resize_table(a, &ram_sizes::learn, "hash 
 // work itself belongs to the tablebase subsystem.
 int tb_men_command(command_args a, const char* busy, bool (*run)(int)) {
     if (!idle()) {
-        std::printf("%s\n", busy);
-        std::fflush(stdout);
+        say(busy);
         return 0;
     }
     long men;
@@ -449,8 +435,7 @@ int cmd_tbtest(command_args a) {
 
 int cmd_tbvali(command_args a) {
     if (!idle()) {
-        std::printf("Cannot validate tablebases during search\n");
-        std::fflush(stdout);
+        say("Cannot validate tablebases during search");
         return 0;
     }
     if (isemptystring(a.rest)) {
@@ -502,7 +487,7 @@ u64 count_leaves(position_record* pos, int depth, bool print) {
         total += n;
         if (print) {
             char mv[MOVE_TEXT_SIZE];
-            std::printf("   --> %8s  %10ld\n", move_strcoor(mv, *m), static_cast<long>(n));
+            xbsnd_printf("   --> %8s  %10ld\n", move_strcoor(mv, *m), static_cast<long>(n));
         }
     }
     update_threat_bb(pos);
@@ -512,10 +497,7 @@ u64 count_leaves(position_record* pos, int depth, bool print) {
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 void print_rate(double seconds, u64 count) {
-    std::printf("seconds: %.2f ", seconds);
-    std::printf("nps: %.2f ", seconds > 0 ? static_cast<double>(count) / seconds : 0.0);
-    std::printf("\n");
-    std::fflush(stdout);
+    xbsnd_printf("seconds: %.2f nps: %.2f \n", seconds, seconds > 0 ? static_cast<double>(count) / seconds : 0.0);
 }
 
 }  // namespace
@@ -529,8 +511,7 @@ void perft(position_record* pos, int depth) {
         const u64 n = count_leaves(pos, d, false);
         seconds = cpu_seconds() - t0;
         accum += n;
-        std::printf("depth %d: leaves: %10ld accum: %10ld\n", d, static_cast<long>(n), static_cast<long>(accum));
-        std::fflush(stdout);
+        xbsnd_printf("depth %d: leaves: %10ld accum: %10ld\n", d, static_cast<long>(n), static_cast<long>(accum));
     }
     print_rate(seconds, accum);
 }
@@ -539,7 +520,7 @@ void perftdiv(position_record* pos, int depth) {
     const double t0 = cpu_seconds();
     const u64 n = count_leaves(pos, depth, true);
     const double seconds = cpu_seconds() - t0;
-    std::printf("depth %d: leaves: %10ld\n", depth, static_cast<long>(n));
+    xbsnd_printf("depth %d: leaves: %10ld\n", depth, static_cast<long>(n));
     print_rate(seconds, n);
 }
 

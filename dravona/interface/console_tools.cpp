@@ -43,22 +43,21 @@ int file_tool(command_args a, void (*run)(const char* name)) {
     char name[TOKEN_SIZE];
     if (!idle() || !file_argument(a, name)) return 0;
     run(name);
-    std::fflush(stdout);
     return 0;
 }
 
 void save_parameters(const char* name) {
-    std::printf("Undocumented command to save parameters: %s\n", name);
+    xbsnd_printf("Undocumented command to save parameters: %s\n", name);
     saveevp_var(name);
 }
 
 void load_parameters(const char* name) {
-    std::printf("Undocumented command to load parameters from: %s\n", name);
+    xbsnd_printf("Undocumented command to load parameters from: %s\n", name);
     if (loadevp_var(name)) {
         EV_N = evp_var2vector();
-        std::printf("\nParameters succesfully loaded from: %s\n", name);
+        xbsnd_printf("\nParameters succesfully loaded from: %s\n", name);
     } else {
-        std::printf("\nParameters could not be loaded from: %s\n", name);
+        xbsnd_printf("\nParameters could not be loaded from: %s\n", name);
         evp_default();
     }
     post_loading_init();
@@ -88,17 +87,15 @@ int cmd_evaltest(command_args a) {
 
 int cmd_items(command_args a) {
     if (!idle()) return 0;
-    eval_print_items(stdout, a.pos);
-    std::fflush(stdout);
+    xbsnd_block([&](std::FILE* f) { eval_print_items(f, a.pos); });
     return 0;
 }
 
 int cmd_hidden(command_args a) {
     if (!idle()) return 0;
-    std::printf("Undocumented command to show some internal functions in development!\n");
+    xbsnd_printf("Undocumented command to show some internal functions in development!\n");
     show_passers_candidates_helpers_tacklers(a.pos);
     show_internals(a.pos);
-    std::fflush(stdout);
     return 0;
 }
 
@@ -113,19 +110,17 @@ int cmd_evalfens(command_args a) {
         return 0;
     }
     evalfens_command(input, output);
-    std::fflush(stdout);
     return 0;
 }
 
 int cmd_hiddenepd(command_args a) {
     if (!idle()) {
-        std::printf("Cannot process epd during search\n");
-        std::fflush(stdout);
+        xbsnd_printf("Cannot process epd during search\n");
         return 0;
     }
     char name[TOKEN_SIZE];
     if (!file_argument(a, name)) return 0;
-    std::printf("Undocumented command to process epd\n");
+    xbsnd_printf("Undocumented command to process epd\n");
     epd_process(name, EPD_FILTER_OUT);
     return 0;
 }
@@ -143,7 +138,6 @@ int cmd_damping(command_args a) {
         return 0;
     }
     damping_command(v);
-    std::fflush(stdout);
     return 0;
 }
 

@@ -59,6 +59,11 @@ std::atomic<i32> Skip_ponder{0};
 // answer, after every later command.
 std::atomic<bool> Left_game{false};
 
+// Set by the UCI "go" when the game is not the GUI's (its position line was
+// refused): the next decision searches nothing and answers as in a position
+// without a legal move, with this line before "bestmove 0000".
+std::atomic<const char*> No_search_note{nullptr};
+
 mythread_mutex_t Stop_ponder_key;
 int Stop_ponder_key_counter = 0;
 mythread_mutex_t Block_bestmove_key;
@@ -114,20 +119,14 @@ void wait_exit_permission(const char* who, score_sheet* sheet, search_param* lim
 
 void xboard_postbook(const char* list) {
     const int mode = GUI_mode;
-    guioutput_lock();
-    if (mode == MODE_XBOARD) std::printf("%2d %5d %7d %9d %s%s%s\n", 0, 0, 0, 0, "(", list, ")\n");
-    else if (mode == MODE_UCI) std::printf("info string book move: %s\n", list);
-    std::fflush(stdout);
-    guioutput_unlock();
+    if (mode == MODE_XBOARD) xbsnd_printf("%2d %5d %7d %9d %s%s%s\n", 0, 0, 0, 0, "(", list, ")\n");
+    else if (mode == MODE_UCI) xbsnd_printf("info string book move: %s\n", list);
 }
 
 void kibitz_book(int number, u32 move, const char* list) {
     char text[MOVE_TEXT_SIZE];
-    guioutput_lock();
-    std::printf("tellics kibitz Book #%d move = %s chosen from %s%s%s\n", number, move_convert(text, move), "(",
-                list, ")\n");
-    std::fflush(stdout);
-    guioutput_unlock();
+    xbsnd_printf("tellics kibitz Book #%d move = %s chosen from %s%s%s\n", number, move_convert(text, move), "(",
+                 list, ")\n");
 }
 
 // The book step: the main book, else the second one.
@@ -168,7 +167,6 @@ void send_claim(const char* move_text, const char* claim) {
     }
     xbsnd_str(claim);
     log_string(claim);
-    std::fflush(stdout);
 }
 
 void xb_claimdraw_50(const char* move_text) { send_claim(move_text, TEXT_DRAW50); }
@@ -229,10 +227,13 @@ int xboard_made_a_decision(position_record* pos, score_sheet* sheet, int rep, co
     return 0;
 }
 
-void send_uci_bestmove(u32 best, u32 reply) {
+// Waits while the command loop withholds the bestmove, then sends it, after
+// the note when there is one.
+void send_uci_bestmove(u32 best, u32 reply, const char* note = nullptr) {
     block_bestmove_key_lock();
     block_bestmove_key_unlock();
     log_string("UCI - output bestmove\n");
+    if (note) xbsnd_str(note);
     char a[MOVE_TEXT_SIZE], b[MOVE_TEXT_SIZE];
     uci_bestmove(best ? move_strcoor(a, best) : nullptr, best && reply ? move_strcoor(b, reply) : nullptr);
 }
@@ -260,14 +261,28 @@ void wait_game_read() {
     game_read = false;
 }
 
-// Searches the working copies; returns the number of legal moves.
-u32 run_think(position_record* pos, score_sheet* sheet, search_param* limits, id_result* result, i32 mode,
-              i32 negate) {
+// Copies the game into the working copies; then the command loop goes on.
+void read_game(position_record* pos, score_sheet* sheet) {
     pv.n = 0;
     position_mirror(pos, &pondering_pos[0]);
     sheet_mirror(sheet, &pondering_gr);
     signal_game_read();
+}
+
+// Searches the working copies; returns the number of legal moves.
+u32 run_think(position_record* pos, score_sheet* sheet, search_param* limits, id_result* result, i32 mode,
+              i32 negate) {
+    read_game(pos, sheet);
     return static_cast<u32>(think(&pondering_pos[0], &pondering_gr, limits, &pv, result, mode, negate));
+}
+
+// A decision that may not search: no move, as in a position without one,
+// and the same wait for the exit permission, which a ponder search gets only
+// at "ponderhit" or "stop".
+u32 skip_think(position_record* pos, score_sheet* sheet, search_param* limits) {
+    read_game(pos, sheet);
+    wait_exit_permission("think()", &pondering_gr, limits);
+    return 0;
 }
 
 // Clears the alarm and decides whether to ponder after the move, under the
@@ -292,13 +307,17 @@ void decide_and_move(position_record* pos, score_sheet* sheet, search_param* lim
     internal_clock_kickoff();
     id_result result{0, -1, 0};
     u32 best = 0, reply = 0, book = 0, n = 1;
-    const u32 book_move = special_chooser(pos, sheet);
+    const char* const no_search = No_search_note.exchange(nullptr);
+    const u32 book_move = no_search ? 0 : special_chooser(pos, sheet);
     bool searched = false;
     if (book_move) {
         best = book_move;
         book = 1;
         signal_game_read();
         wait_exit_permission("special", sheet, limits);
+    } else if (no_search) {
+        n = skip_think(pos, sheet, limits);
+        searched = true;
     } else {
         reset_alarms();
         if (Skip_think) TIMER_RANG = 1;
@@ -314,7 +333,7 @@ void decide_and_move(position_record* pos, score_sheet* sheet, search_param* lim
             Ponder_move = reply;
             pv.n = 0;
             if (n == 0) {
-                if (GUI_mode == MODE_UCI) send_uci_bestmove(best, reply);
+                if (GUI_mode == MODE_UCI) send_uci_bestmove(best, reply, no_search);
                 else execute_announcement(&pondering_gr, announce_msg(&pondering_pos[0]));
             }
         }
@@ -508,6 +527,8 @@ void settle_engine(bool bestmove_withheld) {
     const i32 state = ENGINE_STATE.load();
     if (state == ENGINE_IDLE || (state == ENGINE_MOVING && !bestmove_withheld)) engine_thread_wait();
 }
+
+void engine_refuse_search(const char* note) { No_search_note = note; }
 
 void game_lock() { Game_key.lock(); }
 void game_unlock() { Game_key.unlock(); }

@@ -27,6 +27,10 @@ i32 think(position_record* pos, score_sheet* sheet, search_param* limits, variat
 mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* limits, int* engine_side,
                        bool (*input_ended)() = nullptr);
 int engine_is_off();
+// The next decision searches nothing (the game is not the GUI's): it answers
+// as in a position without a legal move, sending the note line (its newline
+// included) first, and waits for "stop" or "ponderhit" as such an answer does.
+void engine_refuse_search(const char* note);
 // Keeps the engine thread from writing the game (its move, a take-back, the
 // result) while a command reads it.
 void game_lock();

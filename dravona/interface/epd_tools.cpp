@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "base/gui_output.h"
 #include "board/position.h"
 #include "base/staged_file.h"
 #include "eval/evaluation.h"
@@ -56,8 +57,7 @@ struct input_file {
 };
 
 void test_file_error(const char* file) {
-    std::printf("Error in handling file %s\n", file ? file : "");
-    std::fflush(stdout);
+    xbsnd_printf("Error in handling file %s\n", file ? file : "");
 }
 
 struct output_name {
@@ -170,9 +170,8 @@ void run_test_position(position_record* pos, score_sheet* sheet, const search_pa
     clearbrain();
     game_clock_reset();
     if (*ops) {
-        std::printf("\n\nTEST #%u\n", number);
-        std::printf("%s\n", ops);
-        std::fflush(stdout);
+        xbsnd_printf("\n\nTEST #%u\n", number);
+        xbsnd_printf("%s\n", ops);
     }
     log_operations(ops);
     read_operations(ops, &t);
@@ -304,8 +303,7 @@ void epdtest(position_record* pos, score_sheet* sheet, const search_param* limit
         run_test_position(pos, sheet, limits, line, ops, ++tests, report, right, wrong, &totals);
     }
     write_summary(report.stream(), totals);
-    std::printf("\n\nTest done.\n");
-    std::fflush(stdout);
+    xbsnd_printf("\n\nTest done.\n");
     commit_or_report(report);
     commit_or_report(right);
     commit_or_report(wrong);
@@ -319,8 +317,7 @@ void epdeval(position_record* pos, const char* file) {
     if (!open_outputs({{&out, EVALTEST_OUT}, {&unique, EVALTEST_UNIQUE}})) return;
     seen_table seen;
     if (!seen) {
-        std::printf("Not enough memory for picking unique positions\n");
-        std::fflush(stdout);
+        xbsnd_printf("Not enough memory for picking unique positions\n");
         return;
     }
     static char line[EPD_LINE + 2];
@@ -332,23 +329,21 @@ void epdeval(position_record* pos, const char* file) {
         cut_newline(line);
         ++number;
         if (!load_test_position(line, pos, ops, sizeof ops)) {
-            std::printf("Error reading:\n%s\n", line);
+            xbsnd_printf("Error reading:\n%s\n", line);
         } else {
             evaluate_test_line(pos, line, ops, number, seen, out.stream(), unique.stream());
         }
         if (number % 100 == 0) {
-            std::printf(".");
-            std::fflush(stdout);
+            xbsnd_printf(".");
         }
     }
-    std::printf("\n\nTest done.\n");
-    std::fflush(stdout);
+    xbsnd_printf("\n\nTest done.\n");
     commit_or_report(out);
     commit_or_report(unique);
 }
 
 void epd_process(const char* input, const char* output) {
-    std::printf("%s\n%s\n", input, output);
+    xbsnd_printf("%s\n%s\n", input, output);
     input_file in(input);
     if (!in.f) return test_file_error(input);
     staged_file out;
@@ -363,7 +358,7 @@ void epd_process(const char* input, const char* output) {
         minipos m;
         int error = 0;
         if (!minipos_parse_EPD(line, &m, ops, sizeof ops, &error)) {
-            std::printf("Error reading:\n%s\n", line);
+            xbsnd_printf("Error reading:\n%s\n", line);
             continue;
         }
         if (kept_by_filter(m)) {
@@ -373,13 +368,11 @@ void epd_process(const char* input, const char* output) {
             ++negatives;
         }
         if ((positives + negatives) % 100000 == 0) {
-            std::printf(".");
-            std::fflush(stdout);
+            xbsnd_printf(".");
         }
     }
     commit_or_report(out);
-    std::printf("\nEpd positions processed from %s: %d, positive= %d\n", input, positives + negatives, positives);
-    std::fflush(stdout);
+    xbsnd_printf("\nEpd positions processed from %s: %d, positive= %d\n", input, positives + negatives, positives);
 }
 
 }  // namespace dravona

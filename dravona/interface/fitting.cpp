@@ -12,6 +12,7 @@
 
 #include <sys/mman.h>
 
+#include "base/gui_output.h"
 #include "base/staged_file.h"
 #include "base/sysport.h"
 #include "eval/evaluation.h"
@@ -107,7 +108,7 @@ i64 load_references(const char* file, reference_set* set) {
     // A folder opens like a file but reads as nothing.
     std::FILE* f = ::stat(file, &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(file, "r") : nullptr;
     if (!f) {
-        std::printf("Error in handling file %s\n", file);
+        xbsnd_printf("Error in handling file %s\n", file);
         return 0;
     }
     static char line[REFERENCE_LINE + 2];
@@ -117,17 +118,16 @@ i64 load_references(const char* file, reference_set* set) {
         rm_newline(line);
         const i64 k = set->count;
         if (too_long || !parse_reference(line, &set->positions[k], &set->results[k])) {
-            std::printf("Error reading:\n%s\n", line);
+            xbsnd_printf("Error reading:\n%s\n", line);
             problems = true;
             break;
         }
         set->count = k + 1;
         if (k % 100000 == 0) {
-            std::printf("~");
-            std::fflush(stdout);
+            xbsnd_printf("~");
         }
     }
-    std::printf("\nLoading epd positions from %s: %s N = %ld\n", file, problems ? "(with problems)" : "DONE.",
+    xbsnd_printf("\nLoading epd positions from %s: %s N = %ld\n", file, problems ? "(with problems)" : "DONE.",
                 static_cast<long>(set->count));
     std::fclose(f);
     return set->count;
@@ -135,7 +135,7 @@ i64 load_references(const char* file, reference_set* set) {
 
 void save_references(const reference_set* set, const char* file) {
     const auto t0 = std::chrono::steady_clock::now();
-    std::printf("Saving %ld references\n", static_cast<long>(set->count));
+    xbsnd_printf("Saving %ld references\n", static_cast<long>(set->count));
     staged_file out;
     if (!out.open(file)) {
         std::fprintf(stderr, "Could not open %s for writing.\n", file);
@@ -147,12 +147,11 @@ void save_references(const reference_set* set, const char* file) {
         if (minipos_mencount(&set->positions[i]) >= MIN_MEN)
             std::fprintf(f, "%s c0 %.4f\n", minipos_export_EPD(&set->positions[i], epd), set->results[i]);
         if (i % 100000 == 0) {
-            std::printf("-");
-            std::fflush(stdout);
+            xbsnd_printf("-");
         }
     }
     if (!out.commit()) std::fprintf(stderr, "Could not open %s for writing.\n", file);
-    std::printf("\nTime elapsed on saving: %.2f seconds\n", seconds_since(t0));
+    xbsnd_printf("\nTime elapsed on saving: %.2f seconds\n", seconds_since(t0));
 }
 
 void process_chunk(const reference_set* set, i64 start, i64 end, i64 offset, i64 stride, double* sum,
@@ -240,8 +239,8 @@ bool is_zero_direction(const i64* directions, int n) {
 }
 
 void out_header(int iteration, u32 damping) {
-    std::printf("\n********************* ITERATION: %d\n\n", iteration);
-    std::printf("\ndamping: %u\n\n", damping);
+    xbsnd_printf("\n********************* ITERATION: %d\n\n", iteration);
+    xbsnd_printf("\ndamping: %u\n\n", damping);
 }
 
 namespace {
@@ -267,7 +266,7 @@ void dofit(reference_set* set) {
     u32 d = static_cast<u32>(std::clamp(DAMPING_START, 0, 31));
     const int n = evp_var2vector();
     EV_N = n;
-    std::printf("N: %d\n", n);
+    xbsnd_printf("N: %d\n", n);
     if (n == 0) return;
     static i32 start[EVP_MAX], remembered[EVP_MAX], step[EVP_MAX];
     static i64 direction[EVP_MAX];
@@ -289,13 +288,13 @@ void dofit(reference_set* set) {
             direction[i] = 0;
             if (ym < y0 && ym <= yp) best[i] = ym, direction[i] = -1;
             if (yp < y0 && yp <= ym) best[i] = yp, direction[i] = 1;
-            std::printf("%3d: %7d %7d %7ld %.3f (%.3f - %.3f)\n", i, v, s, static_cast<long>(direction[i]), best[i],
+            xbsnd_printf("%3d: %7d %7d %7ld %.3f (%.3f - %.3f)\n", i, v, s, static_cast<long>(direction[i]), best[i],
                         ym, yp);
         }
         int j = 0;
         for (int i = 1; i < n; ++i)
             if (best[i] < best[j]) j = i;
-        std::printf("\nSteepest\n %d: %7d %7d %7ld %.3f \n--------\n\n", j, Evp[j], step[j],
+        xbsnd_printf("\nSteepest\n %d: %7d %7d %7ld %.3f \n--------\n\n", j, Evp[j], step[j],
                     static_cast<long>(direction[j]), best[j]);
 
         // Line move along every direction at once while it improves.
@@ -308,20 +307,20 @@ void dofit(reference_set* set) {
             if (!fits) break;
             for (int i = 0; i < n; ++i) Evp[i] = static_cast<i32>(Evp[i] + step[i] * direction[i]);
             const double y2 = deviation_of_vector(set);
-            std::printf("%3d= %.3f \n", moves, y2);
+            xbsnd_printf("%3d= %.3f \n", moves, y2);
             if (!(y2 < y)) break;
             y = y2;
             improved = true;
         }
-        std::printf("\n");
+        xbsnd_printf("\n");
         std::copy(remembered, remembered + n, Evp);
         evp_vector2var();
 
         if (best[j] < y) {
             std::copy(start, start + n, Evp);
             Evp[j] = static_cast<i32>(Evp[j] + step[j] * direction[j]);
-            std::printf("Best was by single change: %f\n", best[j]);
-            std::printf("Recalculated to make sure: %f\n", deviation_of_vector(set));
+            xbsnd_printf("Best was by single change: %f\n", best[j]);
+            xbsnd_printf("Recalculated to make sure: %f\n", deviation_of_vector(set));
         }
         if (!improved || is_zero_direction(direction, n)) {
             if (d < 31) ++d;
@@ -357,64 +356,63 @@ void fill_with_searched_score(reference_set* set) {
         const id_result r = iterative_deepening(&pos, &sheet, &line, &effort, 0, limits);
         set->results[i] = eval_to_probability(r.score);
         if (i % 100 == 0) {
-            std::printf("-");
-            if (i % 1000 == 0) std::printf("|");
-            std::fflush(stdout);
+            xbsnd_printf("-");
+            if (i % 1000 == 0) xbsnd_printf("|");
         }
     }
     position_done(&pos);
-    std::printf("Time elapsed on searching: %.2f seconds\n", seconds_since(t0));
+    xbsnd_printf("Time elapsed on searching: %.2f seconds\n", seconds_since(t0));
 }
 
 namespace {
 // Prints the command's allocation line and allocates a full set; null, after
 // "Memory could not be allocated", when that fails.
 std::unique_ptr<reference_set> command_set(const char* format) {
-    std::printf(format, static_cast<long>(reference_set::bytes_for(REFERENCE_CAPACITY)));
+    xbsnd_printf(format, static_cast<long>(reference_set::bytes_for(REFERENCE_CAPACITY)));
     auto set = std::make_unique<reference_set>();
     if (set->allocated()) return set;
-    std::printf("Memory could not be allocated\n");
+    xbsnd_printf("Memory could not be allocated\n");
     return nullptr;
 }
 }  // namespace
 
 void parfit_command(const char* file) {
-    std::printf("Undocumented command to fit parameters to data: %s\n", file);
+    xbsnd_printf("Undocumented command to fit parameters to data: %s\n", file);
     const auto set = command_set("Allocate memory (%ld bytes)\n");
     if (!set) return;
     load_references(file, set.get());
     i64 counted = 0;
-    std::printf("Deviation = %.3f\n", fitness_deviation(set.get(), &counted));
+    xbsnd_printf("Deviation = %.3f\n", fitness_deviation(set.get(), &counted));
     if (counted == 0) return;
     dofit(set.get());
     saveevp_var("fitted-parameters-named.txt");
 }
 
 void pardev_command(const char* file) {
-    std::printf("Undocumented command, shows deviation with reference: %s\n", file);
+    xbsnd_printf("Undocumented command, shows deviation with reference: %s\n", file);
     const auto set = command_set("Allocate memory (%ld bytes)\n");
     if (!set) return;
     load_references(file, set.get());
-    std::printf("Deviation = %.3f\n", fitness_deviation(set.get()));
+    xbsnd_printf("Deviation = %.3f\n", fitness_deviation(set.get()));
 }
 
 void evalfens_command(const char* input, const char* output) {
-    std::printf("Undocumented command to evaluate an epd file to depth: %d\n", FIT_DEPTH);
-    std::printf("fr: %s\n", input);
-    std::printf("to: %s\n", output);
+    xbsnd_printf("Undocumented command to evaluate an epd file to depth: %d\n", FIT_DEPTH);
+    xbsnd_printf("fr: %s\n", input);
+    xbsnd_printf("to: %s\n", output);
     const auto set = command_set("Allocating memory... (%ld bytes)\n");
     if (!set) return;
     load_references(input, set.get());
-    std::printf("Filling scores...\n");
+    xbsnd_printf("Filling scores...\n");
     fill_with_searched_score(set.get());
-    std::printf("Filling scores: done\n");
+    xbsnd_printf("Filling scores: done\n");
     save_references(set.get(), output);
-    std::printf("done!\n");
+    xbsnd_printf("done!\n");
 }
 
 void damping_command(i32 value) {
     DAMPING_START = value;
-    std::printf("Damping start at = %d\n", value);
+    xbsnd_printf("Damping start at = %d\n", value);
 }
 
 }  // namespace dravona

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/gui_output.h"
 #include "interface/book.h"
 #include "base/log.h"
 #include "base/program_info.h"
@@ -186,6 +187,15 @@ int inifile_process(ini_entry* table) {
 
 namespace {
 
+// The echo of an accepted line; the screen's copy goes out under the output
+// lock like every line to the GUI.
+void echo_setting(std::FILE* const* echo, const char* word, char sign, const char* value) {
+    for (std::FILE* const* s = echo; *s; ++s) {
+        if (*s == stdout) xbsnd_printf("  %s%c %s", word, sign, value);
+        else std::fprintf(*s, "  %s%c %s", word, sign, value);
+    }
+}
+
 ini_entry* find_key(ini_entry* table, const char* word) {
     for (ini_entry* e = table; e->key; ++e)
         if (std::strcmp(e->key, word) == 0) return e;
@@ -209,27 +219,26 @@ int finifile_process(std::FILE* f, ini_entry* table, std::FILE* const* echo) {
         int flag = 0;
         if (const char* eq = std::strchr(line, '=')) {
             value = eq + 1;
-            for (std::FILE* const* s = echo; *s; ++s) std::fprintf(*s, "  %s: %s", word, value);
+            echo_setting(echo, word, ':', value);
         } else if (const char* tilde = std::strchr(line, '~')) {
             value = tilde + 1;
             flag = 1;
-            for (std::FILE* const* s = echo; *s; ++s) std::fprintf(*s, "  %s~ %s", word, value);
+            echo_setting(echo, word, '~', value);
         }
         ini_entry* e = find_key(table, word);
         if (!e) {
-            std::printf("tellusererror %s: %s\n", word, "Command not recognized in ini file");
+            xbsnd_printf("tellusererror %s: %s\n", word, "Command not recognized in ini file");
             all_ok = false;
             continue;
         }
         if (!value || !e->reader(value, e->variable)) {
-            std::printf("tellusererror Error in %s --> command: %s --> %s\n", INI_FILENAME, word,
+            xbsnd_printf("tellusererror Error in %s --> command: %s --> %s\n", INI_FILENAME, word,
                         e->error_text);
             all_ok = false;
             continue;
         }
         e->flag = flag;
     }
-    std::fflush(stdout);
     return all_ok ? 1 : 0;
 }
 

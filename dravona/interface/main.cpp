@@ -17,15 +17,12 @@ using namespace dravona;
 namespace {
 
 void print_banner() {
-    std::printf("%s\n", Program_name);
-    std::printf("Copyright (C) 2000-%s the Dravona developers\n", proginfo_current_year());
-    std::printf("There is NO WARRANTY of any kind\n");
+    xbsnd_printf("%s\nCopyright (C) 2000-%s the Dravona developers\nThere is NO WARRANTY of any kind\n", Program_name,
+                 proginfo_current_year());
     if (GUI_mode == MODE_XBOARD) {
-        std::printf("# mode = winboard/xboard\n");
-        std::printf("# Type 'screen' for a better output in console mode\n");
-        std::printf("# Type 'help' for a list of useful commands\n\n");
+        xbsnd_printf("# mode = winboard/xboard\n# Type 'screen' for a better output in console mode\n"
+                     "# Type 'help' for a list of useful commands\n\n");
     }
-    std::fflush(stdout);
 }
 
 }  // namespace
@@ -45,7 +42,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         const char* sw = argv[1];
         if (std::strcmp(sw, "-v") == 0) {
-            std::printf("%s %s\n", proginfo_name(), proginfo_version());
+            xbsnd_printf("%s %s\n", proginfo_name(), proginfo_version());
             return 0;
         }
         if (std::strcmp(sw, "-x") == 0) {

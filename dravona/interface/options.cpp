@@ -386,10 +386,10 @@ const option_entry* find_saved(const char* name) {
 
 int option_restorethem() {
     const bool console = GUI_mode == MODE_CONSOLE;
-    if (console) std::printf("\nSAVED OPTIONS: ");
+    if (console) xbsnd_printf("\nSAVED OPTIONS: ");
     std::FILE* f = std::fopen(SAVED_INI, "r");
     if (!f) {
-        if (console) std::printf("No options saved or missing file %s\n", SAVED_INI);
+        if (console) xbsnd_printf("No options saved or missing file %s\n", SAVED_INI);
         return 0;
     }
     bool all_known = true;
@@ -425,9 +425,8 @@ int option_restorethem() {
             break;
         }
     }
-    std::fflush(stdout);
     std::fclose(f);
-    if (console && all_known) std::printf("loading done\n\n");
+    if (console && all_known) xbsnd_printf("loading done\n\n");
     return all_known ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/gui_output.h"
 #include "base/staged_file.h"
 #include "interface/pgn_reader.h"
 #include "search/score_sheet.h"
@@ -93,11 +94,10 @@ int pgn_scan(std::FILE* in, std::FILE* out_new, std::FILE* out_dups, long megaby
     hashcatalog catalog;
     const bool sized = megabytes >= 1 && megabytes <= ENDDUPS_MEGABYTES_MAX;
     if (!sized || !hashcatalog_init(&catalog, (static_cast<u64>(megabytes) << 20) / sizeof(u64))) {
-        std::printf("\nsError, cannot initialize hashcatalog\n");
-        std::fflush(stdout);
+        xbsnd_printf("\nsError, cannot initialize hashcatalog\n");
         return 0;
     }
-    std::printf("\nsEntries reserved in hashcatalog = %ld\n", static_cast<long>(catalog.capacity));
+    xbsnd_printf("\nsEntries reserved in hashcatalog = %ld\n", static_cast<long>(catalog.capacity));
     dups_visitor dups(&catalog, out_new, out_dups);
     pgn_reader reader(in, &dups, 0x7FFFFFFFFFFFFFFFL);
     const bool ok = reader.ready();

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/gui_output.h"
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "base/log.h"
@@ -68,12 +69,10 @@ pgn_reader::~pgn_reader() {
 }
 
 long pgn_reader::read_all() {
-    std::printf("\nscanning games (x1000): \n");
-    std::fflush(stdout);
+    xbsnd_printf("\nscanning games (x1000): \n");
     restart();
     for (int c; (c = std::getc(in_)) != EOF;) step(c);
-    std::printf("\ntotal games: %7ld \n", games_);
-    std::fflush(stdout);
+    xbsnd_printf("\ntotal games: %7ld \n", games_);
     return games_;
 }
 
@@ -97,8 +96,7 @@ void pgn_reader::step(int c) {
         if (starts_move(c)) return move_token(c);
     }
     report_error();
-    std::printf("unrecognized character: %c :%d\n", c, c);
-    std::fflush(stdout);
+    xbsnd_printf("unrecognized character: %c :%d\n", c, c);
 }
 
 void pgn_reader::gettoken(int first) {
@@ -229,16 +227,14 @@ void pgn_reader::move_token(int c) {
 void pgn_reader::check_result(int c, const char* result) {
     if (!tag_seen_ || tag_result_ == res2int(result)) return;
     report_error();
-    std::printf("\nch: %c\ntoken: %s\n", c, token_);
-    std::printf("'Tag' result different than 'End' result or missing\n");
-    std::fflush(stdout);
+    xbsnd_printf("\nch: %c\ntoken: %s\n", c, token_);
+    xbsnd_printf("'Tag' result different than 'End' result or missing\n");
 }
 
 void pgn_reader::token_error(int c) {
     stopped_ = true;
     report_error();
-    std::printf("\nch: %c\ntoken: %s\n", c, token_);
-    std::fflush(stdout);
+    xbsnd_printf("\nch: %c\ntoken: %s\n", c, token_);
     if (log_active()) {
         sheet_print_game(stdlog, game_.get(), "?", "?");
         std::fflush(stdlog);
@@ -246,17 +242,15 @@ void pgn_reader::token_error(int c) {
 }
 
 void pgn_reader::report_error() {
-    std::printf("\nParsing error in line: %ld\n", line_);
-    std::fflush(stdout);
+    xbsnd_printf("\nParsing error in line: %ld\n", line_);
     log_printf("\nParsing error in line: %ld\n", line_);
 }
 
 void pgn_reader::end_of_game(const char* result) {
     visitor_->game_over(*this, result);
     ++games_;
-    if (games_ % 1000 == 0) std::printf("*");
-    if (games_ % 20000 == 0) std::printf(" %ldk\n", games_ / 1000);
-    std::fflush(stdout);
+    if (games_ % 1000 == 0) xbsnd_printf("*");
+    if (games_ % 20000 == 0) xbsnd_printf(" %ldk\n", games_ / 1000);
     restart();
 }
 

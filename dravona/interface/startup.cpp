@@ -84,11 +84,11 @@ void open_log() {
 }
 
 void build_bitbase() {
-    if (GUI_mode == MODE_CONSOLE) std::printf("\nInitialize Internal bitbases --> ");
+    if (GUI_mode == MODE_CONSOLE) xbsnd_printf("\nInitialize Internal bitbases --> ");
     kpk_build_bbt();
-    if (GUI_mode == MODE_CONSOLE) std::printf("done\n");
+    if (GUI_mode == MODE_CONSOLE) xbsnd_printf("done\n");
     if (GUI_mode == MODE_XBOARD && (TB_decoding_scheme < 0 || TB_decoding_scheme > 9))
-        std::printf("tellusererror Wrong \"TB_decoding_scheme\", Failure from file %s\n", INI_FILENAME);
+        xbsnd_printf("tellusererror Wrong \"TB_decoding_scheme\", Failure from file %s\n", INI_FILENAME);
 }
 
 void load_learning() {
@@ -98,7 +98,7 @@ void load_learning() {
         log_string(Learn_filename);
         log_string("\n");
     } else {
-        std::printf("tellusererror Can't load learning file or not specified in %s\n", INI_FILENAME);
+        xbsnd_printf("tellusererror Can't load learning file or not specified in %s\n", INI_FILENAME);
     }
 }
 
@@ -116,7 +116,7 @@ void load_parameters() {
         log_string("\nParameters could not be loaded from: ");
         log_string(Param_filename);
         log_string("\n");
-        std::printf("tellusererror Cannot load parameters file specified in %s\n", INI_FILENAME);
+        xbsnd_printf("tellusererror Cannot load parameters file specified in %s\n", INI_FILENAME);
         evp_default();
     }
 }
@@ -155,7 +155,7 @@ void dravona_initialization(ini_entry* ini_table, const char* script) {
     read_ini_file(ini_table);
     restore_saved_options();
     if (!ponder_style(PONDER_STYLE))
-        std::printf("tellusererror Initialization failure from file %s\nWrong ponder settings\n",
+        xbsnd_printf("tellusererror Initialization failure from file %s\nWrong ponder settings\n",
                     INI_FILENAME);
     const ram_sizes sizes = table_sizes();
     if (script) std::snprintf(Input_filename, sizeof Input_filename, "%s", script);
@@ -171,7 +171,6 @@ void dravona_initialization(ini_entry* ini_table, const char* script) {
     post_loading_init();
     RAM_report_total();
     global_counters_reset_all();
-    std::fflush(stdout);
     DRAVONA_INITIALIZED = 1;
 }
 
@@ -200,15 +199,13 @@ void load_position(position_record* pos, const char* fen) {
         std::exit(1);
     }
     if (GUI_mode == MODE_CONSOLE) {
-        std::printf("\n# mode = screen\n");
-        std::printf("# Position initialized, %s's ready.\n", proginfo_name());
-        std::printf("# Type 'help' for a list of useful commands\n\n");
+        xbsnd_printf("\n# mode = screen\n# Position initialized, %s's ready.\n"
+                     "# Type 'help' for a list of useful commands\n\n", proginfo_name());
     }
 }
 
 void warning_inistart() {
-    if (GUI_mode == MODE_CONSOLE) std::printf("INITIALIZATION from %s...\n", INI_FILENAME);
-    std::fflush(stdout);
+    if (GUI_mode == MODE_CONSOLE) xbsnd_printf("INITIALIZATION from %s...\n", INI_FILENAME);
 }
 
 void warning_initialization() {
@@ -216,18 +213,16 @@ void warning_initialization() {
         std::fprintf(stderr, "%s had an initialization failure from file %s\n", proginfo_name(),
                      INI_FILENAME);
     else if (GUI_mode == MODE_XBOARD)
-        std::printf("tellusererror %s had an initialization failure from file %s\n", proginfo_name(),
+        xbsnd_printf("tellusererror %s had an initialization failure from file %s\n", proginfo_name(),
                     INI_FILENAME);
-    std::fflush(stdout);
 }
 
 void warning_nobook() {
     if (GUI_mode == MODE_CONSOLE)
         std::fprintf(stderr, "WARNING: No book\n");
     else if (GUI_mode == MODE_XBOARD)
-        std::printf("tellusererror %s book set to \"on\" but file was not found: check %s\n",
+        xbsnd_printf("tellusererror %s book set to \"on\" but file was not found: check %s\n",
                     proginfo_name(), INI_FILENAME);
-    std::fflush(stdout);
 }
 
 }  // namespace dravona

@@ -238,9 +238,7 @@ int gouci_uci(command_args a) {
     update_threat_bb(a.pos);
     *a.engine_side = 0;
     GUI_mode = MODE_UCI;
-    std::printf("id name %s\n", Program_name);
-    std::printf("id author %s\n", "the Dravona developers");
-    std::fflush(stdout);
+    xbsnd_printf("id name %s\nid author %s\n", Program_name, "the Dravona developers");
     option_informGUI();
     UCI_initialization_pending = 1;
     xbsnd_str("uciok\n");
@@ -278,12 +276,10 @@ int gouci_position(command_args a) {
 
 int gouci_go(command_args a) {
     if (!engine_is_off()) stop_for_command();
-    if (Position_refused) {
-        xbsnd_str("info string no search: the last position line was refused\n");
-        uci_bestmove(nullptr, nullptr);
-        *a.engine_side = 0;
-        return 0;
-    }
+    // Without the GUI's position the engine thread answers without a move,
+    // when a position without one would be answered: "go infinite" and
+    // "go ponder" wait for "stop" or "ponderhit".
+    if (Position_refused) engine_refuse_search("info string no search: the last position line was refused\n");
     *a.side_to_move = sidetomove(a.pos);
     uciparse_go(*a.side_to_move, a.pos, a.rest, a.limits, a.sheet);
     *a.engine_side = *a.side_to_move;

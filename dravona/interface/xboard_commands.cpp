@@ -393,10 +393,10 @@ int xbcmd_memory(command_args a) {
     }
     // No more than the engine announces for its hash tables.
     mb = std::min(mb, HASH_MB_MAX);
-    if (GUI_mode == MODE_CONSOLE) std::printf("allocate %d Mb\n", mb);
+    if (GUI_mode == MODE_CONSOLE) xbsnd_printf("allocate %d Mb\n", mb);
     log_printf("allocate %d Mb\n", mb);
     const char* outcome = total_allocation(mb) ? "\nsuccess allocating\n" : "problems allocating\n";
-    if (GUI_mode == MODE_CONSOLE) std::printf("%s", outcome);
+    if (GUI_mode == MODE_CONSOLE) xbsnd_printf("%s", outcome);
     log_string(outcome);
     return 0;
 }
@@ -407,7 +407,7 @@ int xbcmd_option(command_args a) {
     const char* value = parse(a.rest, '=', name);
     char val[PARSE_SIZE];
     std::snprintf(val, sizeof val, "%s", value);
-    if (GUI_mode == MODE_CONSOLE) std::printf("Received and Parsed: name=|%s|, value=|%s|\n", name, val);
+    if (GUI_mode == MODE_CONSOLE) xbsnd_printf("Received and Parsed: name=|%s|, value=|%s|\n", name, val);
     log_printf("Received and Parsed: name=|%s|, value=|%s|\n", name, val);
     option_process(name, val);
     return 0;

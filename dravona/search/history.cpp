@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/gui_output.h"
 #include "base/counters.h"
 
 namespace dravona {
@@ -48,7 +49,7 @@ void histheur_table_init() {
     if (!white_hhtab) white_hhtab = new (std::nothrow) std::atomic<u32>[HH_SIZE];
     if (!black_hhtab) black_hhtab = new (std::nothrow) std::atomic<u32>[HH_SIZE];
     if (!white_hhtab || !black_hhtab) {
-        std::printf("Cannot initialize history table.\n");
+        xbsnd_printf("Cannot initialize history table.\n");
         std::exit(1);
     }
     histheur_initialized = 1;

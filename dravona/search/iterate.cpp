@@ -144,7 +144,7 @@ void set_time_limits(const search_param& limits, score_sheet* sheet) {
                               !Ponder_flag;
     }
     log_printf("\nClocktest.n=%ld\n", static_cast<long>(Clocktest.count.load()));
-    if (GUI_mode == MODE_CONSOLE) std::printf("%s", text);
+    if (GUI_mode == MODE_CONSOLE) xbsnd_printf("%s", text);
     log_string(text);
 }
 
@@ -455,8 +455,7 @@ void report_pass(id_state& s, double elapsed) {
         std::fflush(stdlog);
     }
     if (GUI_mode == MODE_CONSOLE) {
-        foutput_thinkline(stdout, 0, d, s.last_failing, s.reported, san, shown_time, nodes);
-        std::fflush(stdout);
+        xbsnd_block([&](std::FILE* f) { foutput_thinkline(f, 0, d, s.last_failing, s.reported, san, shown_time, nodes); });
         return;
     }
     char uci[VARIATION_TEXT_SIZE];
@@ -501,8 +500,7 @@ void search_begin(id_state& s) {
     if (GUI_mode == MODE_CONSOLE) {
         // One call, so that an answer the command loop prints meanwhile
         // cannot land inside the line.
-        std::printf("iterative deepening --> start, thread=%d\n", pos->thread_id);
-        std::fflush(stdout);
+        xbsnd_printf("iterative deepening --> start, thread=%d\n", pos->thread_id);
     }
     log_printf("iterative deepening --> start, ");
     log_printf("thread=%d\n", pos->thread_id);
@@ -618,7 +616,9 @@ void report_search(id_state& s, i32 score, double elapsed) {
             xbsnd_block([&](std::FILE* f) { foutput_search_stats(f, s.sheet, s.depth, score, counters.get(), elapsed); });
     }
     if (KIBITZ_ON && !Ponder_flag)
-        kibitz_thinkline(stdout, s.pos, s.depth, s.last_failing, score, s.pv_out, nodes_searched(), elapsed);
+        xbsnd_block([&](std::FILE* f) {
+            kibitz_thinkline(f, s.pos, s.depth, s.last_failing, score, s.pv_out, nodes_searched(), elapsed);
+        });
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ void read_operations(position_record* pos, char* ops, learned_line* out) {
 }  // namespace
 
 int learn_fromfile(const char* name) {
-    if (GUI_mode == 0) std::printf("--> Learning... %s\n", name);
+    if (GUI_mode == 0) xbsnd_printf("--> Learning... %s\n", name);
     std::FILE* f = std::fopen(name, "r");
     if (!f) {
         warn_user("", "cannot open learn file\n");

@@ -47,7 +47,7 @@ int NC_tab_init(u32, u64* bytes) {
 int NC_init() {
     u64 bytes = 0;
     if (!NC_tab_init(20, &bytes)) {
-        std::printf("Allocation of nodecounter table failed\n");
+        xbsnd_printf("Allocation of nodecounter table failed\n");
         RAM_NC_mem = 0;
         return 0;
     }
@@ -152,13 +152,13 @@ int total_allocation(i64 megabytes) {
     return ok;
 }
 
-void RAM_report_indiv(u64 bytes, u32 exponent, const char* label) {
+void RAM_report_indiv(std::FILE* out, u64 bytes, u32 exponent, const char* label) {
     if (GUI_mode != 0) return;
     const bool whole_mib = bytes >= MIB && bytes % MIB == 0;
     const unsigned long number = static_cast<unsigned long>(whole_mib ? bytes / MIB : bytes / 1024);
     const char* unit = whole_mib ? "Mbytes" : "kbytes";
-    if (exponent) std::printf("%s = %lu entries, %lu %s.\n", label, 1UL << exponent, number, unit);
-    else std::printf("%s = %lu %s.\n", label, number, unit);
+    if (exponent) std::fprintf(out, "%s = %lu entries, %lu %s.\n", label, 1UL << exponent, number, unit);
+    else std::fprintf(out, "%s = %lu %s.\n", label, number, unit);
 }
 
 static void print_total(std::FILE* out, u64 total) {
@@ -169,17 +169,18 @@ static void print_total(std::FILE* out, u64 total) {
 void RAM_report_total() {
     const u64 total = tb_indexmemory() + RAM_allocated_tbc + RAM_NC_mem + RAM_size;
     if (GUI_mode == 0) {
-        std::printf("\nMEMORY ALLOCATION\n");
-        RAM_report_indiv(RAM_A, RAM.tr, "  Hash A");
-        RAM_report_indiv(RAM_learn, RAM.learn, "  Learning");
-        RAM_report_indiv(RAM_pawn, RAM.pawn, "  Pawn");
-        RAM_report_indiv(RAM_material, RAM.material, "  Material");
-        RAM_report_indiv(RAM_eval, RAM.eval, "  Evaluation");
-        RAM_report_indiv(RAM_allocated_tbc, bitpos(RAM_allocated_tbc / 2), "  DTB cache");
-        RAM_report_indiv(tb_indexmemory(), 0, "  DTB indexes memory");
-        RAM_report_indiv(RAM_NC_mem, 0, "  Hash node counter");
-        print_total(stdout, total);
-        std::fflush(stdout);
+        xbsnd_block([&](std::FILE* f) {
+            std::fprintf(f, "\nMEMORY ALLOCATION\n");
+            RAM_report_indiv(f, RAM_A, RAM.tr, "  Hash A");
+            RAM_report_indiv(f, RAM_learn, RAM.learn, "  Learning");
+            RAM_report_indiv(f, RAM_pawn, RAM.pawn, "  Pawn");
+            RAM_report_indiv(f, RAM_material, RAM.material, "  Material");
+            RAM_report_indiv(f, RAM_eval, RAM.eval, "  Evaluation");
+            RAM_report_indiv(f, RAM_allocated_tbc, bitpos(RAM_allocated_tbc / 2), "  DTB cache");
+            RAM_report_indiv(f, tb_indexmemory(), 0, "  DTB indexes memory");
+            RAM_report_indiv(f, RAM_NC_mem, 0, "  Hash node counter");
+            print_total(f, total);
+        });
     }
     if (LOG_ON && stdlog) {
         print_total(stdlog, total);

@@ -2,6 +2,8 @@
 // transposition table and the evaluation caches) from one memory budget.
 #pragma once
 
+#include <cstdio>
+
 #include "base/sysport.h"
 #include "base/types.h"
 #include "eval/eval_caches.h"
@@ -44,6 +46,6 @@ void RAM_free();
 int RAM_realloc(ram_sizes* current, u64* total, ram_sizes wanted);
 int total_allocation(i64 megabytes);
 void RAM_report_total();
-void RAM_report_indiv(u64 bytes, u32 exponent, const char* label);
+void RAM_report_indiv(std::FILE* out, u64 bytes, u32 exponent, const char* label);
 
 }  // namespace dravona

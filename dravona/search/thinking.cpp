@@ -211,28 +211,29 @@ void gui_post(const char* line, i32 score, u64 nodes, i32 depth, i32 kind, u64 t
     if (mode != MODE_XBOARD && mode != MODE_UCI) return;
     char nodes_text[24];
     llu2str(nodes, nodes_text);
-    guioutput_lock();
-    if (mode == MODE_XBOARD) {
-        std::printf("%2d %5d %7d %9s %s%s%s", depth, xb_score, static_cast<int>(seconds * 100), nodes_text,
-                    line, mate_text, suffix);
-        if (tb_hits) std::printf(" tb=%ld", static_cast<long>(tb_hits));
-        std::printf("\n");
-    } else {
+    // The report is made whole first and sent in one write: a reply the
+    // command loop prints meanwhile cannot split it.
+    xbsnd_block([&](std::FILE* f) {
+        if (mode == MODE_XBOARD) {
+            std::fprintf(f, "%2d %5d %7d %9s %s%s%s", depth, xb_score, static_cast<int>(seconds * 100), nodes_text,
+                         line, mate_text, suffix);
+            if (tb_hits) std::fprintf(f, " tb=%ld", static_cast<long>(tb_hits));
+            std::fprintf(f, "\n");
+            return;
+        }
         const char* bound = kind == KIND_LOWER ? " lowerbound " : kind == KIND_UPPER ? " upperbound " : " ";
         const int nps = seconds > 0 ? static_cast<int>(static_cast<double>(nodes) / seconds) : 0;
-        std::printf("info depth %d score %s %d%stime %d nodes %s nps %d", depth, mate ? "mate" : "cp", uci_value,
-                    bound, static_cast<int>(seconds * 1000), nodes_text, nps);
+        std::fprintf(f, "info depth %d score %s %d%stime %d nodes %s nps %d", depth, mate ? "mate" : "cp", uci_value,
+                     bound, static_cast<int>(seconds * 1000), nodes_text, nps);
         bool empty = true;
         for (const char* p = line; *p; ++p)
             if (*p != ' ' && *p != '\t' && *p != '\n') empty = false;
-        if (empty) std::printf("\n");
-        else std::printf(" pv %s\n", line);
-        std::printf("info hashfull %d\n", static_cast<int>(hashfull() * 1000));
-        if (tb_hits) std::printf("info tbhits %ld\n", static_cast<long>(tb_hits));
-        if (mate_text[0] || suffix[0]) std::printf("info string %s%s\n", mate_text, suffix);
-    }
-    std::fflush(stdout);
-    guioutput_unlock();
+        if (empty) std::fprintf(f, "\n");
+        else std::fprintf(f, " pv %s\n", line);
+        std::fprintf(f, "info hashfull %d\n", static_cast<int>(hashfull() * 1000));
+        if (tb_hits) std::fprintf(f, "info tbhits %ld\n", static_cast<long>(tb_hits));
+        if (mate_text[0] || suffix[0]) std::fprintf(f, "info string %s%s\n", mate_text, suffix);
+    });
 }
 
 void logthought(i32 kind, const variation* child, position_record* pos, u32 move, i32 score, i32 depth,
@@ -254,7 +255,7 @@ void logthought(i32 kind, const variation* child, position_record* pos, u32 move
         const int mode = GUI_mode;
         if (mode == MODE_CONSOLE) {
             soutput_pgn_variation(pos, line, text, sizeof text);
-            foutput_thinkline(stdout, 1, depth, kind, score, text, seconds, nodes);
+            xbsnd_block([&](std::FILE* f) { foutput_thinkline(f, 1, depth, kind, score, text, seconds, nodes); });
         } else {
             if (mode == MODE_UCI) soutput_uci_variation(text, line);
             else soutput_pgn_variation(pos, line, text, sizeof text);

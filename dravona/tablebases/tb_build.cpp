@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/gui_output.h"
 #include "board/geometry.h"
 #include "base/sysport.h"
 #include "tablebases/bettarr.h"
@@ -66,7 +67,7 @@ bool fslice_init() {
     for (u32 s = 0; s < 2; ++s) {
         Slice_files[s] = std::fopen(SLICE_NAMES[s], "wb+");
         if (!Slice_files[s]) {
-            std::printf("\nERROR opening temporary file: %s\n", SLICE_NAMES[s]);
+            xbsnd_printf("\nERROR opening temporary file: %s\n", SLICE_NAMES[s]);
             fslice_done();
             return false;
         }
@@ -98,7 +99,6 @@ dtm_value fslice_retrieve(u32 side, u32 index) {
 [[noreturn]] void absent_egtb(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp) {
     std::fprintf(stderr, "absent egtb\n");
     output_state(side, ws, bs, wp, bp);
-    std::fflush(stdout);
     fslice_cleanup();
     std::exit(1);
 }
@@ -361,14 +361,14 @@ void run_round(u32 side, u32 start, u32 end, u32 round, bool* changed, bool* mat
         args[t] = {side, start, end, t, T, round, false, false};
         int error = 0;
         if (!mythread_create(&threads[t], process_block_caller, &args[t], &error)) {
-            std::printf("thread %d, fatal error at creating: %s\n", static_cast<int>(t), mythread_create_error(error));
+            xbsnd_printf("thread %d, fatal error at creating: %s\n", static_cast<int>(t), mythread_create_error(error));
             fslice_cleanup();
             std::exit(1);
         }
     }
     for (u32 t = 0; t < T; ++t) {
         if (!mythread_join(threads[t])) {
-            std::printf("thread %d: fatal problems at joining\n", static_cast<int>(t));
+            xbsnd_printf("thread %d: fatal problems at joining\n", static_cast<int>(t));
             fslice_cleanup();
             std::exit(1);
         }
@@ -404,12 +404,11 @@ void reversible_phase(u32 start, u32 end) {
             changed[side] = mates[side] = false;
             run_round(side, start, end, r, &changed[side], &mates[side]);
             if (r % 20 == 0)
-                std::printf("|");
+                xbsnd_printf("|");
             else if (r % 10 == 0)
-                std::printf(":");
+                xbsnd_printf(":");
             else if (r % 2 == 0)
-                std::printf(pass == 0 ? "*" : "=");
-            std::fflush(stdout);
+                xbsnd_printf(pass == 0 ? "*" : "=");
         }
         if (!cleanup_pass(pass, start, end)) return;
     }
@@ -417,19 +416,18 @@ void reversible_phase(u32 start, u32 end) {
 
 // Gives the time at which the phase ended (timer 1).
 double transitions_phase(u32 start, u32 end, u32 slice_size) {
-    std::printf("%8s: phase = transitions\n%8s: ", egkey[G.id].name, "");
+    xbsnd_printf("%8s: phase = transitions\n%8s: ", egkey[G.id].name, "");
     u32 dot = std::max<u32>(1, slice_size / 5);
     for (u32 side = 0; side < 2; ++side)
         for (u32 i = start; i < end; ++i) {
             if ((i - G.base) % dot == 0) {
-                std::printf(".");
-                std::fflush(stdout);
+                xbsnd_printf(".");
             }
             transition_entry(side, i);
         }
     const double ended = timer_get(1);
-    std::printf(" --> done: %.1f s\n%8s: ", ended, "");
-    std::printf("phase = reversible\n%8s: ", "");
+    xbsnd_printf(" --> done: %.1f s\n%8s: ", ended, "");
+    xbsnd_printf("phase = reversible\n%8s: ", "");
     return ended;
 }
 
@@ -440,7 +438,7 @@ bool write_packed(std::FILE* f, u32 side, u32 start, u32 n, const char* name) {
         u32 k = std::min<u32>(sizeof buf, n - i);
         for (u32 j = 0; j < k; ++j)
             if (!dtm_pack(side, entry_at(side, start + i + j), &buf[j])) {
-                std::printf("--> Error writing file %s at entry: %ld side: %u\n", name,
+                xbsnd_printf("--> Error writing file %s at entry: %ld side: %u\n", name,
                             static_cast<long>(start + i + j), side + 1);
                 return false;
             }
@@ -456,7 +454,7 @@ bool fslice_saveto(std::FILE* out, u32 maxindex) {
     for (u32 s = 0; s < 2; ++s) {
         std::FILE* in = std::fopen(SLICE_NAMES[s], "rb");
         if (!in) {
-            std::printf("\nERROR opening temporary file: %s\n", SLICE_NAMES[s]);
+            xbsnd_printf("\nERROR opening temporary file: %s\n", SLICE_NAMES[s]);
             return false;
         }
         u32 i = 0;
@@ -468,7 +466,7 @@ bool fslice_saveto(std::FILE* out, u32 maxindex) {
         }
         std::fclose(in);
         if (i < maxindex) {
-            std::printf("\nERROR saveto --> side:%u idx:%lu Max: %lu\n", s, static_cast<unsigned long>(i),
+            xbsnd_printf("\nERROR saveto --> side:%u idx:%lu Max: %lu\n", s, static_cast<unsigned long>(i),
                         static_cast<unsigned long>(maxindex));
             return false;
         }
@@ -490,7 +488,7 @@ bool write_tables(std::FILE* f, const char* final_name, bool from_slices) {
     if (ok) ok = std::rename(tmp.c_str(), final_name) == 0;
     if (!ok) {
         std::remove(tmp.c_str());
-        std::printf(from_slices ? "--> Error writing slices to %s\n" : "--> Error writing file %s\n", final_name);
+        xbsnd_printf(from_slices ? "--> Error writing slices to %s\n" : "--> Error writing file %s\n", final_name);
     }
     return ok;
 }
@@ -522,7 +520,7 @@ bool cannotimprove(u32 s, u32 v, u32 r) {
         if (code == TBI_BMATE) return plies <= r;
         if (code == TBI_WMATE) return false;
     }
-    std::printf("round: %u\n", r);
+    xbsnd_printf("round: %u\n", r);
     return false;
 }
 
@@ -535,7 +533,7 @@ u32 bettercontent(u32 s, u32 a, u32 b) {
         case BETTER_SECOND: return b | p;
         case BETTER_SMALLER: return std::min(a, b) | p;
         case BETTER_LARGER: return std::max(a, b) | p;
-        default: std::printf("%d\n", bettarr[s & 1][a & 7][b & 7]); return p;
+        default: xbsnd_printf("%d\n", bettarr[s & 1][a & 7][b & 7]); return p;
     }
 }
 
@@ -603,21 +601,21 @@ bool egtb_build(i32 id) {
     if (G.sliced) G.held = last_slice;
     strto_pclist(e.name, G.wp, G.bp);
     fill_unknown(G.held);
-    std::printf("%8s: generating...\n%8s: ", e.name, "");
+    xbsnd_printf("%8s: generating...\n%8s: ", e.name, "");
     if (G.sliced && !fslice_init()) {
         release_tables(e);
         return false;
     }
     double phase_end = 0;
     for (u32 k = 0; k < e.slices; ++k) {
-        if (e.slices > 1) std::printf("\n%8s: slice %ld/%ld\n", " ", static_cast<long>(k + 1), static_cast<long>(e.slices));
+        if (e.slices > 1) xbsnd_printf("\n%8s: slice %ld/%ld\n", " ", static_cast<long>(k + 1), static_cast<long>(e.slices));
         const u32 start = k * slice, end = k + 1 == e.slices ? e.maxindex : start + slice;
         if (G.sliced) G.base = start;
         phase_end = transitions_phase(start, end, slice);
         reversible_phase(start, end);
         if (G.sliced) {
             if (!fslice_append(start, end - start)) {
-                std::printf("\nERROR writing temporary files: %s, %s\n", SLICE_NAMES[0], SLICE_NAMES[1]);
+                xbsnd_printf("\nERROR writing temporary files: %s, %s\n", SLICE_NAMES[0], SLICE_NAMES[1]);
                 fslice_cleanup();
                 release_tables(e);
                 return false;
@@ -631,7 +629,7 @@ bool egtb_build(i32 id) {
         fslice_done();
         release_tables(e);
     }
-    std::printf("\n%8s: --> done: %.1fs  ==> subtotal:  %.1fs\n", "", timer_get(1) - phase_end, timer_get(1));
+    xbsnd_printf("\n%8s: --> done: %.1fs  ==> subtotal:  %.1fs\n", "", timer_get(1) - phase_end, timer_get(1));
     e.status.store(EG_BUILT);
     return true;
 }
@@ -645,19 +643,18 @@ bool egtb_save(i32 id) {
     if (!main_path || !tb_file_name(name, sizeof name, main_path, e.name, 0)) return false;
     std::FILE* f = std::fopen(part_name(name).c_str(), "wb");
     if (!f) {
-        std::printf("Error opening %s for writing\n", name);
+        xbsnd_printf("Error opening %s for writing\n", name);
         if (from_slices) fslice_cleanup();
         return false;
     }
-    std::printf("        : saving %s ", name);
-    std::fflush(stdout);
+    xbsnd_printf("        : saving %s ", name);
     G.table[0] = e.table_w;
     G.table[1] = e.table_b;
     G.maxindex = e.maxindex;
     G.base = 0;
     const bool ok = write_tables(f, name, from_slices);
     if (from_slices) fslice_cleanup();
-    if (ok) std::printf("--> done.\n");
+    if (ok) xbsnd_printf("--> done.\n");
     return ok;
 }
 
@@ -665,21 +662,21 @@ bool tb_set_build(int n) {
     if (n < 3 || n > 5) return false;
     uncompressed_run scheme0;
     if (!tbpaths_getmain()) {
-        std::printf("No tablebase path is set: set one (egtpath) before building\n");
+        xbsnd_printf("No tablebase path is set: set one (egtpath) before building\n");
         return false;
     }
     const i32 last = n == 3 ? 5 : n == 4 ? 35 : EGKEY_COUNT;
     if (!tb_build_plan_fits(n, last, tbpaths_getmain(), WHOLE_TABLES_MAX)) return false;
     timer_reset(0);
-    std::printf("\nBUILDING TABLEBASES\n");
-    std::printf("-------------------\n");
+    xbsnd_printf("\nBUILDING TABLEBASES\n");
+    xbsnd_printf("-------------------\n");
     bool all = true;
     for (i32 id = 0; id < last; ++id) {
         if (egtb_present(id)) {
-            std::printf("%8s: --> installed already\n", egkey[id].name);
+            xbsnd_printf("%8s: --> installed already\n", egkey[id].name);
             continue;
         }
-        std::printf("%8s: --> not installed\n", egkey[id].name);
+        xbsnd_printf("%8s: --> not installed\n", egkey[id].name);
         tbstats_reset();
         if (egtb_build(id)) {
             bool saved_ok = egtb_save(id);
@@ -689,13 +686,12 @@ bool tb_set_build(int n) {
                 break;
             }
         } else {
-            std::printf("%8s: --> building NOT succesful\n", egkey[id].name);
+            xbsnd_printf("%8s: --> building NOT succesful\n", egkey[id].name);
             all = false;
         }
         fslice_cleanup();
     }
-    std::printf("\nTotal time: %.1f\n", timer_get(0));
-    std::fflush(stdout);
+    xbsnd_printf("\nTotal time: %.1f\n", timer_get(0));
     return all;
 }
 

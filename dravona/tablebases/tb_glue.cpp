@@ -41,10 +41,7 @@ void report_out(const char* text) {
         std::fputs(text, stdlog);
         std::fflush(stdlog);
     }
-    if (GUI_mode.load() == MODE_CONSOLE) {
-        std::fputs(text, stdout);
-        std::fflush(stdout);
-    }
+    if (GUI_mode.load() == MODE_CONSOLE) xbsnd_printf("%s", text);
 }
 
 void cache_start(u64* cache_bytes) {

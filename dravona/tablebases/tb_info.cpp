@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/gui_output.h"
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -384,17 +385,15 @@ bool tb_test_longest(int max_men, bool verbose, int* right, int* wrong) {
 
 bool tb_testselect(int max_men) {
     if (max_men < 3 || max_men > 5) return false;
-    std::printf("\nCHECKING LONGEST MATE POSITIONS FROM TABLEBASES\n");
+    xbsnd_printf("\nCHECKING LONGEST MATE POSITIONS FROM TABLEBASES\n");
     int right, wrong;
     bool ok = tb_test_longest(max_men, true, &right, &wrong);
-    std::printf("  %d positions checked, wrong: %d, correct: %d\n", right + wrong, wrong, right);
+    xbsnd_printf("  %d positions checked, wrong: %d, correct: %d\n", right + wrong, wrong, right);
     if (wrong) {
-        std::fflush(stdout);
         std::fprintf(stderr, "  tablebases test ----------------------------> FAILED\n");
         return false;
     }
-    std::printf("  tablebases test ----------------------------> PASSED\n");
-    std::fflush(stdout);
+    xbsnd_printf("  tablebases test ----------------------------> PASSED\n");
     return ok;
 }
 

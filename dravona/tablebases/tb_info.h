@@ -14,7 +14,7 @@ namespace dravona {
 bool dtb_first_isbetter(u32 side, u32 code_a, u32 plies_a, u32 code_b, u32 plies_b);
 // Prints the position's result and every legal move's; true when the position
 // and every successor probed were found.
-bool dtb_info(position_record* pos, std::FILE* out = stdout);
+bool dtb_info(position_record* pos, std::FILE* out);
 
 // The report as the commands send it: the whole text when the position and
 // every successor were found, else false and nothing.

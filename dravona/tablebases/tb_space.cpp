@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/gui_output.h"
 #include "tablebases/egkey.h"
 #include "tablebases/tb_build.h"
 
@@ -49,9 +50,8 @@ unsigned long long ull(u64 v) { return static_cast<unsigned long long>(v); }
 
 bool room_for(const char* dir, u64 needed, u64 available) {
     if (needed <= available) return true;
-    std::printf("Not enough free space for the tablebases in %s: %llu bytes needed, %llu available\n", dir,
+    xbsnd_printf("Not enough free space for the tablebases in %s: %llu bytes needed, %llu available\n", dir,
                 ull(needed), ull(available));
-    std::fflush(stdout);
     return false;
 }
 
@@ -60,11 +60,10 @@ bool room_for(const char* dir, u64 needed, u64 available) {
 bool tb_build_plan_fits(int men, i32 last, const char* main_path, u32 whole_tables_max) {
     const build_plan p = plan_of(last, whole_tables_max);
     const char* dir = main_path && main_path[0] ? main_path : ".";
-    std::printf("\nTablebases of up to %d men to build: %d endgames, %llu bytes in %s\n", men, p.endgames,
+    xbsnd_printf("\nTablebases of up to %d men to build: %d endgames, %llu bytes in %s\n", men, p.endgames,
                 ull(p.file_bytes), dir);
     if (p.slice_bytes)
-        std::printf("Temporary slice files: up to %llu bytes in the working directory\n", ull(p.slice_bytes));
-    std::fflush(stdout);
+        xbsnd_printf("Temporary slice files: up to %llu bytes in the working directory\n", ull(p.slice_bytes));
     u64 main_free, work_free;
     dev_t main_dev, work_dev;
     // A directory whose free space cannot be told is left to the writes,

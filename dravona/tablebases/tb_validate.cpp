@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/gui_output.h"
 #include "board/geometry.h"
 #include "base/sysport.h"
 #include "tablebases/dtm_byte.h"
@@ -48,13 +49,13 @@ expectation expected_entry(u32 side, const u32* ws, const u32* bs, const u8* wp,
 bool confirm(u32 side, u32 index, dtm_value stored, const expectation& e, const u32* ws, const u32* bs,
              const u8* wp, const u8* bp) {
     if (stored == e.value) return true;
-    std::printf("\nError with stm: %u, index: %ld\n", side, static_cast<long>(index));
+    xbsnd_printf("\nError with stm: %u, index: %ld\n", side, static_cast<long>(index));
     output_state(side, ws, bs, wp, bp);
-    std::printf("Raw numbers\nstored   : %d\nconfirmed: %d\n\n", static_cast<int>(stored),
+    xbsnd_printf("Raw numbers\nstored   : %d\nconfirmed: %d\n\n", static_cast<int>(stored),
                 static_cast<int>(e.value));
-    std::printf("Translated\nstored   : %8s, %u plies\nconfirmed: %8s, %u plies\n\n", CODE_NAMES[stored & 7],
+    xbsnd_printf("Translated\nstored   : %8s, %u plies\nconfirmed: %8s, %u plies\n\n", CODE_NAMES[stored & 7],
                 stored >> 3, CODE_NAMES[e.value & 7], e.value >> 3);
-    std::printf("%s\n", e.reason);
+    xbsnd_printf("%s\n", e.reason);
     return false;
 }
 
@@ -63,12 +64,12 @@ bool load_and_confirm(i32 id) {
     if (egtb_load(id)) {
         tbstats_reset();
         if (!egtb_confirm(id)) {
-            std::printf("        : problem with tablebase #%d, confirmation stops\n", id);
+            xbsnd_printf("        : problem with tablebase #%d, confirmation stops\n", id);
             ok = false;
         }
         egtb_freemem(id);
     } else {
-        std::printf("        : missing tablebase #%d, confirmation stops\n", id);
+        xbsnd_printf("        : missing tablebase #%d, confirmation stops\n", id);
         ok = false;
     }
     return ok;
@@ -83,12 +84,12 @@ double timer_get(int slot) { return static_cast<double>(myclock() - Timer_start[
 void output_state(u32 side, const u32* ws, const u32* bs, const u8* wp, const u8* bp) {
     static const char* const LETTERS[] = {"--", "P", "N", "B", "R", "Q", "K"};
     char sq[8];
-    std::printf("\n%s to move\n", side == 0 ? "White" : "Black");
-    std::printf("W: ");
-    for (u32 i = 0; wp[i]; ++i) std::printf("%s%s ", LETTERS[wp[i] % 7], st_sq(sq, ws[i]));
-    std::printf("\nB: ");
-    for (u32 i = 0; bp[i]; ++i) std::printf("%s%s ", LETTERS[bp[i] % 7], st_sq(sq, bs[i]));
-    std::printf("\n\n");
+    xbsnd_printf("\n%s to move\n", side == 0 ? "White" : "Black");
+    xbsnd_printf("W: ");
+    for (u32 i = 0; wp[i]; ++i) xbsnd_printf("%s%s ", LETTERS[wp[i] % 7], st_sq(sq, ws[i]));
+    xbsnd_printf("\nB: ");
+    for (u32 i = 0; bp[i]; ++i) xbsnd_printf("%s%s ", LETTERS[bp[i] % 7], st_sq(sq, bs[i]));
+    xbsnd_printf("\n\n");
 }
 
 bool egtb_reservemem(i32 id, u32 n) {
@@ -128,8 +129,7 @@ bool egtb_load(i32 id) {
         return false;
     }
     e.status.store(EG_BUILT);
-    std::printf("%8s: loading... ", e.name);
-    std::fflush(stdout);
+    xbsnd_printf("%8s: loading... ", e.name);
     std::lock_guard<std::mutex> hold(Egtb_lock);
     bool ok = std::fseek(f, 0, SEEK_SET) == 0;
     static u8 buf[1 << 16];
@@ -138,7 +138,7 @@ bool egtb_load(i32 id) {
         for (u32 i = 0; i < e.maxindex && ok;) {
             u32 n = std::min<u32>(sizeof buf, e.maxindex - i);
             if (std::fread(buf, 1, n, f) != n) {
-                std::printf("\nERROR side:%u idx:%ld Maxindex: %ld\n", side, static_cast<long>(i),
+                xbsnd_printf("\nERROR side:%u idx:%ld Maxindex: %ld\n", side, static_cast<long>(i),
                             static_cast<long>(e.maxindex));
                 ok = false;
                 break;
@@ -149,10 +149,10 @@ bool egtb_load(i32 id) {
     }
     if (!ok) {
         egtb_freemem(id);
-        std::printf("--> error opening it for reading or corrupted file\n");
+        xbsnd_printf("--> error opening it for reading or corrupted file\n");
         return false;
     }
-    std::printf("--> done.\n");
+    xbsnd_printf("--> done.\n");
     return true;
 }
 
@@ -164,16 +164,14 @@ bool egtb_confirm(i32 id) {
     }
     u8 wp[TB_LIST], bp[TB_LIST];
     strto_pclist(e.name, wp, bp);
-    std::printf("%8s: %s validating ", " ", e.name);
-    std::fflush(stdout);
+    xbsnd_printf("%8s: %s validating ", " ", e.name);
     timer_reset(1);
     u32 dot = std::max<u32>(1, e.maxindex / 8);
     for (u32 side = 0; side < 2; ++side) {
         const u16* table = side == 0 ? e.table_w : e.table_b;
         for (u32 i = 0; i < e.maxindex; ++i) {
             if (i % dot == 0) {
-                std::printf(".");
-                std::fflush(stdout);
+                xbsnd_printf(".");
             }
             u32 ws[TB_LIST], bs[TB_LIST];
             e.indextopc(i, ws, bs);
@@ -181,7 +179,7 @@ bool egtb_confirm(i32 id) {
             if (!confirm(side, i, table[i], x, ws, bs, wp, bp)) return false;
         }
     }
-    std::printf(" --> done, %.1f s\n", timer_get(1));
+    xbsnd_printf(" --> done, %.1f s\n", timer_get(1));
     return true;
 }
 
@@ -190,28 +188,26 @@ bool tb_set_validate(int n) {
     uncompressed_run scheme0;
     const i32 last = n == 3 ? 5 : n == 4 ? 35 : EGKEY_COUNT;
     timer_reset(0);
-    std::printf("\nVALIDATING TABLEBASES\n");
-    std::printf("---------------------\n");
+    xbsnd_printf("\nVALIDATING TABLEBASES\n");
+    xbsnd_printf("---------------------\n");
     bool ok = true;
     for (i32 id = 0; id < last && ok; ++id) ok = load_and_confirm(id);
-    std::printf("\nTotal time: %.1f\n", timer_get(0));
-    std::fflush(stdout);
+    xbsnd_printf("\nTotal time: %.1f\n", timer_get(0));
     return ok;
 }
 
 bool tb_individual_validate(const char* name) {
     i32 id = egtb_id_of_name(name);
     if (id < 0) {
-        std::printf("Tablebase not found in list\n");
+        xbsnd_printf("Tablebase not found in list\n");
         return false;
     }
     uncompressed_run scheme0;
     timer_reset(0);
-    std::printf("\nVALIDATING TABLEBASE #%d\n", id);
-    std::printf("-------------------------\n");
+    xbsnd_printf("\nVALIDATING TABLEBASE #%d\n", id);
+    xbsnd_printf("-------------------------\n");
     bool ok = load_and_confirm(id);
-    std::printf("\nTotal time: %.1f\n", timer_get(0));
-    std::fflush(stdout);
+    xbsnd_printf("\nTotal time: %.1f\n", timer_get(0));
     return ok;
 }
 

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,37 @@ using Clock = std::chrono::steady_clock;
 bool starts(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
 std::string first_word(const std::string& s) { return s.substr(0, s.find(' ')); }
+
+// The words of a thinking line after its numbers: in xboard the four
+// numbers, in UCI an "info depth" line's "pv". Nothing for any other line.
+std::optional<std::string> thinking_words(const std::string& l, bool uci) {
+    static const std::regex xboard_head(R"(^ *\d+ +-?\d+ +\d+ +\d+ )");
+    if (uci) {
+        const auto pv = l.find(" pv ");
+        if (!starts(l, "info depth ") || pv == std::string::npos) return std::nullopt;
+        return l.substr(pv + 4);
+    }
+    std::smatch head;
+    if (!std::regex_search(l, head, xboard_head)) return std::nullopt;
+    const std::string tail = head.suffix();
+    if (starts(tail, "(")) return std::nullopt;   // a book line: the moves the book offers
+    return tail;
+}
+
+// A thinking line holds only the words of a line of play: moves (SAN with
+// move numbers in xboard, coordinates in UCI), the marks where a line ends
+// ("[TT]", "<NULL>", "*"), a mate text, a bound mark and the tablebase hits.
+// Any other word is a line of the other thread that landed inside it.
+// Returns the first such word, or nothing.
+std::optional<std::string> foreign_word(const std::string& words, bool uci) {
+    static const std::regex xboard_word(
+        R"(^((\d+\.)?(O-O(-O)?|[KQRBN]?[a-h]?[1-8]?x?[a-h][1-8](=?[QRBN])?)[+#]?|\[.*\]|<.*>|\*|[+-]Mate_\d+|:-[()]|tb=\d+)$)");
+    static const std::regex uci_word(R"(^[a-h][1-8][a-h][1-8][qrbn]?$)");
+    std::istringstream in(words);
+    for (std::string w; in >> w;)
+        if (!std::regex_match(w, uci ? uci_word : xboard_word)) return w;
+    return std::nullopt;
+}
 
 // Positions the games start from: a middle game and a rook ending that the
 // three-man tables hold.
@@ -90,6 +123,8 @@ public:
     int answers = 0;          // "bestmove", "move" and result lines seen
     std::string answer_line;  // the last of them
     std::string before_answer;   // the line that came before it
+    int thinking_lines = 0;
+    int broken_thinking_lines = 0;   // with a word of another line inside
 
     // Sends the next row; a sync line every few rows keeps the unread input
     // short, so that a slow (sanitized) engine is never far behind.
@@ -173,9 +208,17 @@ private:
         if (recent_.size() > 400) recent_.erase(recent_.begin());
         if (move_sent_ && after_move_.size() < 300) after_move_.push_back(l);
     }
-    // Every line goes out whole: no answer lands inside another line, and a
-    // board display is not split by lines of the other thread.
+    // Every line goes out whole: no answer lands inside another line, no
+    // reply inside a thinking line, and a board display is not split by
+    // lines of the other thread.
     void check_whole(const std::string& l) {
+        if (const auto words = thinking_words(l, uci_)) {
+            ++thinking_lines;
+            if (const auto word = foreign_word(*words, uci_)) {
+                ADD_FAILURE() << "\"" << *word << "\" inside a thinking line: " << l;
+                ++broken_thinking_lines;
+            }
+        }
         for (const char* word : {"bestmove ", "readyok", "pong "}) {
             const auto at = l.find(word);
             if (at != std::string::npos && at > 0) ADD_FAILURE() << "\"" << word << "\" inside a line: " << l;
@@ -591,7 +634,9 @@ TEST_F(DravonaCommandClasses, MoveNowWithPonderingOn) {
 // Positions where a "go" can play no move (mate, stalemate, and in UCI a
 // "position" line refused as too long, which leaves the engine without the
 // GUI's position): exactly one answer, and none more however many commands
-// follow. A stray "bestmove" would answer the GUI's next "go".
+// follow. A stray "bestmove" would answer the GUI's next "go". The answer
+// to "go infinite" and "go ponder" waits for "stop" or "ponderhit" whatever
+// the reason there is no move; commands are answered meanwhile.
 TEST_F(DravonaCommandClasses, OneAnswerPerGoWithoutAMove) {
     const std::string mate = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
     const std::string stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
@@ -607,6 +652,7 @@ TEST_F(DravonaCommandClasses, OneAnswerPerGoWithoutAMove) {
         std::string go;
         std::string answer;
         std::string before;   // the line before the answer, when one is due
+        std::string release = "";   // what the answer waits for, if anything
     };
     const Case cases[] = {
         {"UCI mate", true, mate, "position fen " + mate, "go depth 3", "bestmove 0000", ""},
@@ -614,6 +660,15 @@ TEST_F(DravonaCommandClasses, OneAnswerPerGoWithoutAMove) {
          ""},
         {"UCI refused position", true, "", overlong, "go depth 3", "bestmove 0000",
          "info string no search: the last position line was refused"},
+        {"UCI mate, go infinite", true, mate, "position fen " + mate, "go infinite", "bestmove 0000", "", "stop"},
+        {"UCI stalemate, go ponder", true, stalemate, "position fen " + stalemate, "go ponder wtime 1000 btime 1000",
+         "bestmove 0000", "", "ponderhit"},
+        {"UCI refused position, go infinite", true, "", overlong, "go infinite", "bestmove 0000",
+         "info string no search: the last position line was refused", "stop"},
+        {"UCI refused position, go ponder and a hit", true, "", overlong, "go ponder wtime 1000 btime 1000",
+         "bestmove 0000", "info string no search: the last position line was refused", "ponderhit"},
+        {"UCI refused position, go ponder and a stop", true, "", overlong, "go ponder wtime 1000 btime 1000",
+         "bestmove 0000", "info string no search: the last position line was refused", "stop"},
         {"xboard mate", false, mate, "setboard " + mate, "go", "1-0 {Dravona says White mates}", ""},
         {"xboard stalemate", false, stalemate, "setboard " + stalemate, "go", "1/2-1/2 {Dravona says Stalemate}", ""},
     };
@@ -627,6 +682,14 @@ TEST_F(DravonaCommandClasses, OneAnswerPerGoWithoutAMove) {
         d.send(c.setup);
         d.sync();
         d.send(c.go);
+        if (!c.release.empty()) {
+            // An answer sent at once comes before the answer to the sync,
+            // whatever the load; the short wait gives a later one its chance.
+            d.sync();
+            d.pump(300ms);
+            EXPECT_EQ(d.answers, 0) << "answered before \"" << c.release << "\"\n" << d.recent();
+            d.send(c.release);
+        }
         const auto end = Clock::now() + kWait;
         while (d.answers == 0 && Clock::now() < end && d.alive()) d.pump(5ms);
         d.all_rows();
@@ -673,6 +736,35 @@ TEST_F(DravonaCommandClasses, BoardDisplayBesideEndingSearchesStaysWhole) {
         expect_alive(e);
         quit(e);
     }
+}
+
+// Console commands that answer at once ("fen" refused while the engine
+// thinks, "adjudicate", "see"), each in its own write and many of them while
+// a short search posts its thinking lines: no reply lands inside a thinking
+// line (the driver checks every line). A reply lands in the gap between the
+// parts of a line only now and then, so the searches are many.
+TEST_F(DravonaCommandClasses, ConsoleRepliesStayOutOfThinkingLines) {
+    const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+    const std::vector<std::string> replies = {"fen", "fen", "adjudicate 1-0", "see e4", "see Nf3", "fen"};
+    EngineProcess& e = start_xboard();
+    Driver d(e, false);
+    d.send("post");
+    for (int search = 0; search < 40; ++search) {
+        d.board = std::make_unique<GameBoard>(fen);
+        const int before = d.moves_played;
+        for (const char* line : {"force", "sd 7"}) d.send(line);
+        d.send("setboard " + fen);
+        d.send("go");
+        for (int i = 0; i < 300; ++i) d.send(replies[i % replies.size()]);
+        const auto end = Clock::now() + kWait;
+        while (d.moves_played == before && Clock::now() < end && d.alive()) d.pump(5ms);
+        ASSERT_GT(d.moves_played, before) << d.recent();
+        d.sync();
+    }
+    EXPECT_GT(d.thinking_lines, 0);
+    EXPECT_EQ(d.broken_thinking_lines, 0) << "of " << d.thinking_lines << " thinking lines";
+    expect_alive(e);
+    quit(e);
 }
 
 }  // namespace

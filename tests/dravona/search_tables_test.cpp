@@ -515,9 +515,9 @@ TEST(TableMemory, ReportLines) {
     const int mode = GUI_mode;
     GUI_mode = MODE_CONSOLE;
     testing::internal::CaptureStdout();
-    RAM_report_indiv(8u << 20, 17, "  Hash A");
-    RAM_report_indiv(768u << 10, 0, "  DTB cache");
-    RAM_report_indiv(0, 0, "  DTB indexes memory");
+    RAM_report_indiv(stdout, 8u << 20, 17, "  Hash A");
+    RAM_report_indiv(stdout, 768u << 10, 0, "  DTB cache");
+    RAM_report_indiv(stdout, 0, 0, "  DTB indexes memory");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "  Hash A = 131072 entries, 8 Mbytes.\n  DTB cache = 768 kbytes.\n  DTB indexes memory = 0 kbytes.\n");
     GUI_mode = mode;
