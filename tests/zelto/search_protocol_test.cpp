@@ -214,8 +214,9 @@ TEST_F(ZeltoTest, MoveTimeClockAndNodeLimits) {
     ASSERT_TRUE(n.arrived);
     const long nodes = infoValue(finalInfo(n), "nodes").value_or(0);
     // The phase times of the clocked "go" before it still bound this search
-    // (about 0.4 s), which a sanitized build on a busy machine may reach
-    // first (17,690 nodes under ThreadSanitizer at a load of 25).
+    // (no iteration begun after 420 ms, none at all past 1400 ms), which a
+    // sanitized build on a busy machine may reach first (17,690 nodes under
+    // ThreadSanitizer at a load of 25).
     if (testsupport::kJudgeWallClock) {
         EXPECT_GE(nodes, 20000);
     }
