@@ -8,6 +8,7 @@
 
 #include "game_board.h"
 #include "interface_session.h"
+#include "sanitized_build.h"
 
 namespace dravona::test {
 namespace {
@@ -105,7 +106,8 @@ TEST_F(DravonaGo, InfiniteWaitsForStopAndAnswersIsreadyMeanwhile) {
 
 // A ponder search sends nothing until "ponderhit" or "stop"; then its
 // bestmove (and ponder move) are legal, the hit's within the clock it was
-// given by the test's wall clock, the stop's at once.
+// given by the test's wall clock, the stop's at once (the times judged in
+// the plain build only).
 TEST_F(DravonaGo, PonderThenPonderhitOrStop) {
     EngineProcess& e = start_ready();
     struct Case {
@@ -132,7 +134,9 @@ TEST_F(DravonaGo, PonderThenPonderhitOrStop) {
         std::vector<std::string> lines;
         std::istringstream best(bestmove(e, &lines));
         const double used = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_LT(used, c.within_ms) << c.end;
+        if (testsupport::kJudgeWallClock) {
+            EXPECT_LT(used, c.within_ms) << c.end;
+        }
         std::string word, move, ponder, reply;
         best >> word >> move >> ponder >> reply;
         const auto legal = board.legal();
@@ -197,8 +201,9 @@ TEST_F(DravonaGo, QuitAndEndOfInputDuringASearch) {
 // clock (from "go" to "bestmove"): an engine that ignores its clock fails
 // that, while the margin holds on a busy machine ("movestogo 1" alone uses
 // more than half of the clock by design; the allotments themselves are
-// checked without a clock by the time-budget tests). With "searchmoves" it
-// answers only with a move of the list.
+// checked without a clock by the time-budget tests); a sanitized build is
+// not judged on the time. With "searchmoves" it answers only with a move of
+// the list.
 TEST_F(DravonaGo, ClockLimitsAreKept) {
     EngineProcess& e = start_ready();
     struct Case {
@@ -235,7 +240,7 @@ TEST_F(DravonaGo, ClockLimitsAreKept) {
         if (!c.allowed.empty()) {
             EXPECT_EQ(c.allowed.count(move), 1u) << c.go << ": " << move;
         }
-        if (c.clock_ms > 0) {
+        if (c.clock_ms > 0 && testsupport::kJudgeWallClock) {
             EXPECT_LT(used, 3 * c.clock_ms) << c.go;
         }
     }

@@ -12,6 +12,7 @@
 
 #include "game_board.h"
 #include "interface_session.h"
+#include "sanitized_build.h"
 
 namespace dravona::test {
 namespace {
@@ -95,7 +96,8 @@ TEST_F(DravonaXboardGame, ClaimsAndAnnouncementsOfTheEngineAndOfTheOpponentsMove
 
 // "time" sets the engine's clock; its move comes within three times it by the
 // test's own wall clock (a margin a busy machine keeps), and "?" makes a long
-// think move at once.
+// think move at once. A sanitized build plays the same moves but is not
+// judged on their times.
 TEST_F(DravonaXboardGame, ClockFromTimeIsKeptAndQuestionMarkMovesNow) {
     EngineProcess& e = start_xb();
     struct Case {
@@ -115,7 +117,9 @@ TEST_F(DravonaXboardGame, ClockFromTimeIsKeptAndQuestionMarkMovesNow) {
         const std::string m = next_move(e);
         const double used = ms_since(t0);
         EXPECT_EQ(legal.count(m), 1u) << m;
-        EXPECT_LT(used, 3 * c.time_cs * 10.0) << c.level << ": the move took " << used << " ms";
+        if (testsupport::kJudgeWallClock) {
+            EXPECT_LT(used, 3 * c.time_cs * 10.0) << c.level << ": the move took " << used << " ms";
+        }
     }
     // An hour for the game: without "?" the engine would think for minutes.
     answer(e, "new");
@@ -127,7 +131,9 @@ TEST_F(DravonaXboardGame, ClockFromTimeIsKeptAndQuestionMarkMovesNow) {
     const auto t0 = Clock::now();
     e.send("?");
     EXPECT_FALSE(next_move(e).empty());
-    EXPECT_LT(ms_since(t0), 20000.0);
+    if (testsupport::kJudgeWallClock) {
+        EXPECT_LT(ms_since(t0), 20000.0);
+    }
     quit(e);
 }
 
@@ -211,7 +217,9 @@ TEST_F(DravonaXboardGame, WaitModeWaitsForTheMoveOnly) {
         int moves = 0;
         for (const auto& l : lines) moves += starts(l, "move ");
         EXPECT_EQ(moves, 1) << "the ping was answered before the move";
-        EXPECT_LT(used, 10000.0);
+        if (testsupport::kJudgeWallClock) {
+            EXPECT_LT(used, 10000.0);   // the 10 s of the clock
+        }
         answer(e, "force");
         end_input(e);
     }

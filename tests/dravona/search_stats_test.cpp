@@ -145,6 +145,11 @@ std::string last_thinking_nodes(const std::vector<std::string>& lines) {
 // "stats" sent again and again while the engine searches, and twice when it
 // is idle, changes nothing it counts: the search to a fixed depth on one core
 // reports the same node total as without them, and the idle tables repeat.
+// A new "stats" goes out only when at most one table is still to come, so
+// the requests follow the engine's own pace over the whole search: sent
+// blindly every few milliseconds they pile up by the thousand in front of a
+// slow (sanitized) engine, whose answer to anything after them then comes
+// minutes late.
 TEST_F(StatsCommand, PrintingDuringAndAfterASearchCountsNothing) {
     auto search = [&](bool with_stats) {
         auto& e = start();
@@ -154,9 +159,16 @@ TEST_F(StatsCommand, PrintingDuringAndAfterASearchCountsNothing) {
         answer(e, "sd 9");
         e.send("go");
         std::vector<std::string> lines;
+        std::size_t read = 0;
+        int asked = 0, shown = 0;
         bool moved = false;
-        for (int i = 0; i < 30000 && !moved; ++i) {
-            if (with_stats) e.send("stats");
+        const auto patience = std::chrono::steady_clock::now() + 4 * kWait;
+        while (!moved && std::chrono::steady_clock::now() < patience) {
+            for (; read < lines.size(); ++read) shown += lines[read].rfind("  smp width = ", 0) == 0;
+            if (with_stats && asked - shown < 2) {
+                e.send("stats");
+                ++asked;
+            }
             moved = e.waitPrefix("move ", std::chrono::milliseconds(2), Stream::Out, &lines).has_value();
         }
         EXPECT_TRUE(moved);

@@ -9,6 +9,7 @@
 
 #include "ostrevan_session.h"
 #include "ostrevan_test_util.h"
+#include "sanitized_build.h"
 
 namespace {
 
@@ -135,7 +136,8 @@ long table_kb(long entries) { return ((entries + 3) * 16 + 1023) / 1024; }
 // A resized table takes its pages at "isready", where a GUI waits before its
 // clocks run: afterwards the process holds the whole table, and a search on a
 // clock takes no more of it. Its hard limit, (1900 - 1000) * 2 / 5 = 360 ms,
-// leaves the 2000 ms clock over five times that for a busy machine.
+// leaves the 2000 ms clock over five times that for a busy machine (a
+// sanitized build is not judged on the time).
 TEST_F(Protocol, ResizedHashIsCommittedAtIsready) {
     EngineProcess& e = start();
     e.send("setoption name Hash value 1024");
@@ -148,7 +150,9 @@ TEST_F(Protocol, ResizedHashIsCommittedAtIsready) {
     const answer a = wait_answer(e);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_TRUE(a.arrived);
-    EXPECT_LT(ms, 2000) << "the answer came after the clock ran out";
+    if (testsupport::kJudgeWallClock) {
+        EXPECT_LT(ms, 2000) << "the answer came after the clock ran out";
+    }
     EXPECT_LT(resident_kb(e.pid()) - ready_kb, 32 * 1024) << "the search took pages of its own";
 }
 
@@ -172,9 +176,7 @@ TEST_F(Protocol, GoWithoutIsreadyCommitsTheResizedHash) {
 // Where the system refuses the memory (here a limit on the address space),
 // the table falls back to a smaller size and the engine goes on.
 TEST_F(Protocol, RefusedHashFallsBackToASmallerTable) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
-#endif
+    if (testsupport::kSanitizedBuild) GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
     EngineProcess e("/bin/sh", {"-c", std::string("ulimit -v 600000 && exec ") + OSTREVAN_BIN});
     ASSERT_TRUE(e.waitExact("Use Universal Chess Interface(UCI) commands", kWait));
     e.send("setoption name Hash value 4096");

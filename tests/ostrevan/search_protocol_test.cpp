@@ -12,6 +12,7 @@
 
 #include "ostrevan_session.h"
 #include "ostrevan_test_util.h"
+#include "sanitized_build.h"
 
 namespace {
 
@@ -152,8 +153,11 @@ TEST_F(SearchProtocol, ClockAnsweredInsideTheClock) {
     ASSERT_TRUE(a.arrived);
     // Judged by this test's wall clock, not by the times the engine reports:
     // the hard limit, (3800 - 1000) * 2 / 5 = 1120 ms, leaves the clock more
-    // than three times that, which a busy machine keeps.
-    EXPECT_LT(ms, 4000);
+    // than three times that, which a busy machine keeps; a sanitized one
+    // need not.
+    if (testsupport::kJudgeWallClock) {
+        EXPECT_LT(ms, 4000);
+    }
 }
 
 // Node counts reported on the info lines of a search, in order.

@@ -1,7 +1,8 @@
 // Games between two Ostrevan processes, driven as a GUI drives them: every
 // answer must come inside the mover's clock (with a margin for a busy
 // machine), name a legal move (with a legal expected reply), and neither
-// engine may crash or hang.
+// engine may crash or hang. A sanitized build plays the same games but is
+// not judged on its clock: a clock it ran out goes on at 1 ms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "ostrevan_session.h"
 #include "ostrevan_test_util.h"
+#include "sanitized_build.h"
 
 namespace {
 
@@ -106,7 +108,8 @@ TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
     }
     auto go_line = [&](const player& me, bool ponder) {
         std::string s = ponder ? "go ponder" : "go";
-        s += " wtime " + std::to_string(long(p[0].clock_ms)) + " btime " + std::to_string(long(p[1].clock_ms));
+        s += " wtime " + std::to_string(long(std::max(p[0].clock_ms, 1.0))) + " btime " +
+             std::to_string(long(std::max(p[1].clock_ms, 1.0)));
         if (g.increment_ms > 0)
             s += " winc " + std::to_string(long(g.increment_ms)) + " binc " + std::to_string(long(g.increment_ms));
         if (g.moves_to_go) s += " movestogo " + std::to_string(g.moves_to_go - me.moves % g.moves_to_go);
@@ -122,7 +125,7 @@ TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
         player& me = p[board.side()];
         answer a;
         const auto t0 = Clock::now();
-        const auto wait = std::chrono::milliseconds(long(me.clock_ms) + 30000);
+        const auto wait = std::chrono::milliseconds(long(std::max(me.clock_ms, 0.0)) + 30000);
         if (me.pondering && me.expected == board.moves().back()) {
             me.engine->send("ponderhit");
             ++ponderhits;
@@ -141,7 +144,9 @@ TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
         ASSERT_TRUE(a.arrived) << "no answer at ply " << ply << " of " << board.position_command();
         ASSERT_EQ(me.engine->sanitizerReport(), "");
         me.clock_ms -= used / kLoadMargin;
-        ASSERT_GT(me.clock_ms, 0) << "lost on time at ply " << ply << " (" << used << " ms for this move)";
+        if (testsupport::kJudgeWallClock) {
+            ASSERT_GT(me.clock_ms, 0) << "lost on time at ply " << ply << " (" << used << " ms for this move)";
+        }
         ++me.moves;
         me.clock_ms += g.increment_ms;
         if (g.moves_to_go && me.moves % g.moves_to_go == 0) me.clock_ms += g.clock_ms;

@@ -13,6 +13,7 @@
 
 #include "pelmoth_process.h"
 #include "pinned_processors.h"
+#include "sanitized_build.h"
 #include "pelmoth_test_util.h"
 
 using namespace pelmoth_test;
@@ -151,10 +152,14 @@ TEST_F(ThreadsProtocol, SplitCountOnlyWithSeveralThreads) {
         // search, so several threads get a few searches to show a split.
         // Each starts from an empty hash table: a repeated search would
         // otherwise be answered from the table in a millisecond or two.
+        // Depth 10 splits as well; a sanitized build searches only that deep,
+        // so that eight tries on a loaded machine stay inside the time the
+        // test is given (a search to depth 12 takes several seconds there).
+        const std::string go = testsupport::kSanitizedBuild ? "go depth 10" : "go depth 12";
         bool splits = false;
         for (int round = 0; round < (threads > 1 ? 8 : 1) && !splits; ++round) {
             e.send("setoption name Clear Hash");
-            e.send("go depth 12");
+            e.send(go);
             ASSERT_TRUE(wait_answer(e).arrived) << threads;
             for (const auto& l : lines_until_ready(e)) splits = splits || l.rfind("splits: ", 0) == 0;
         }

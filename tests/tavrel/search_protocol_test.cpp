@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "sanitized_build.h"
 #include "uci_session.h"
 
 namespace {
@@ -322,7 +323,8 @@ TEST_F(SearchProtocol, ClockLimitsAreAnsweredWellInsideTheClock) {
     // engine sets itself (worked out beside each case) is at most a quarter
     // of the clock, so a machine that slows the answer threefold still
     // passes. Without a clock the limit is three times the deadline or a
-    // second, whichever is more.
+    // second, whichever is more. A sanitized build answers the same forms
+    // but is not judged on the time.
     const struct {
         const char* go;
         int limit_ms;
@@ -341,7 +343,9 @@ TEST_F(SearchProtocol, ClockLimitsAreAnsweredWellInsideTheClock) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
         ASSERT_TRUE(a.arrived) << c.go;
         expect_legal(board, a);
-        EXPECT_LT(ms, c.limit_ms) << c.go;
+        if (testsupport::kJudgeWallClock) {
+            EXPECT_LT(ms, c.limit_ms) << c.go;
+        }
         board.play(a.best);
     }
 }

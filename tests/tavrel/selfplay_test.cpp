@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "sanitized_build.h"
 #include "uci_session.h"
 
 namespace {
@@ -40,12 +41,6 @@ struct game_setup {
 
 // Without this GoogleTest would print the parameter's bytes into the test list.
 void PrintTo(const game_setup& g, std::ostream* out) { *out << g.name; }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr int kMoveCap = 40;             // plies
 // How long an answer may take on the wall clock before it counts as a hang.
@@ -98,7 +93,7 @@ TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
     const game_setup& g = GetParam();
     // The search notices its deadline every 2048 nodes: many milliseconds
     // apart in an instrumented build, too coarse for the shortest clock.
-    if (g.full_speed_only && kSanitized) GTEST_SKIP() << "needs the uninstrumented engine's speed";
+    if (g.full_speed_only && testsupport::kSanitizedBuild) GTEST_SKIP() << "needs the uninstrumented engine's speed";
     Board board(g.fen);
     for (const char* m : g.opening) ASSERT_TRUE(board.play(m)) << m;
     player p[2];

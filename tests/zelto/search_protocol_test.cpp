@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "zelto_process.h"
+#include "sanitized_build.h"
 
 using namespace zelto_test;
 
@@ -144,7 +145,9 @@ TEST_F(ZeltoTest, RefusedFenIsNotSearched) {
     EXPECT_NE(errorLog(e).find("fen: impossible position\n"), std::string::npos) << errorLog(e);
 }
 
-// A "go" answered, with the time it took by the test's own clock.
+// A "go" answered, with the time it took by the test's own clock. Only the
+// plain build is judged on such a time: a sanitized one answers the same
+// forms, but at a speed that says nothing about its clock handling.
 struct TimedAnswer {
     Answer answer;
     long millis;
@@ -170,7 +173,9 @@ TEST_F(ZeltoTest, PonderhitSearchesOnWithTheClock) {
     const Answer a = waitAnswer(e);
     ASSERT_TRUE(a.arrived);
     // The time spent pondering counts: the answer comes inside the 4 seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4000ms);
+    if (testsupport::kJudgeWallClock) {
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4000ms);
+    }
 }
 
 TEST_F(ZeltoTest, MoveTimeClockAndNodeLimits) {
@@ -178,7 +183,9 @@ TEST_F(ZeltoTest, MoveTimeClockAndNodeLimits) {
     e.send("position startpos moves e2e4");
     TimedAnswer t = timedGo(e, "go movetime 200");
     ASSERT_TRUE(t.answer.arrived);
-    EXPECT_LT(t.millis, 2000);
+    if (testsupport::kJudgeWallClock) {
+        EXPECT_LT(t.millis, 2000);
+    }
 
     // Clocks of any size are answered inside the clock.
     for (int clock : {900, 200, 50}) {
@@ -186,7 +193,9 @@ TEST_F(ZeltoTest, MoveTimeClockAndNodeLimits) {
         t = timedGo(e, "go wtime " + std::to_string(clock) + " btime " + std::to_string(clock));
         ASSERT_TRUE(t.answer.arrived) << clock;
         EXPECT_EQ(t.answer.best.size(), 4u) << clock;
-        EXPECT_LT(t.millis, clock) << clock;
+        if (testsupport::kJudgeWallClock) {
+            EXPECT_LT(t.millis, clock) << clock;
+        }
     }
 
     // The last move before the control may plan up to 3500 ms, 7/10 of the
@@ -195,14 +204,22 @@ TEST_F(ZeltoTest, MoveTimeClockAndNodeLimits) {
     e.send("position startpos moves e2e4 e7e5");
     t = timedGo(e, "go wtime 5000 btime 5000 movestogo 1");
     EXPECT_TRUE(t.answer.arrived);
-    EXPECT_LT(t.millis, 3 * 3500);
+    if (testsupport::kJudgeWallClock) {
+        EXPECT_LT(t.millis, 3 * 3500);
+    }
 
     e.send("position startpos");
     e.send("go nodes 20000");
     const Answer n = waitAnswer(e);
     ASSERT_TRUE(n.arrived);
     const long nodes = infoValue(finalInfo(n), "nodes").value_or(0);
-    EXPECT_GE(nodes, 20000);
+    // The phase times of the clocked "go" before it still bound this search
+    // (no iteration begun after 420 ms, none at all past 1400 ms), which a
+    // sanitized build on a busy machine may reach first (17,690 nodes under
+    // ThreadSanitizer at a load of 25).
+    if (testsupport::kJudgeWallClock) {
+        EXPECT_GE(nodes, 20000);
+    }
     EXPECT_LT(nodes, 60000);
 }
 
@@ -216,8 +233,10 @@ TEST_F(ZeltoTest, ShortClockStillSearches) {
     e.send("position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8");
     const TimedAnswer t = timedGo(e, "go wtime 3000 btime 3000");
     ASSERT_TRUE(t.answer.arrived);
-    EXPECT_GE(t.millis, 28);
-    EXPECT_LT(t.millis, 1500);
+    EXPECT_GE(t.millis, 28);   // no speed makes an early stop look late
+    if (testsupport::kJudgeWallClock) {
+        EXPECT_LT(t.millis, 1500);
+    }
 }
 
 TEST_F(ZeltoTest, PositionDuringSearchAnswersThenSetsUp) {

@@ -5,8 +5,9 @@
 // longer than any short clock, so a lost clock is judged in two parts: the
 // time the engine plans for each clock of the game (never the whole clock,
 // which load cannot change), and each answer coming within three times that
-// plan plus a few seconds, which a busy machine keeps. A side whose clock fell
-// all the same plays on with 1 ms.
+// plan plus a few seconds, which a busy machine keeps (in the plain build: a
+// sanitized one plays the same games unjudged on time). A side whose clock
+// fell all the same plays on with 1 ms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "uci.h"
 #include "zelto_process.h"
 #include "zelto_test_util.h"
+#include "sanitized_build.h"
 
 using namespace zelto_test;
 
@@ -86,7 +88,9 @@ TEST_P(SelfPlay, GameEndsWithoutIllegalMoveCrashHangOrLostClock) {
         const long wall = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count());
         ASSERT_TRUE(a.arrived) << c.name << " ply " << ply;
-        ASSERT_LT(wall, 3 * plan + kWallSlackMs) << c.name << " overran its plan at ply " << ply;
+        if (testsupport::kJudgeWallClock) {
+            ASSERT_LT(wall, 3 * plan + kWallSlackMs) << c.name << " overran its plan at ply " << ply;
+        }
         clock[side] += c.increment - wall;
         if (c.movesToGo && (ply / 2) % c.movesToGo == c.movesToGo - 1) clock[side] += c.clock;
         zelto::Move chosen = 0;
