@@ -63,6 +63,10 @@ std::atomic<bool> Left_game{false};
 // refused): the next decision searches nothing and answers as in a position
 // without a legal move, with this line before "bestmove 0000".
 std::atomic<const char*> No_search_note{nullptr};
+// Set once the move that a ponder search follows has been sent: the state
+// turns to pondering before the move goes out (the opponent's reply may come
+// the moment it is read), so wait mode waits for this too.
+std::atomic<bool> Ponder_move_sent{false};
 
 mythread_mutex_t Stop_ponder_key;
 int Stop_ponder_key_counter = 0;
@@ -371,6 +375,7 @@ void decide_and_move(position_record* pos, score_sheet* sheet, search_param* lim
         sheet_mirror(sheet, &pondering_gr);
         game.unlock();
         // Only now may the opponent's move reach the game: the copy is done.
+        Ponder_move_sent = false;
         ENGINE_STATE = ENGINE_PONDERING;
         const u32 expected = reply;
         if (expected) {
@@ -380,6 +385,7 @@ void decide_and_move(position_record* pos, score_sheet* sheet, search_param* lim
         }
         log_string("XBOARD - output move\n");
         xbsnd_move(move_text);
+        Ponder_move_sent = true;
         n = static_cast<u32>(think(&pondering_pos[0], &pondering_gr, limits, &pv, &result, 1, expected ? 0 : 1));
         const bool hit = Ponder_flag == 0;
         Ponder_flag = 0;
@@ -427,12 +433,12 @@ void engine_thread_wait() {
 // ponder search) is not waited for, nor is the ponder search that follows
 // the move: the loop goes on reading while it runs. Nor is the move waited
 // for once the input has ended: nobody is left to read it.
-void wait_decision(const search_param* limits, bool (*input_ended)()) {
-    if (Analysis_mode || Ponder_flag || limits->infinite) return;
+void wait_decision(const search_param* limits, bool ponder_search, bool (*input_ended)()) {
+    if (Analysis_mode || ponder_search || limits->infinite) return;
     for (;;) {
         const i32 state = ENGINE_STATE.load();
         if (state == ENGINE_IDLE) break;
-        if (state == ENGINE_PONDERING) return;
+        if (state == ENGINE_PONDERING && Ponder_move_sent.load()) return;
         if (input_ended && input_ended()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -507,10 +513,13 @@ mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* l
     log_string("engine thread --> about to launched...\n");
     Skip_ponder = 0;
     ENGINE_STATE = ENGINE_THINKING;
-    if (!Ponder_flag) think_exit_sem_post();
+    // Read before the thread starts: the thread sets the flag itself for the
+    // ponder search that follows its move, and that one is not waited for.
+    const bool ponder_search = Ponder_flag != 0;
+    if (!ponder_search) think_exit_sem_post();
     engine_thread_begin(engine_thread_func, &p_thrd_prmtrs);
     if (Engine_is_ON) wait_game_read();
-    if (WAIT_MODE && Engine_is_ON) wait_decision(limits, input_ended);
+    if (WAIT_MODE && Engine_is_ON) wait_decision(limits, ponder_search, input_ended);
     return Engine_ID;
 }
 

@@ -224,6 +224,28 @@ TEST_F(DravonaXboardGame, WaitModeWaitsForTheMoveOnly) {
         end_input(e);
     }
     {
+        // With pondering on, the engine thread starts its ponder search
+        // around the moment its move goes out: many short decisions, each
+        // followed at once by a ping, look for a pong that overtakes its move.
+        EngineProcess& e = start_xb();
+        answer(e, "hard");
+        answer(e, "wait");
+        answer(e, "level 0 10 0");   // pondering follows clocked moves only
+        answer(e, "sd 1");
+        int early = 0;
+        for (int round = 0; round < 60; ++round) {
+            answer(e, "new");
+            e.send("go");
+            const std::vector<std::string> lines = answer(e, "");
+            int moves = 0;
+            for (const auto& l : lines) moves += starts(l, "move ");
+            early += moves != 1;
+        }
+        EXPECT_EQ(early, 0) << "pings answered before the move they followed";
+        answer(e, "force");
+        end_input(e);
+    }
+    {
         EngineProcess& e = start_xb();
         answer(e, "wait");
         e.send("analyze");
