@@ -39,8 +39,6 @@ void send_whole(const char* data, std::size_t size) {
 
 void guioutput_init() {}
 void guioutput_done() {}
-void guioutput_lock() { Output_key.lock(); }
-void guioutput_unlock() { Output_key.unlock(); }
 
 void xbsnd_block(const std::function<void(std::FILE*)>& write) {
     char* data = nullptr;

@@ -10,8 +10,6 @@ namespace dravona {
 
 void guioutput_init();
 void guioutput_done();
-void guioutput_lock();
-void guioutput_unlock();
 
 // Writes the text (newline included by the caller) to standard output while
 // holding the output lock; a copy goes to the log.

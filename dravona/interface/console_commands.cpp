@@ -94,7 +94,7 @@ int cmd_learnf(command_args a) {
     char name[TOKEN_SIZE];
     parsetoken(a.rest, name);
     const int ok = name[0] && learn_fromfile(name);
-    if (GUI_mode == MODE_CONSOLE) xbsnd_printf(ok ? "success in learning\n" : "error in learning\n");
+    if (GUI_mode == MODE_CONSOLE) say(ok ? "success in learning" : "error in learning");
     return 0;
 }
 
