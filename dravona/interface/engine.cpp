@@ -428,13 +428,18 @@ void engine_thread_wait() {
     if (Left_game.exchange(false) && p_thrd_prmtrs.engine_side) *p_thrd_prmtrs.engine_side = 0;
 }
 
+// What wait mode needs to know of the running decision, kept when its thread
+// starts: whether a command must end it (analysis, an infinite search), and
+// how the command loop tells that its input has ended.
+std::atomic<bool> Decision_ends_by_itself{false};
+std::atomic<bool (*)()> Decision_input_ended{nullptr};
+
 // Wait mode: the command loop waits until the move has been decided and
 // sent. A search that only a command can end (analysis, an infinite or UCI
 // ponder search) is not waited for, nor is the ponder search that follows
 // the move: the loop goes on reading while it runs. Nor is the move waited
 // for once the input has ended: nobody is left to read it.
-void wait_decision(const search_param* limits, bool ponder_search, bool (*input_ended)()) {
-    if (Analysis_mode || ponder_search || limits->infinite) return;
+void wait_move_out(bool (*input_ended)()) {
     for (;;) {
         const i32 state = ENGINE_STATE.load();
         if (state == ENGINE_IDLE) break;
@@ -519,7 +524,9 @@ mythread_t engine_thrd(position_record* pos, score_sheet* sheet, search_param* l
     if (!ponder_search) think_exit_sem_post();
     engine_thread_begin(engine_thread_func, &p_thrd_prmtrs);
     if (Engine_is_ON) wait_game_read();
-    if (WAIT_MODE && Engine_is_ON) wait_decision(limits, ponder_search, input_ended);
+    Decision_ends_by_itself = !Analysis_mode && !limits->infinite;
+    Decision_input_ended = input_ended;
+    if (WAIT_MODE && Engine_is_ON && Decision_ends_by_itself && !ponder_search) wait_move_out(input_ended);
     return Engine_ID;
 }
 
@@ -577,6 +584,9 @@ int ponder_hit_switch() {
     Ponder_flag = 0;
     TC_pondermiss_signal = 0;
     think_exit_sem_post();
+    // The ponder search is now the decision on the engine's move, begun
+    // without a new thread: wait mode waits for its move as for any other.
+    if (WAIT_MODE && Decision_ends_by_itself) wait_move_out(Decision_input_ended.load());
     return 1;
 }
 

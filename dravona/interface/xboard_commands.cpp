@@ -42,8 +42,9 @@ namespace {
 int Pondernone = 0, Ponderhits = 0, Pondermiss = 0;
 char Opponent_name[FILENAME_SIZE] = "Opponent";
 
-// "level": moves per period and seconds (base time, increment) the reader
-// takes; the clock's centisecond figures stay far from overflow.
+// "level" and "st": moves per period and seconds (base time, increment, time
+// per move) the readers take; the clock's centisecond figures stay far from
+// overflow.
 constexpr long LEVEL_MOVES_MAX = 10000;
 constexpr long LEVEL_SECONDS_MAX = 100000L * 60;
 
@@ -154,14 +155,32 @@ bool whole_number(const char* text, long lo, long hi, long* out) {
     return true;
 }
 
+// Seconds in 0..hi, with a fraction when the GUI set one ("2", "0.5",
+// "1.25"), that the next blank or the end closes. No sign, no exponent: a
+// word that is not plainly a number of seconds is refused, never read in
+// part.
+bool seconds_with_fraction(const char* text, long hi, double* out) {
+    const char* s = text;
+    int digits = 0;
+    while (std::isdigit(static_cast<unsigned char>(*s))) ++s, ++digits;
+    if (*s == '.')
+        for (++s; std::isdigit(static_cast<unsigned char>(*s)); ++s) ++digits;
+    if (digits == 0 || (*s && !std::isspace(static_cast<unsigned char>(*s)))) return false;
+    const double v = std::strtod(text, nullptr);
+    if (v > static_cast<double>(hi)) return false;
+    *out = v;
+    return true;
+}
+
 int xbcmd_level(command_args a) {
     char moves_word[TOKEN_SIZE], base[TOKEN_SIZE], inc_word[TOKEN_SIZE];
     const char* s = parsetoken(a.rest, moves_word);
     s = parsetoken(s, base);
     parsetoken(s, inc_word);
-    long moves = 0, inc = 0, seconds = 0;
+    long moves = 0, seconds = 0;
+    double inc = 0;
     if (!whole_number(moves_word, 0, LEVEL_MOVES_MAX, &moves) || convert_basestr(base, &seconds) != 1 ||
-        !whole_number(inc_word, 0, LEVEL_SECONDS_MAX, &inc)) {
+        !seconds_with_fraction(inc_word, LEVEL_SECONDS_MAX, &inc)) {
         command_error(a.error_text);
         return 0;
     }
@@ -172,8 +191,10 @@ int xbcmd_level(command_args a) {
 }
 
 int xbcmd_st(command_args a) {
-    long seconds;
-    if (std::sscanf(a.rest, "%ld", &seconds) != 1) {
+    char word[TOKEN_SIZE];
+    parsetoken(a.rest, word);
+    double seconds;
+    if (!seconds_with_fraction(word, LEVEL_SECONDS_MAX, &seconds)) {
         command_error(a.error_text);
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "search/time_control.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "base/sysport.h"
@@ -87,18 +88,25 @@ i32 plies_out_of_book(const score_sheet* sheet) {
 
 // A billion seconds is longer than any game; beyond it the centisecond
 // figures would overflow.
-i64 held_seconds(i64 seconds) {
-    constexpr i64 LONGEST_SECONDS = 1'000'000'000;
-    return std::clamp(seconds, -LONGEST_SECONDS, LONGEST_SECONDS);
+constexpr i64 LONGEST_SECONDS = 1'000'000'000;
+
+i64 held_seconds(i64 seconds) { return std::clamp(seconds, -LONGEST_SECONDS, LONGEST_SECONDS); }
+
+// Seconds that may carry a fraction (a GUI sends "st 0.5" or an increment of
+// 2.5 s), to the nearest centisecond.
+i64 held_centiseconds(double seconds) {
+    constexpr double LONGEST = static_cast<double>(LONGEST_SECONDS);
+    if (!(seconds == seconds)) return 0;   // not a number
+    return std::llround(std::clamp(seconds, -LONGEST, LONGEST) * 100);
 }
 
 }  // namespace
 
-void setparam_st(search_param* p, i64 seconds) {
-    seconds = held_seconds(seconds);
+void setparam_st(search_param* p, double seconds) {
+    const i64 cs = held_centiseconds(seconds);
     *p = limits_of(p, TC_MODE_TIME);
-    p->max_time = seconds * 100;
-    remaining_time = seconds * 300;
+    p->max_time = cs;
+    remaining_time = cs * 3;
     correct_stolen_time();
 }
 
@@ -132,13 +140,12 @@ void setparam_infinite(search_param* p) {
     log_printf("Set Time Control parameters to infinite\n");
 }
 
-i64 setparam_level(search_param* p, i32 moves, i64 base_seconds, i64 increment_seconds) {
+i64 setparam_level(search_param* p, i32 moves, i64 base_seconds, double increment_seconds) {
     base_seconds = held_seconds(base_seconds);
-    increment_seconds = held_seconds(increment_seconds);
     *p = limits_of(p, TC_MODE_LEVEL);
     p->moves_to_go = moves;
     p->base_time = base_seconds * 100;
-    p->increment = increment_seconds * 100;
+    p->increment = held_centiseconds(increment_seconds);
     remaining_time = base_seconds * 100;
     correct_stolen_time();
     return p->increment;

@@ -74,12 +74,14 @@ extern std::atomic<i32> NODE_RATE_enabled;
 extern std::atomic<i64> NODE_RATE;
 extern std::atomic<i32> TIMER_RANG;
 
-void setparam_st(search_param* p, i64 seconds);
+// "st" and the increment of "level" take seconds with a fraction, kept to the
+// nearest centisecond.
+void setparam_st(search_param* p, double seconds);
 void setparam_st_cs(search_param* p, i64 centiseconds);
 void setparam_sd(search_param* p, i32 depth);
 void setparam_sn(search_param* p, i64 nodes);
 void setparam_infinite(search_param* p);
-i64 setparam_level(search_param* p, i32 moves, i64 base_seconds, i64 increment_seconds);
+i64 setparam_level(search_param* p, i32 moves, i64 base_seconds, double increment_seconds);
 void setparam_remmv_cs(search_param* p, i32 moves_to_go, i64 time_cs, i64 increment_cs);
 
 void timer_param_init();

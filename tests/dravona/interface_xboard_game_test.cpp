@@ -137,6 +137,32 @@ TEST_F(DravonaXboardGame, ClockFromTimeIsKeptAndQuestionMarkMovesNow) {
     quit(e);
 }
 
+// A fraction of a second in the increment or in the time per move reaches the
+// clock: with 5 s left, "level 0 1 2.5" plans a second of thinking where the
+// clock alone gives a tenth, and "st 0.5" is half a second, not none. Only
+// lower bounds are checked, well between the two: no load makes a move come
+// sooner.
+TEST_F(DravonaXboardGame, FractionalSecondsReachTheClock) {
+    EngineProcess& e = start_xb();
+    struct Case {
+        const char* control;
+        double at_least_ms;
+    } cases[] = {{"level 0 1 2.5", 400}, {"st 0.5", 250}};
+    for (const auto& c : cases) {
+        answer(e, "new");
+        EXPECT_EQ(answer(e, c.control), std::vector<std::string>{}) << c.control;
+        answer(e, "time 500");
+        answer(e, "otim 500");
+        const auto t0 = Clock::now();
+        e.send("go");
+        EXPECT_FALSE(next_move(e).empty()) << c.control;
+        const double used = ms_since(t0);
+        EXPECT_GE(used, c.at_least_ms) << c.control << ": the move came after " << used << " ms";
+        answer(e, "force");
+    }
+    quit(e);
+}
+
 // With "hard" the engine ponders on the reply it expects ("hint" names it):
 // that reply makes it move from its ponder search, another one stops the
 // ponder search and starts a new one. The log tells which path was taken.
@@ -244,6 +270,75 @@ TEST_F(DravonaXboardGame, WaitModeWaitsForTheMoveOnly) {
         EXPECT_EQ(early, 0) << "pings answered before the move they followed";
         answer(e, "force");
         end_input(e);
+    }
+    {
+        // A reply that hits the ponder move turns the running ponder search
+        // into the decision on the engine's next move, without a new thread:
+        // a ping in the same write as the reply still comes after that move.
+        // A reply that misses starts a new decision, which is waited for too.
+        EngineProcess& e = start_xb();
+        answer(e, "hard");
+        answer(e, "wait");
+        answer(e, "nopost");
+        answer(e, "level 0 0:02 1");
+        int hits = 0, early = 0;
+        for (int round = 0; round < 24; ++round) {
+            GameBoard board;
+            answer(e, "new");
+            answer(e, "time 100");
+            answer(e, "otim 100");
+            e.send("go");
+            const std::vector<std::string> first = answer(e, "");
+            std::string engine_move;
+            for (const auto& l : first)
+                if (starts(l, "move ")) engine_move = l.substr(5);
+            ASSERT_TRUE(board.play(engine_move)) << "round " << round << ": " << engine_move;
+            const std::vector<std::string> hint = answer(e, "hint");
+            std::string expected;   // the ponder move, when the engine has one
+            for (const auto& l : hint)
+                if (starts(l, "Hint: ")) expected = hint_coordinates(l.substr(6), board.white_to_move());
+            std::string reply;
+            if (round % 4 != 3 && board.legal().count(expected)) {
+                reply = expected;
+                ++hits;
+            } else {
+                for (const auto& m : board.legal())
+                    if (m != expected) reply = m;
+            }
+            e.send("usermove " + reply + "\nping " + std::to_string(round));
+            std::vector<std::string> lines;
+            ASSERT_TRUE(e.waitExact("pong " + std::to_string(round), kWait, Stream::Out, &lines).has_value());
+            int moves = 0;
+            for (const auto& l : lines) moves += starts(l, "move ");
+            early += moves != 1;
+            answer(e, "force");
+        }
+        EXPECT_GE(hits, 12) << "too few replies hit the ponder move to test the hit";
+        EXPECT_EQ(early, 0) << "pings answered before the move that the reply started";
+        end_input(e);
+    }
+    {
+        // The same over UCI: "ponderhit" makes the ponder search the decision,
+        // so a command in the same write waits for its bestmove.
+        EngineProcess& e = start({});
+        e.send("wait");
+        e.send("uci");
+        ASSERT_TRUE(e.waitExact("uciok", kWait));
+        int early = 0;
+        for (int round = 0; round < 8; ++round) {
+            e.send("position startpos moves e2e4 e7e5");
+            e.send("go ponder wtime 1000 btime 1000");
+            e.send("ponderhit\nisready");
+            std::vector<std::string> lines;
+            ASSERT_TRUE(e.waitExact("readyok", kWait, Stream::Out, &lines).has_value());
+            int answers = 0;
+            for (const auto& l : lines) answers += starts(l, "bestmove ");
+            early += answers != 1;
+            // A bestmove that came after readyok is collected here.
+            if (answers == 0) ASSERT_TRUE(e.waitPrefix("bestmove", kWait).has_value());
+        }
+        EXPECT_EQ(early, 0) << "readyok sent before the bestmove of the ponder hit";
+        quit(e);
     }
     {
         EngineProcess& e = start_xb();

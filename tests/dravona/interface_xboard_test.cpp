@@ -97,6 +97,52 @@ TEST_F(DravonaXboard, RefusedArgumentsAnswerWithTheRowsError) {
     quit(e);
 }
 
+// A GUI sends the increment, and a time per move, as they were set, with a
+// fraction when they have one: those are taken to the centisecond. A word
+// that is not plainly a number of seconds is refused whole, never read up to
+// where it stops being one; the base time stays minutes or minutes:seconds.
+TEST_F(DravonaXboard, FractionalSecondsAreTakenAndOtherWordsRefused) {
+    EngineProcess& e = start_xb();
+    const std::vector<std::string> refused{"Error (Wrong parameters): "};
+    const std::vector<std::string> taken{};
+    struct Case {
+        const char* command;
+        bool taken;
+    } cases[] = {
+        {"level 0 0:30 0.5", true},
+        {"level 40 5 0.25", true},
+        {"level 0 1 1.5", true},
+        {"level 0 1 .5", true},
+        {"level 0 1 2.", true},
+        {"level 0 1 0.125", true},
+        {"level 10000 100000 6000000.00", true},
+        {"level 0 5 6000000.01", false},
+        {"level 0 1 1.5.5", false},
+        {"level 0 1 1,5", false},
+        {"level 0 1 -0.5", false},
+        {"level 0 1 +1", false},
+        {"level 0 1 0.5s", false},
+        {"level 0 1 .", false},
+        {"level 0 1 1e1", false},
+        {"level 0 0:30.5 1", false},
+        {"level 0 1.5 1", false},
+        {"level 0.5 1 1", false},
+        {"st 0.5", true},
+        {"st 2.5", true},
+        {"st 30", true},
+        {"st 6000000", true},
+        {"st 6000000.5", false},
+        {"st 0.5x", false},
+        {"st 5abc", false},
+        {"st -1", false},
+        {"st .", false},
+        {"st 1e3", false},
+        {"st", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(answer(e, c.command), c.taken ? taken : refused) << c.command;
+    quit(e);
+}
+
 // Lines from a GUI on Windows end in a carriage return; a line longer than
 // the reader takes is refused whole with an error line: neither its head nor
 // its tail runs as a command.
