@@ -86,6 +86,11 @@ void node_tick() {
         }
         return;
     }
+    // The clock never cuts the first iteration: before it ends the search has
+    // no move it looked at, and it costs a fraction of a millisecond however
+    // long the process waited for a processor ("stop", "quit" and a node
+    // limit still end it).
+    if (si.iteration_depth <= 1) return;
     if (si.time_is_limited && si.thinking_status == THINKING && now > si.soft_limit) soft_limit_passed(now);
 }
 

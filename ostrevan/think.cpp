@@ -324,8 +324,8 @@ void think(position& p) {
     // only on "stop" or "ponderhit".
     if (si.held_status) si.thinking_status = si.held_status, si.held_status = 0;
     if (si.thinking_status != ABORTED) finish_search();
-    // Stopped before any root move was searched (a clock nearly run out on a
-    // slow machine): answer with the first move of the ordered list.
+    // Stopped before any root move was searched (a "stop" or a node limit in
+    // the first iteration): answer with the first move of the ordered list.
     if (!si.best_move) si.best_move = list.moves[0].move;
 }
 

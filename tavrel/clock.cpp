@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <time.h>
 
 namespace tavrel {
 
@@ -21,6 +22,12 @@ double clock_cpu() {
                                   static_cast<unsigned long long>(ru.ru_utime.tv_usec) / 1000ULL +
                                   static_cast<unsigned long long>(ru.ru_stime.tv_usec) / 1000ULL;
     return static_cast<double>(ms) / 1000.0;
+}
+
+double clock_cpu_fine() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 double clock_now(int use_cpu) { return use_cpu ? clock_cpu() : clock_wall(); }

@@ -236,6 +236,17 @@ int effective_multi_pv() { return std::clamp(settings.multi_pv, 1, 99); }
 
 // ---- helpers shared by the node searches ----
 
+namespace {
+
+// The hard deadline, reached by the processor time of the search while its
+// first iteration runs (see search_control_block::first_iteration).
+bool deadline_reached(const search_control_block& sc) {
+    if (sc.first_iteration) return clock_cpu_fine() - sc.cpu_start >= sc.hard_deadline - sc.search_start;
+    return clock_now(cpu_time_flag) >= sc.hard_deadline;
+}
+
+}  // namespace
+
 int poll_says_stop() {
     search_control_block& sc = search_control;
     if (sc.abort_flag) return 1;
@@ -244,7 +255,7 @@ int poll_says_stop() {
         uci_poll_input();
         if (!sc.pondering) {
             if (sc.abort_flag) return 1;
-            if (sc.node_count >= sc.node_limit || clock_now(cpu_time_flag) >= sc.hard_deadline) {
+            if (sc.node_count >= sc.node_limit || deadline_reached(sc)) {
                 sc.abort_flag = 1;
                 return 1;
             }

@@ -57,6 +57,14 @@ struct search_control_block {
     int poll_mask = 2047;
     double search_start = 0.0;
     double hard_deadline = 0.0;
+    // Set until the first iteration is complete. Meanwhile the deadline counts
+    // only the processor time the search has had since cpu_start
+    // (clock_cpu_fine): a process that waited for a processor past its
+    // deadline still completes that iteration and answers a move it looked
+    // at, and a first iteration slow by its own work is still cut on a short
+    // clock.
+    int first_iteration = 0;
+    double cpu_start = 0.0;
     move easy_move = 0;
     int best_move_changes = 0;
     // Set while think() runs, so that commands arriving through the polling

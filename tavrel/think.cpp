@@ -136,6 +136,8 @@ time_plan start_clock(int max_depth, double budget, double time_cap) {
     const time_plan plan = plan_times(now(), max_depth, budget, time_cap);
     sc.search_start = plan.start;
     sc.hard_deadline = plan.hard_deadline;
+    sc.first_iteration = 1;
+    sc.cpu_start = clock_cpu_fine();
     return plan;
 }
 
@@ -281,6 +283,7 @@ int deepen(position& root, int max_depth, const std::string& all_moves, const ti
         report_iteration(k, plan.start, score, pv_text);
         if (stop_after(k, max_depth, score, plan)) break;
         sc.polling_off = 0;
+        sc.first_iteration = 0;
     }
     return score;
 }

@@ -584,8 +584,8 @@ i32 settle_result(id_state& s, i32 score) {
         log_printf("~~ NO VARIATION, depth=%d, last_failing=%d, moves_searched=%d, time_expired=%d\n", s.depth,
              s.last_failing, rl->moves_searched, s.stop);
     }
-    // A clock so short that even the first iteration was cut off still gets a
-    // move: the best one found, else the first allowed root move.
+    // A search stopped inside its first iteration still gets a move: the best
+    // one found, else the first allowed root move.
     if (!real_first(pv_out)) {
         u32 m = s.best_move;
         for (i32 i = rl->count - 1; !m && i >= 0; --i)

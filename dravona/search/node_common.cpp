@@ -40,7 +40,7 @@ bool node_stop_test(position_record* pos, i32* stop) {
             *stop = 1;
             return true;
         }
-    } else if (look && hard_deadline_passed()) {
+    } else if (look && hard_deadline_passed(pos)) {
         *stop = 1;
         return true;
     }

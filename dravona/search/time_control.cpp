@@ -404,9 +404,13 @@ void get_time_limits(const search_param* p, score_sheet* sheet, double* remainin
 
 std::atomic<i32> Hard_deadline_armed{0};
 
-bool hard_deadline_passed() {
+bool hard_deadline_passed(const position_record* pos) {
     if (!Hard_deadline_armed.load(std::memory_order_relaxed) || Limits.infinite) return false;
     if (Clocktest.node_mode) return false;
+    // Until the first iteration is done the search has no move it looked at;
+    // it costs a fraction of a millisecond, however long the process waited
+    // for a processor before it ran.
+    if (pos->rootlist && pos->rootlist->plies_completed == 0) return false;
     return myclock() - tick_delay > Limits.last;
 }
 

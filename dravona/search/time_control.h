@@ -117,8 +117,10 @@ bool node_clock_tick();
 void node_clock_untick();
 
 // While the first iterations run without time checks, a search on a clock
-// still stops at its last limit, so that a nearly spent clock is not overrun.
+// still stops at its last limit, so that a nearly spent clock is not overrun;
+// the first iteration of the root list `pos` searches under is spared, so
+// that the answer is always a move the search looked at.
 extern std::atomic<i32> Hard_deadline_armed;
-bool hard_deadline_passed();
+bool hard_deadline_passed(const position_record* pos);
 
 }  // namespace dravona

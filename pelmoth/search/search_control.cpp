@@ -41,13 +41,15 @@ namespace {
 long long stop_margin(int hard_limit) { return std::min(30, hard_limit / 8); }
 
 // Whether the clock ends the search now, `left` being what remains of the hard
-// limit. Until the first iterations are complete the search keeps going to the
-// hard limit itself, so that a short budget still plays a searched move. The
-// clock counts whole milliseconds, so a reading of 1 ms can come a few
-// microseconds after the start: the first iteration, which has no move yet,
-// stops only once the limit has surely passed.
+// limit. The clock never cuts the first iteration: until it is complete the
+// only move at hand is one that no search has looked at, and it takes far less
+// than a millisecond of processor time, however long the process had to wait
+// for a processor (a busy machine can pass the whole hard limit before the
+// search has run at all). Until the first iterations are complete the search
+// keeps going to the hard limit itself, so that a short budget still plays a
+// searched move.
 bool out_of_time(const RootContext& root, long long left) {
-    if (root.iteration <= 1) return left < 0;
+    if (root.iteration <= 1) return false;
     if (left <= 0) return true;
     if (root.iteration <= MIN_SEARCHED_ITERATIONS) return false;
     if (left < stop_margin(root.hard_limit)) return true;

@@ -7,7 +7,9 @@
 namespace pelmoth {
 
 // Iterations a clock search always completes when its hard limit allows them:
-// before they are done only the hard limit itself stops the search.
+// before they are done only the hard limit itself stops the search, and the
+// clock does not stop the first of them at all ("stop", "quit" and a node
+// budget still do).
 constexpr int MIN_SEARCHED_ITERATIONS = 4;
 
 // True when the thread's stop byte is set or a cut-off happened at a shared

@@ -11,6 +11,8 @@
 #include "board/makemove.h"
 #include "base/sysport.h"
 #include "base/settings.h"
+#include "search/iterate.h"
+#include "search/node_common.h"
 #include "search/root_list.h"
 #include "search/score_sheet.h"
 #include "search/time_control.h"
@@ -489,6 +491,43 @@ TEST_F(Clock, BetweenTheLimitsTheRootDecides) {
     Limits.infinite = 0;
     r.pos.rootlist = nullptr;
     TIMER_RANG = 0;
+}
+
+// In the first two iterations the nodes look at the clock only for the last
+// limit, once every 256 nodes. Long past it, the first iteration of the root
+// list goes on (it has no move yet); the second stops at its next look, and
+// so does a search outside a root list.
+TEST_F(Clock, TheLastLimitSparesOnlyTheFirstIteration) {
+    root_list rl{};
+    Limits.infinite = 0;
+    Clocktest.node_mode = 0;
+    Limits.last = myclock() - 5000;
+    Hard_deadline_armed = 1;
+    TIMER_ALLOW_CHECK = 0;
+    TIMER_RANG = 0;
+    struct Case {
+        const char* what;
+        bool in_root_list;
+        i32 plies_completed;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"first iteration", true, 0, false},
+        {"second iteration", true, 1, true},
+        {"no root list", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        rl.plies_completed = c.plies_completed;
+        r.pos.rootlist = c.in_root_list ? &rl : nullptr;
+        bool stopped = false;
+        for (int n = 0; n < static_cast<int>(NODE_CLOCK_BATCH) && !stopped; ++n) {
+            i32 stop = 0;
+            stopped = node_stop_test(&r.pos, &stop);
+        }
+        EXPECT_EQ(stopped, c.stops) << c.what;
+    }
+    Hard_deadline_armed = 0;
+    r.pos.rootlist = nullptr;
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 // its moves.
 #include "ostrevan_test_util.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "attacks.h"
 #include "clock.h"
 #include "picker.h"
 #include "search.h"
 #include "search_info.h"
+#include "options.h"
 #include "think.h"
 #include "tt.h"
 
@@ -246,9 +251,10 @@ TEST_F(Search, SingularHashMoveIsSearchedDeeper) {
     }
 }
 
-// The clock checks made inside an iteration once the soft limit has passed
-// (allotted 1000 ms): the search gets more time while its score falls or its
-// best move changes, else it stops; an easy move stops it at allotted / (2e).
+// The clock checks made inside an iteration after the first once the soft
+// limit has passed (allotted 1000 ms): the search gets more time while its
+// score falls or its best move changes, else it stops; an easy move stops it
+// at allotted / (2e).
 TEST(NodeClock, SoftLimitExtensionsAndEasyMoveStop) {
     struct clock_case {
         const char* what;
@@ -288,6 +294,7 @@ TEST(NodeClock, SoftLimitExtensionsAndEasyMoveStop) {
         si.best_move = make_move_word(12, 28, PAWN);
         si.score_before_last = c.before_last, si.last_score = c.last, si.iteration_best = c.iteration_best;
         si.best_changed = c.best_changed, si.re_search = c.re_search, si.easy_move = c.easy;
+        si.iteration_depth = 2;
         si.nodes = 255;   // the next node reads the clock
         node_tick();
         EXPECT_EQ(si.thinking_status == ABORTED, c.stops) << c.what;
@@ -295,6 +302,76 @@ TEST(NodeClock, SoftLimitExtensionsAndEasyMoveStop) {
             EXPECT_EQ(si.soft_limit - soft_before, c.extension) << c.what;
         }
     }
+}
+
+// Whatever the time, the clock does not end the first iteration (the node
+// searches read it at their first node and every 256th): a clock search past
+// its hard limit stops in the second, "stop" and a node limit in the first.
+TEST(NodeClock, OnlyTheFirstIterationOutlastsTheHardLimit) {
+    struct clock_case {
+        const char* what;
+        i32 iteration;
+        bool stop_sent, node_limit;
+        bool stops;
+    };
+    const clock_case cases[] = {
+        {"first iteration", 1, false, false, false},
+        {"second iteration", 2, false, false, true},
+        {"stop in the first iteration", 1, true, false, true},
+        {"node limit in the first iteration", 1, false, true, true},
+    };
+    for (const clock_case& c : cases) {
+        SearchInfo& si = search_info;
+        si = SearchInfo{};
+        const u64 now = now_ms();
+        si.thinking_status = c.stop_sent ? ABORTED : THINKING;
+        si.time_is_limited = 1;
+        si.allotted = 30;
+        si.start_time = now - 5000;
+        si.last_info_time = now;
+        si.soft_limit = si.start_time + 30;
+        si.hard_limit = si.start_time + 60;
+        si.poll_interval = 8192;
+        si.nodes_are_limited = c.node_limit;
+        si.node_limit = 256;
+        si.iteration_depth = c.iteration;
+        si.nodes = 255;  // the next node reads the clock
+        node_tick();
+        EXPECT_EQ(si.thinking_status == ABORTED, c.stops) << c.what;
+    }
+}
+
+// A search that loses the processor at its first node until long past its
+// hard limit (the input poll there sleeps through it) still finishes its first
+// iteration and answers with a move it looked at: not the queen's capture on
+// d5 that the pawn on e6 takes back, the first move of the root list.
+TEST_F(Search, HeldPastTheHardLimitAtItsFirstNodeItStillSearchesItsFirstIteration) {
+    position p = from_fen("rnb1kbnr/ppp2ppp/4p3/3p4/8/8/PPP2PPP/RNBQKBNR w KQkq - 0 4");
+    SearchInfo& si = search_info;
+    si.score_before_last = si.last_score = si.iteration_best = -INF;
+    si.depth_limit = 128;
+    si.time_is_limited = 1;
+    si.allotted = 2;
+    si.start_time = si.last_info_time = now_ms();
+    si.soft_limit = si.hard_limit = si.start_time + 2;
+    si.poll_interval = 1;
+    uci_options settings;
+    options = &settings;
+    static bool held;
+    held = false;
+    input_poll = [] {
+        if (held) return;
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    think(p);
+    input_poll = nullptr;
+    options = nullptr;
+    EXPECT_TRUE(held);
+    EXPECT_EQ(si.iteration_depth, 2);  // stopped by the clock in the second
+    EXPECT_NE(text(si.best_move), "d1d5");
+    const std::vector<std::string> legal = legal_texts(p);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), text(si.best_move)), legal.end());
 }
 
 TEST(RootWindow, AspirationBoundsAndWidening) {

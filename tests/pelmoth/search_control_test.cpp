@@ -2,6 +2,9 @@
 // stop test along the split-point chain.
 #include "search/search_control.h"
 
+#include <chrono>
+#include <thread>
+
 #include "base/clock.h"
 #include "search/iterative_deepening.h"
 #include "search/root_moves.h"
@@ -143,35 +146,47 @@ TEST(CheckTime, FirstIterationsRunToTheHardLimit) {
         EXPECT_FALSE(stop) << iteration;
         EXPECT_FALSE(stop_search_flag.load());
     }
-    start_clock(*ctx, 0, 40, 10);
-    ctx->iteration = 1;
-    ctx->start_time = now_ms() - 41;  // the hard limit has passed
-    EXPECT_TRUE(check_time(*ctx));
-    EXPECT_TRUE(stop_search_flag.load());
-    // A clock reading of 1 ms may be a few microseconds after the start: the
-    // first iteration, with no move yet, goes on until 2 ms are read; the later
-    // ones stop at the limit.
-    for (const int iteration : {1, 2}) {
-        auto c = search_context();
-        bool stop;
-        do {
-            start_clock(*c, 0, 1, 1);
-            c->iteration = iteration;
-            c->start_time = now_ms() - 1;
-            stop = check_time(*c);
-        } while (c->elapsed != 1);
-        EXPECT_EQ(stop, iteration == 2) << iteration;
+}
+
+// Past the hard limit the second iteration stops, the first does not: until
+// it is done the search has no move it looked at. Under a clock and under a
+// movetime, just past the limit and long past it (a process that got no
+// processor for seconds).
+TEST(CheckTime, OnlyTheFirstIterationOutlastsTheHardLimit) {
+    struct Row {
+        int fixed, hard, elapsed;
+    };
+    const Row rows[] = {{0, 40, 41}, {0, 1, 2}, {0, 112, 5112}, {1, 20, 25}, {1, 1, 400}};
+    for (const Row& r : rows) {
+        for (const int iteration : {1, 2}) {
+            auto ctx = search_context();
+            start_clock(*ctx, r.fixed, r.hard, r.hard);
+            ctx->iteration = iteration;
+            ctx->start_time = now_ms() - r.elapsed;
+            const bool stop = check_time(*ctx);
+            EXPECT_EQ(stop, iteration == 2) << r.fixed << " " << r.hard << " " << r.elapsed << " " << iteration;
+            EXPECT_EQ(stop_search_flag.load(), iteration == 2);
+        }
     }
-    auto first = search_context();
-    start_clock(*first, 0, 1, 1);
-    first->iteration = 1;
-    first->start_time = now_ms() - 2;
-    EXPECT_TRUE(check_time(*first));
-    // A movetime holds the same way.
-    start_clock(*ctx, 1, 20, 20);
-    ctx->iteration = 2;
-    ctx->start_time = now_ms() - 25;
+}
+
+// Long past the hard limit, the first iteration still ends at once on a
+// "stop" and on its node budget.
+TEST(CheckTime, StopAndNodeBudgetStillEndTheFirstIteration) {
+    auto ctx = search_context();
+    start_clock(*ctx, 0, 40, 40);
+    ctx->iteration = 1;
+    ctx->start_time = now_ms() - 1000;
+    stop_search_flag.store(true);
     EXPECT_TRUE(check_time(*ctx));
+    EXPECT_TRUE(thread_records[7].stop.load());
+    start_clock(*ctx, 0, 40, 40);
+    ctx->iteration = 1;
+    ctx->start_time = now_ms() - 1000;
+    ctx->limits.nodes = 500;
+    thread_records[0].stats.counters[0].store(500);
+    EXPECT_TRUE(check_time(*ctx));
+    EXPECT_TRUE(thread_records[7].stop.load());
 }
 
 // A node budget and a time limit given together: whichever comes first.
@@ -208,23 +223,52 @@ TEST(ThreadShouldStop, CutoffAnywhereUpTheChain) {
     thread_records[1].split_point.store(nullptr);
 }
 
+// Searches `fen` under a clock of `clock_ms` with the given limits and
+// returns the answer, which must be a legal move.
+Move search_on_clock(RootContext& ctx, const char* fen, i32 clock_ms, i32 hard, i32 base, i32 quick,
+                     ProgressCallback progress = nullptr) {
+    auto pos = board(fen);
+    prepare_fixed_search(ctx, *pos, 0);
+    ctx.limits = SearchLimits{};
+    ctx.limits.time[WHITE] = ctx.limits.time[BLACK] = clock_ms;
+    ctx.hard_limit = hard;
+    ctx.base_limit = ctx.extended_limit = base;
+    ctx.quick_limit = quick;
+    ctx.progress = progress;
+    build_root_moves(root_move_list, ctx.position, nullptr);
+    Position root;
+    position_copy(root, ctx.position, &root.ownState);
+    const Move m = iterative_deepening(ctx, root);
+    const std::vector<Move> legal = legal_moves(*pos);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), m), legal.end()) << fen;
+    return m;
+}
+
 // A search under a clock ends by itself, with a legal move.
 TEST(IterativeDeepening, ClockSearchEnds) {
     auto ctx = search_context();
-    auto pos = board("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R1BQ1RK1 w - - 0 9");
-    prepare_fixed_search(*ctx, *pos, 0);
-    ctx->limits = SearchLimits{};
-    ctx->limits.time[WHITE] = ctx->limits.time[BLACK] = 1000;
-    ctx->hard_limit = 150;
-    ctx->base_limit = ctx->extended_limit = 60;
-    ctx->quick_limit = 15;
-    build_root_moves(root_move_list, ctx->position, nullptr);
-    Position root;
-    position_copy(root, ctx->position, &root.ownState);
-    const Move m = iterative_deepening(*ctx, root);
-    const std::vector<Move> legal = legal_moves(*pos);
-    EXPECT_NE(std::find(legal.begin(), legal.end(), m), legal.end());
+    search_on_clock(*ctx, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R1BQ1RK1 w - - 0 9", 1000, 150, 60, 15);
     EXPECT_FALSE(stop_search_flag.load());  // cleared for the next search
+}
+
+// The search thread loses the processor at its first clock poll until well
+// past a hard limit of 1 ms (the progress report that the poll makes sleeps
+// through it). The search still completes its first iteration, stops in the
+// second and answers with what it searched: not the queen's capture on d5,
+// which the pawn on e6 takes back (the answer of a first iteration cut short).
+TEST(IterativeDeepening, SearchThreadStarvedPastTheHardLimitStillSearchesItsFirstIteration) {
+    auto ctx = search_context();
+    static bool held;
+    held = false;
+    const Move m = search_on_clock(*ctx, "rnb1kbnr/ppp2ppp/4p3/3p4/8/8/PPP2PPP/RNBQKBNR w KQkq - 0 4", 900, 1, 0, 0,
+                                   [](int, int, int, const Move* pv) {
+                                       if (pv || held) return;
+                                       held = true;
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                   });
+    EXPECT_TRUE(held);
+    EXPECT_EQ(ctx->iteration, 2);  // stopped by the clock at the first poll of the second
+    EXPECT_NE(move_text(m), "d1d5");
 }
 
 }  // namespace

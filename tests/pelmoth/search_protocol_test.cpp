@@ -6,6 +6,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "pelmoth_process.h"
 
@@ -133,6 +134,38 @@ TEST_F(SearchProtocol, AShortClockStillSearches) {
             if (l.rfind("info multipv", 0) == 0) deepest = std::max(deepest, std::stoi(word_after(l, "depth")));
     }
     EXPECT_GE(deepest, 2);
+}
+
+// A process held without a processor right after "go", past the whole hard
+// limit (112 ms on this clock), still answers with a move its search looked
+// at. Until the first iteration is done the only move at hand is the queen's
+// capture on d5, which the pawn on e6 takes back: the clock must not end the
+// search before that iteration has a best move. The hold starts at once or up
+// to a few milliseconds after "go", so that it falls before, inside and after
+// the first iteration, with one thread and with helpers. The verdict is the
+// move alone: load can make a hold land outside the search, never make a
+// wrong answer right.
+TEST_F(SearchProtocol, AProcessHeldRightAfterGoStillAnswersASearchedMove) {
+    EngineProcess& e = start_uci();
+    const int hold_after_us[] = {0, 100, 200, 400, 700, 1000, 1500, 2500};
+    constexpr int kTries = 20;
+    for (const char* threads : {"1", "3"}) {
+        e.send(std::string("setoption name Threads value ") + threads);
+        int queen_lost = 0;
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            e.send("ucinewgame");
+            e.send("position fen rnb1kbnr/ppp2ppp/4p3/3p4/8/8/PPP2PPP/RNBQKBNR w KQkq - 0 4");
+            e.send("isready");
+            ASSERT_TRUE(e.waitExact("readyok", kWait));
+            e.send("go wtime 900 btime 900");
+            std::this_thread::sleep_for(std::chrono::microseconds(hold_after_us[attempt % std::size(hold_after_us)]));
+            e.freeze(250ms);
+            const Answer a = wait_answer(e);
+            ASSERT_TRUE(a.arrived) << "Threads " << threads << ", try " << attempt;
+            if (a.best == "d1d5") ++queen_lost;
+        }
+        EXPECT_EQ(queen_lost, 0) << "Threads " << threads << ": d1d5 in " << queen_lost << " of " << kTries;
+    }
 }
 
 // Clocks just below and just above a quarter of a second both search on past

@@ -242,6 +242,13 @@ void EngineProcess::kill() {
     }
 }
 
+void EngineProcess::freeze(Millis pause) {
+    if (!running()) return;
+    ::kill(pid_, SIGSTOP);
+    std::this_thread::sleep_for(pause);
+    ::kill(pid_, SIGCONT);
+}
+
 std::string EngineProcess::sanitizerReport() const {
     std::string report;
     for (const auto& line : all_[1]) {

@@ -70,6 +70,9 @@ public:
     std::optional<ExitStatus> waitExit(Millis timeout);
     // Ends the process at once (SIGKILL) and reaps it.
     void kill();
+    // Holds the process without a processor for `pause` (SIGSTOP, then
+    // SIGCONT), as a machine with more work than processors may.
+    void freeze(Millis pause);
     bool running() const { return pid_ > 0 && !status_; }
 
     // Text of a sanitizer report on standard error, empty when there was none.

@@ -350,6 +350,36 @@ TEST_F(SearchProtocol, ClockLimitsAreAnsweredWellInsideTheClock) {
     }
 }
 
+// A process held without a processor right after "go", past the whole hard
+// limit (about 100 ms on this clock), still completes its first iteration and
+// answers with a move of it: that iteration is measured by the processor time
+// it had, not by the time the process waited. The hold starts at once or up
+// to a few milliseconds after "go", so that it falls before, inside and after
+// the first iteration. The verdict is the report of a completed first
+// iteration before each answer: load can make a hold land outside the search,
+// never make a cut iteration whole.
+TEST_F(SearchProtocol, AProcessHeldRightAfterGoStillCompletesItsFirstIteration) {
+    EngineProcess& e = engine();
+    const Board board("rnb1kbnr/ppp2ppp/4p3/3p4/8/8/PPP2PPP/RNBQKBNR w KQkq - 0 4");
+    const int hold_after_us[] = {0, 100, 200, 400, 700, 1000, 1500, 2500};
+    constexpr int kTries = 40;
+    int cut = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        e.send(board.position_command());
+        e.send("isready");
+        ASSERT_TRUE(e.waitExact("readyok", kSearchWait));
+        e.send("go wtime 900 btime 900");
+        std::this_thread::sleep_for(std::chrono::microseconds(hold_after_us[attempt % std::size(hold_after_us)]));
+        e.freeze(250ms);
+        const answer a = wait_answer(e);
+        ASSERT_TRUE(a.arrived) << "try " << attempt;
+        expect_legal(board, a);
+        const std::vector<std::string> done = reports(a);
+        if (done.empty() || done.front().rfind("info depth 1 ", 0) != 0) ++cut;
+    }
+    EXPECT_EQ(cut, 0) << "the first iteration was cut in " << cut << " of " << kTries;
+}
+
 // A clock too short for even the first iteration: the search is cut inside
 // it and still answers a legal move, also when the moves it may search are
 // limited and when it is cut before it took up any move.
