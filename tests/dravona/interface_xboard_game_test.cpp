@@ -335,7 +335,9 @@ TEST_F(DravonaXboardGame, WaitModeWaitsForTheMoveOnly) {
             for (const auto& l : lines) answers += starts(l, "bestmove ");
             early += answers != 1;
             // A bestmove that came after readyok is collected here.
-            if (answers == 0) ASSERT_TRUE(e.waitPrefix("bestmove", kWait).has_value());
+            if (answers == 0) {
+                ASSERT_TRUE(e.waitPrefix("bestmove", kWait).has_value());
+            }
         }
         EXPECT_EQ(early, 0) << "readyok sent before the bestmove of the ponder hit";
         quit(e);
