@@ -138,12 +138,20 @@ long table_kb(long entries) { return ((entries + 3) * 16 + 1023) / 1024; }
 // clock takes no more of it. Its hard limit, (1900 - 1000) * 2 / 5 = 360 ms,
 // leaves the 2000 ms clock over five times that for a busy machine (a
 // sanitized build is not judged on the time).
+//
+// A sanitized build commits 300 MB (2^24 entries and the spares, still shared
+// among threads) instead of 1024: taking 1024 MB of pages costs it some two
+// processor seconds, which a loaded machine stretches towards the wait for
+// "readyok".
 TEST_F(Protocol, ResizedHashIsCommittedAtIsready) {
+    const bool sanitized = testsupport::kSanitizedBuild;
+    const std::string megabytes = sanitized ? "300" : "1024";
+    const long entries = sanitized ? 1L << 24 : 1L << 26;
     EngineProcess& e = start();
-    e.send("setoption name Hash value 1024");
+    e.send("setoption name Hash value " + megabytes);
     ASSERT_TRUE(synced(e));
     const long ready_kb = resident_kb(e.pid());
-    EXPECT_GE(ready_kb, table_kb(1L << 26)) << "resident kB after Hash 1024 and isready";
+    EXPECT_GE(ready_kb, table_kb(entries)) << "resident kB after Hash " << megabytes << " and isready";
     e.send("position startpos moves e2e4 c7c5 g1f3");
     const auto t0 = std::chrono::steady_clock::now();
     e.send("go wtime 2000 btime 2000");

@@ -273,30 +273,36 @@ TEST(NodeClock, SoftLimitExtensionsAndEasyMoveStop) {
         {"re-search running", 600, true, 0, 50, 40, 0, 1, 0, false, 500},
         {"nothing to wait for", 600, true, 0, 50, 40, 0, 0, 0, true, 0},
         {"easy level 1 past 500 ms", 600, false, 0, 50, 40, 0, 0, 1, true, 0},
-        // Far enough before its limit that a test descheduled for a while does not cross it.
         {"easy level 1 before 500 ms", 150, false, 0, 50, 40, 0, 0, 1, false, 0},
         {"easy level 2 past 250 ms", 300, false, 0, 50, 40, 0, 0, 2, true, 0},
         {"easy move during a re-search", 600, false, 0, 50, 40, 0, 1, 1, false, 0},
     };
+    // A case the scheduler held up between setting the clock and the node's
+    // reading of it (for 350 ms, "before 500 ms" would read as past) is run
+    // again: its verdict is judged only on a reading made in time.
+    constexpr u64 kLateMs = 100;
     for (const clock_case& c : cases) {
         SearchInfo& si = search_info;
-        si = SearchInfo{};
-        const u64 now = now_ms();
-        si.thinking_status = THINKING;
-        si.time_is_limited = 1;
-        si.allotted = 1000;
-        si.start_time = now - c.elapsed;
-        si.last_info_time = now;
-        si.poll_interval = 8192;
-        si.hard_limit = now + 100000;
-        si.soft_limit = c.soft_passed ? now - 50 : now + 50000;
-        const u64 soft_before = si.soft_limit;
-        si.best_move = make_move_word(12, 28, PAWN);
-        si.score_before_last = c.before_last, si.last_score = c.last, si.iteration_best = c.iteration_best;
-        si.best_changed = c.best_changed, si.re_search = c.re_search, si.easy_move = c.easy;
-        si.iteration_depth = 2;
-        si.nodes = 255;   // the next node reads the clock
-        node_tick();
+        u64 now = 0, soft_before = 0;
+        do {
+            si = SearchInfo{};
+            now = now_ms();
+            si.thinking_status = THINKING;
+            si.time_is_limited = 1;
+            si.allotted = 1000;
+            si.start_time = now - c.elapsed;
+            si.last_info_time = now;
+            si.poll_interval = 8192;
+            si.hard_limit = now + 100000;
+            si.soft_limit = c.soft_passed ? now - 50 : now + 50000;
+            soft_before = si.soft_limit;
+            si.best_move = make_move_word(12, 28, PAWN);
+            si.score_before_last = c.before_last, si.last_score = c.last, si.iteration_best = c.iteration_best;
+            si.best_changed = c.best_changed, si.re_search = c.re_search, si.easy_move = c.easy;
+            si.iteration_depth = 2;
+            si.nodes = 255;   // the next node reads the clock
+            node_tick();
+        } while (now_ms() - now >= kLateMs);
         EXPECT_EQ(si.thinking_status == ABORTED, c.stops) << c.what;
         if (!c.stops) {
             EXPECT_EQ(si.soft_limit - soft_before, c.extension) << c.what;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pelmoth_process.h"
+#include "sanitized_build.h"
 #include "pelmoth_test_util.h"
 
 using namespace pelmoth_test;
@@ -116,13 +117,20 @@ TEST_F(CommandsAfterGo, EachCommandActsAsOnARunningSearch) {
 }
 
 // A GUI whose opponent answers at once sends "ponderhit" right behind
-// "go ponder": the search then answers on its clock like any other.
+// "go ponder": the search then answers on its clock like any other. That it
+// searched shows in its lines, which begin with the second iteration; 2 s on
+// the clock give it a hard limit of 77 ms, which a process left without a
+// processor can spend before that. A sanitized build, slow and often starved,
+// gets 20 s: 3124 ms, which it cannot (the answer still comes by the clock,
+// mostly within a second).
 TEST_F(CommandsAfterGo, PonderhitBeforeThePonderSearchStarts) {
+    const std::string go = testsupport::kSanitizedBuild ? "go ponder wtime 20000 btime 20000"
+                                                        : "go ponder wtime 2000 btime 2000";
     for (int threads : {1, 2, 4}) {
         EngineProcess& e = start_pondering_gui(threads);
         for (int round = 0; round < 3; ++round) {
             e.send("position startpos moves e2e4");
-            e.sendRaw("go ponder wtime 2000 btime 2000\nponderhit\n");
+            e.sendRaw(go + "\nponderhit\n");
             const Answer a = wait_answer(e);
             ASSERT_TRUE(a.arrived) << "Threads " << threads << ", round " << round;
             EXPECT_TRUE(legal_texts(kAfterE4).count(a.best)) << a.best;

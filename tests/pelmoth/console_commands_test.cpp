@@ -92,11 +92,15 @@ TEST_F(ConsoleCommands, ConsoleSession) {
     EXPECT_EQ(count_prefix(lines, "missing value for: colour"), 1);
     EXPECT_EQ(count_prefix(lines, "Book moves:"), 0);
 
-    // An EPD test: the mate is found, with its credit; then a new game.
+    // An EPD test: the mate is found, with its credit; then a new game. The
+    // runner stops a solved position at depth 14, a few hundred nodes here,
+    // so the time given is only a bound: one that a process left without a
+    // processor for a second or two cannot outlast before the first reported
+    // iteration (depth 2) is done.
     write_text(e.workdir() + "/mate.epd",
                "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"back rank\"; c0 \"Ra8=10, Kf2=1\";\n"
                "no operation here\n");
-    e.send("epdtest mate 1000");
+    e.send("epdtest mate 20000");
     e.send("epdtest missing");
     lines.clear();
     ASSERT_TRUE(e.waitPrefix("file \"missing\" not found", kWait, Stream::Out, &lines));

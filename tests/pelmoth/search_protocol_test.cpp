@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "pelmoth_process.h"
+#include "sanitized_build.h"
 
 using namespace pelmoth_test;
 
@@ -117,8 +118,10 @@ TEST_F(SearchProtocol, EveryLimitGivenHolds) {
 // reports finished iterations (the first is never reported, so depth 2 at
 // least; a sanitizer build may reach no more within the clock's hard limit).
 // A machine loaded by other tests can leave the process without a processor
-// for the whole hard limit (112 ms here), so the depth gets three tries, each
-// from an empty hash table; every answer must still avoid the queen's loss.
+// for the whole hard limit (28 ms here: 900 / 32), so the depth gets three
+// tries, each from an empty hash table; every answer must still avoid the
+// queen's loss. How deep 28 ms reach is a matter of speed, judged in the
+// plain build only: a sanitized one may spend them all on its first iteration.
 TEST_F(SearchProtocol, AShortClockStillSearches) {
     EngineProcess& e = start_uci();
     e.send("setoption name Threads value 1");
@@ -133,7 +136,9 @@ TEST_F(SearchProtocol, AShortClockStillSearches) {
         for (const auto& l : a.lines)
             if (l.rfind("info multipv", 0) == 0) deepest = std::max(deepest, std::stoi(word_after(l, "depth")));
     }
-    EXPECT_GE(deepest, 2);
+    if (testsupport::kJudgeWallClock) {
+        EXPECT_GE(deepest, 2);
+    }
 }
 
 // A process held without a processor right after "go", past the whole hard

@@ -123,7 +123,10 @@ TEST_F(BookProcess, TheRecordCatchesUpWhenTheEngineHasAMoment) {
         EngineProcess& e = start({"-pgn"});
         e.send(position);
         e.send(go_line);
-        ASSERT_TRUE(e.waitPrefix("info depth 3", kWait)) << go_line;
+        // The first iteration's line: the search is under way, so the record
+        // had to be written already. (A later one need not come: a process
+        // held back a second may see the clock's search end before it.)
+        ASSERT_TRUE(e.waitPrefix("info depth 1", kWait)) << go_line;
         EXPECT_EQ(record(), game) << go_line;
         e.send("stop");
         ASSERT_TRUE(e.waitPrefix("bestmove", kWait)) << go_line;

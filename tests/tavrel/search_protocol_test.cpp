@@ -247,10 +247,17 @@ TEST_F(SearchProtocol, PonderWaitsForPonderhitOrStop) {
     ASSERT_TRUE(a.arrived);
     expect_legal(board, a);
 
-    // A mate found while pondering still waits for the GUI.
+    // A mate found while pondering still waits for the GUI. The ponderhit
+    // goes only once the mate is reported: sent earlier, to a process that
+    // got no processor meanwhile, it would find the deadline (counted from
+    // the "go") long past and cut the search before it looked at a move.
     const Board mate(MATE_IN_ONE);
     e.send(mate.position_command());
     e.send("go ponder wtime 2000 btime 2000");
+    std::vector<std::string> before_mate;
+    ASSERT_TRUE(e.waitLine([](const std::string& l) { return l.find(" score mate 1 ") != std::string::npos; },
+                           kSearchWait, testsupport::Stream::Out, &before_mate));
+    for (const auto& l : before_mate) EXPECT_EQ(l.rfind("bestmove", 0), std::string::npos) << l;
     EXPECT_FALSE(e.waitPrefix("bestmove", 300ms));
     e.send("ponderhit");
     a = wait_answer(e);

@@ -3,6 +3,7 @@
 // after a protocol search, and an empty line during a search.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ namespace {
 // A game longer than the board's history (1,024 plies), typed line by line,
 // then a search from its end: the engine neither crashes nor reads or writes
 // outside the history.
+//
+// Each line typed also rewrites the history file: some five milliseconds
+// under ThreadSanitizer, most of the time these thousand lines take, which
+// the machine's load stretches towards the test's waits. A folder in the
+// file's place leaves it out, as the engine leaves out any history it cannot
+// open; the history file has tests of its own.
 TEST_F(ZeltoTest, ConsoleGamesOfAnyLength) {
     const struct {
         const char* name;
@@ -25,7 +32,10 @@ TEST_F(ZeltoTest, ConsoleGamesOfAnyLength) {
         {"knight shuffle", {"g1f3", "g8f6", "f3g1", "f6g8"}, 270},
     };
     for (const auto& c : cases) {
-        EngineProcess& e = start();
+        const std::string dir = scratchDir();
+        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(std::filesystem::create_directory(dir + "/.zeltohistory"));
+        EngineProcess& e = startIn(dir);
         std::string burst;
         for (int i = 0; i < c.rounds; ++i)
             for (const auto& line : c.round) burst += line + "\n";

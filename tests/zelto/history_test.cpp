@@ -34,27 +34,7 @@ long residentKb(pid_t pid) {
 // what reading an endless file reaches in a few seconds.
 constexpr long kMemoryBoundKb = 1L << 20;
 
-class ZeltoHistoryTest : public ZeltoTest {
-protected:
-    // Folders of the test's own, kept until after the checks of TearDown.
-    ~ZeltoHistoryTest() override {
-        std::error_code ec;
-        for (const std::string& d : dirs_) std::filesystem::remove_all(d, ec);
-    }
-    std::string scratchDir() {
-        char name[] = "/tmp/zelto-shared-XXXXXX";
-        if (!mkdtemp(name)) return "";
-        dirs_.push_back(name);
-        return name;
-    }
-    EngineProcess& startIn(const std::string& dir) {
-        engines_.push_back(std::make_unique<EngineProcess>(ZELTO_BIN, std::vector<std::string>{}, dir));
-        EngineProcess& e = *engines_.back();
-        EXPECT_TRUE(e.waitExact("initialized", kWait));
-        return e;
-    }
-    std::vector<std::string> dirs_;
-};
+using ZeltoHistoryTest = ZeltoTest;
 
 // Two sessions in one folder (a GUI playing Zelto against Zelto), each typing
 // 60 lines while the other does: every line in the file is one a session

@@ -75,10 +75,15 @@ TEST_F(ZeltoTest, MateStalemateAndPromotion) {
     EXPECT_EQ(a.best, "0000");
 }
 
+// Ten minutes on the clock put the soft limit checked between iterations
+// at 16 s (the first search out of book gets twice the base), which a
+// process held back a second or two cannot pass before its second iteration;
+// with one minute it was 1554 ms, and a first iteration ended that late
+// stopped the search at depth 1.
 TEST_F(ZeltoTest, SingleLegalMoveEndsAfterTheSecondIteration) {
     EngineProcess& e = startUci();
     e.send("position fen 7k/8/5K2/8/8/8/8/6R1 b - - 0 1");
-    e.send("go wtime 60000 btime 60000");
+    e.send("go wtime 600000 btime 600000");
     const Answer a = waitAnswer(e);
     EXPECT_EQ(a.best, "h8h7");
     EXPECT_EQ(infoValue(finalInfo(a), "depth"), 2);

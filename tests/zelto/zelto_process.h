@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -38,6 +40,11 @@ inline int countPrefix(const std::vector<std::string>& lines, const std::string&
 
 class ZeltoTest : public ::testing::Test {
 protected:
+    // Folders of the test's own, kept until after the checks of TearDown.
+    ~ZeltoTest() override {
+        std::error_code ec;
+        for (const std::string& d : dirs_) std::filesystem::remove_all(d, ec);
+    }
     void TearDown() override {
         for (auto& e : engines_) {
             EXPECT_EQ(e->sanitizerReport(), "");
@@ -47,6 +54,20 @@ protected:
     }
     EngineProcess& start() {
         engines_.push_back(std::make_unique<EngineProcess>(ZELTO_BIN));
+        EngineProcess& e = *engines_.back();
+        EXPECT_TRUE(e.waitExact("initialized", kWait));
+        return e;
+    }
+    // A fresh folder, removed with the test; empty when none could be made.
+    std::string scratchDir() {
+        char name[] = "/tmp/zelto-shared-XXXXXX";
+        if (!mkdtemp(name)) return "";
+        dirs_.push_back(name);
+        return name;
+    }
+    // The engine started in `dir`, its start-up lines read.
+    EngineProcess& startIn(const std::string& dir) {
+        engines_.push_back(std::make_unique<EngineProcess>(ZELTO_BIN, std::vector<std::string>{}, dir));
         EngineProcess& e = *engines_.back();
         EXPECT_TRUE(e.waitExact("initialized", kWait));
         return e;
@@ -73,6 +94,7 @@ protected:
         return s.str();
     }
     std::vector<std::unique_ptr<EngineProcess>> engines_;
+    std::vector<std::string> dirs_;
 };
 
 // The lines of a "go" answer up to its bestmove.
