@@ -4,9 +4,12 @@
 # speed of the two-core runs as a share of it. Depth 8 keeps each search
 # long enough (about 0.15 s) for the kernel's tick-sampled user time: a search
 # of a few milliseconds can read no user time at all and give no figure.
+# The run takes a few seconds of processor time under AddressSanitizer and
+# over half a minute on two busy processors; the limit leaves room for ten
+# times that.
 # Usage: cmake -DPROGRAM=<dravona-searchbench> -P expect_side_by_side.cmake
 execute_process(COMMAND ${PROGRAM} --depth 8 --cores 1,2 --repeat 2 --side-by-side 2
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 400)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "exit status ${rc}\n${out}${err}")
 endif()

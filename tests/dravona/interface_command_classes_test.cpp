@@ -176,10 +176,12 @@ public:
     }
     bool alive() { return !e_.waitExit(0ms).has_value(); }
 
-    // A run lasts a few seconds and until it has seen enough (a loaded
-    // machine makes the engine slow), but not beyond the harness's patience.
+    // A run lasts a few seconds and until it has seen enough: a loaded
+    // machine makes the engine slow, so the run ends by what it has seen,
+    // never by the wall clock (each step has a wait of its own, and a run
+    // stops at a step that found no answer).
     bool go_on(Clock::time_point soft_end, bool enough) {
-        return alive() && Clock::now() < hard_end_ && (Clock::now() < soft_end || !enough);
+        return alive() && (Clock::now() < soft_end || !enough);
     }
 
     // Sends the test's own move, and keeps the lines that follow it for the
@@ -293,7 +295,6 @@ private:
     bool move_sent_ = false;
     bool in_board_ = false;
     std::string last_received_;
-    Clock::time_point hard_end_ = Clock::now() + 4 * kWait;
 };
 
 class DravonaCommandClasses : public DravonaProcess {
@@ -329,7 +330,8 @@ TEST_F(DravonaCommandClasses, XboardRowsWhileTheEngineThinksAndHasJustMoved) {
     answer(e, "egtpath dravona " + tb);
     const char* const starts_from[] = {ROOK_ENDING, MIDDLE_GAME};
     const auto end = Clock::now() + 4s;
-    for (int game = 0; d.go_on(end, game >= 2 && d.moves_played > 6); ++game) {
+    bool stalled = false;
+    for (int game = 0; !stalled && d.go_on(end, game >= 2 && d.moves_played > 6); ++game) {
         const char* fen = starts_from[game % 2];
         d.send("force");
         d.send(std::string("setboard ") + fen);
@@ -337,19 +339,21 @@ TEST_F(DravonaCommandClasses, XboardRowsWhileTheEngineThinksAndHasJustMoved) {
         d.sync();
         d.board = std::make_unique<GameBoard>(fen);
         d.game_over = false;
+        const int at_start = d.moves_played;
         for (int ply = 0; ply < 12 && !d.game_over && d.go_on(end, d.moves_played > 6); ++ply) {
             const int before = d.moves_played;
             d.send("go");
-            if (!d.rows_until([&](const std::string&) { return d.moves_played > before || d.game_over; }, 20s))
-                break;
+            stalled = !d.rows_until([&](const std::string&) { return d.moves_played > before || d.game_over; }, 20s);
+            if (stalled) break;
             d.all_rows();   // the engine has just moved
             d.send("force");
             d.sync();
             if (d.board->draw() || d.board->legal().empty()) break;
         }
+        stalled = stalled || d.moves_played == at_start;   // a game without a move
     }
     d.sync();
-    EXPECT_GT(d.moves_played, 6);
+    EXPECT_GT(d.moves_played, 6) << d.recent();
     expect_alive(e);
     quit(e);
 }
@@ -379,10 +383,12 @@ TEST_F(DravonaCommandClasses, XboardRowsWhileTheEnginePondersAndAfterAHit) {
         const int before = d.moves_played;
         if (!d.rows_until([&](const std::string&) { return d.moves_played > before || d.game_over; }, 30s)) break;
         if (d.game_over || d.board->legal().empty() || d.board->draw()) break;
-        // It ponders now: ask for its expected reply while the rows go on.
+        // It ponders now: ask for its expected reply, which comes before the
+        // answer to the sync however slowly the engine reads, then let the
+        // rows go on.
         d.hint.clear();
         d.send("hint");
-        d.rows_until([&](const std::string& l) { return starts(l, "Hint: "); }, 2s);
+        d.sync();
         d.rows_for(60ms);
         std::string reply = *d.board->legal().begin();
         const std::string expected = hint_coordinates(d.hint, d.board->white_to_move());

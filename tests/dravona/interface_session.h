@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +23,26 @@ using namespace std::chrono_literals;
 
 // Generous: the sanitizer builds are several times slower and CI is loaded.
 constexpr auto kWait = std::chrono::seconds(30);
+
+// For a command whose work takes seconds of processor time under a sanitizer
+// (a table build, the tables sized to a gigabyte), kWait is no bound: a busy
+// machine stretches those seconds many times over. Such an answer is awaited
+// until the engine has had kWorkBudget of processor time for it, whatever the
+// wall clock reads meanwhile; only an engine that stays without a processor
+// for kStarvedWait (one stuck, or a machine far past any load a test run
+// meets) ends the wait by the wall clock.
+constexpr auto kWorkBudget = std::chrono::seconds(60);
+constexpr auto kStarvedWait = std::chrono::minutes(5);
+
+// The processor time the engine's process has had so far, all its threads
+// together; nothing once it has been reaped.
+inline std::chrono::milliseconds processor_time(const EngineProcess& e) {
+    clockid_t clock;
+    timespec t{};
+    if (clock_getcpuclockid(e.pid(), &clock) != 0 || clock_gettime(clock, &t) != 0) return {};
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::seconds(t.tv_sec) +
+                                                                 std::chrono::nanoseconds(t.tv_nsec));
+}
 
 inline std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p);
@@ -102,18 +124,41 @@ protected:
     }
     // The lines a command prints, up to the answer of a following ping.
     std::vector<std::string> answer(EngineProcess& e, const std::string& command) {
-        static int n = 100;
-        e.send(command);
-        const std::string pong = "pong " + std::to_string(++n);
-        e.send("ping " + std::to_string(n));
+        const std::string pong = send_with_ping(e, command);
         std::vector<std::string> lines;
         const bool answered = e.waitExact(pong, kWait, Stream::Out, &lines).has_value();
-        std::string seen;
-        for (const auto& l : lines) seen += "  | " + l + "\n";
-        EXPECT_TRUE(answered) << command << "\n" << seen;
+        expect_answered(answered, command, lines);
+        return lines;
+    }
+    // The same for a command whose work grows with the machine's load: the
+    // answer is awaited by the engine's processor time (kWorkBudget).
+    std::vector<std::string> answer_work(EngineProcess& e, const std::string& command) {
+        const std::string pong = send_with_ping(e, command);
+        const auto had = processor_time(e);
+        const auto starved = std::chrono::steady_clock::now() + kStarvedWait;
+        std::vector<std::string> lines;
+        bool answered = false;
+        while (!answered && processor_time(e) - had < kWorkBudget && std::chrono::steady_clock::now() < starved &&
+               !e.waitExit(std::chrono::milliseconds(0)))
+            answered = e.waitExact(pong, std::chrono::seconds(1), Stream::Out, &lines).has_value();
+        expect_answered(answered, command, lines);
         return lines;
     }
     std::vector<std::unique_ptr<EngineProcess>> engines_;
+
+private:
+    // Sends the command and a numbered ping; hands back the awaited pong.
+    static std::string send_with_ping(EngineProcess& e, const std::string& command) {
+        static int n = 100;
+        e.send(command);
+        e.send("ping " + std::to_string(++n));
+        return "pong " + std::to_string(n);
+    }
+    static void expect_answered(bool answered, const std::string& command, const std::vector<std::string>& lines) {
+        std::string seen;
+        for (const auto& l : lines) seen += "  | " + l + "\n";
+        EXPECT_TRUE(answered) << command << "\n" << seen;
+    }
 };
 
 }  // namespace dravona::test

@@ -81,6 +81,9 @@ TEST_F(DravonaProcess, XboardSwitchRefusesUci) {
     quit(e);
 }
 
+// The table size taken is kept small: the engine sizes its tables before it
+// answers anything, and under a sanitizer that costs processor time by the
+// megabyte.
 TEST_F(DravonaProcess, IniFileRefusedLinesAndAcceptedName) {
     WorkDir dir;
     write_file(dir / "dravona.ini.txt",
@@ -90,8 +93,8 @@ TEST_F(DravonaProcess, IniFileRefusedLinesAndAcceptedName) {
                "name = \"Tester 1.0\"\n"
                "log = yes\n"
                "bogus = 1\n"
-               "hashmem = 64\n"
-               "hashmem = 64 M\n"
+               "hashmem = 16\n"
+               "hashmem = 16 M\n"
                "cores = 17\n"
                "cores = 0\n"
                "log=on\n"

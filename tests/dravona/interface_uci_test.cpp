@@ -134,7 +134,7 @@ TEST_F(DravonaUci, FirstIsreadySizesTheTablesLaterOnesOnlyAfterAHashChange) {
         EngineProcess& e = start_uci(dir.path.string());
         ready(e);
         ready(e);
-        e.send("setoption name Hash value 64");
+        e.send("setoption name Hash value 32");
         ready(e);
         quit(e);
     }
@@ -149,7 +149,7 @@ TEST_F(DravonaUci, FirstIsreadySizesTheTablesLaterOnesOnlyAfterAHashChange) {
     {
         EngineProcess& e = start_uci(dir.path.string());
         ready(e);
-        e.send("setoption name Hash value 64");
+        e.send("setoption name Hash value 32");
         ready(e);
         ready(e);
         quit(e);

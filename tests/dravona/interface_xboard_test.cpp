@@ -12,8 +12,8 @@ namespace {
 
 class DravonaXboard : public DravonaProcess {
 protected:
-    EngineProcess& start_xb(const std::vector<std::string>& args = {}) {
-        EngineProcess& e = start(args);
+    EngineProcess& start_xb(const std::vector<std::string>& args = {}, const std::string& dir = "") {
+        EngineProcess& e = start(args, dir);
         e.send("xboard");
         EXPECT_TRUE(e.waitExact("feature done=0", kWait));
         answer(e, "");
@@ -87,8 +87,6 @@ TEST_F(DravonaXboard, RefusedArgumentsAnswerWithTheRowsError) {
         {"sn 99999999999999999999999", {}},
         {"egtpath other /tmp", {}},
         {"memory 0", {"Error:"}},
-        // Beyond the announced 1024 MB the request is cut, not refused.
-        {"memory 2000000", {}},
         {"option Nullmove=maybe", {"telluser Nullmove: <Option Not Recognized>"}},
         {"option hash=1", {"telluser hash: <Option Not Recognized>"}},
         {"option", {"telluser <Option Not Recognized>"}},
@@ -141,6 +139,26 @@ TEST_F(DravonaXboard, FractionalSecondsAreTakenAndOtherWordsRefused) {
     };
     for (const auto& c : cases) EXPECT_EQ(answer(e, c.command), c.taken ? taken : refused) << c.command;
     quit(e);
+}
+
+// Beyond the 1024 MB the engine announces, a memory request is cut to that
+// figure, not refused: no error, and the tables are sized for 1024 MB (the
+// log names the figure). Sizing them takes seconds under a sanitizer, many
+// times that on a busy machine, and so does giving them back: the answers
+// are awaited by the engine's processor time, and the tables are made small
+// again before "quit" rather than at the exit.
+TEST_F(DravonaXboard, OverLargeMemoryRequestIsCutToTheAnnouncedMaximum) {
+    WorkDir dir;
+    write_file(dir / "dravona.ini.txt", "log = on\n");
+    EngineProcess& e = start_xb({}, dir.path.string());
+    EXPECT_EQ(answer_work(e, "memory 2000000"), std::vector<std::string>{});
+    EXPECT_EQ(answer_work(e, "memory 16"), std::vector<std::string>{});
+    quit(e);
+    const std::string log = read_file(dir / "log0001.txt");
+    const size_t cut = log.find("allocate 1024 Mb\n");
+    ASSERT_NE(cut, std::string::npos) << log;
+    EXPECT_LT(log.find("success allocating", cut), log.find("allocate 16 Mb\n")) << log;
+    EXPECT_EQ(log.find("problems allocating"), std::string::npos) << log;
 }
 
 // Lines from a GUI on Windows end in a carriage return; a line longer than

@@ -121,7 +121,7 @@ TEST_F(DravonaTablebases, KilledGenerationLeavesOnlyWholeFiles) {
     }
 
     EngineProcess& rerun = start_xboard(dir.path);
-    std::vector<std::string> out = answer(rerun, "tbgen 3");
+    std::vector<std::string> out = answer_work(rerun, "tbgen 3");
     EXPECT_TRUE(contains(out, "     knk: --> not installed"));
     EXPECT_TRUE(contains(out, "     kpk: --> installed already"));
     quit(rerun);
@@ -155,7 +155,8 @@ TEST_F(DravonaTablebases, BadToolInputGivesMessagesOnly) {
     ASSERT_TRUE(write_file(dir.file("plain"), bytes{1, 2, 3}));
     for (const std::string& main : {dir.file("plain"), dir.file("missing")}) {
         answer(e, "egtpath dravona " + main);
-        std::vector<std::string> out = answer(e, "tbgen 3");
+        // KQK is built before its file fails to open.
+        std::vector<std::string> out = answer_work(e, "tbgen 3");
         EXPECT_TRUE(contains(out, "Error opening " + main + "/kqk.dtb for writing")) << main;
         EXPECT_FALSE(contains(out, "saving")) << main;
         EXPECT_FALSE(contains(out, "krk")) << main;   // the run stops at the first failure
