@@ -1,5 +1,7 @@
 #include "fixed_time.h"
 
+#include "processor_wait.h"
+
 namespace testsupport {
 
 namespace {
@@ -38,10 +40,12 @@ std::vector<double> fixedTimeAnswers(EngineProcess& engine, const FixedTimeForm&
             times.push_back(-1);
             continue;
         }
+        const ProcessorWait load(engine.pid());
         const auto start = Clock::now();
         for (const std::string& line : form.go) engine.send(line);
         const bool answered = engine.waitPrefix(form.answer, timeout).has_value();
-        times.push_back(answered ? std::chrono::duration<double, std::milli>(Clock::now() - start).count() : -1);
+        const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        times.push_back(answered ? load.charged(wall) : -1);
     }
     return times;
 }

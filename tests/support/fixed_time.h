@@ -1,5 +1,6 @@
 // Times an engine's answers to a fixed time per move by the test's own wall
-// clock, from the line that starts the search to the answer: one check for
+// clock, from the line that starts the search to the answer (without the
+// waits a busy machine imposes): one check for
 // every engine and every way of asking (UCI "go movetime", xboard "st", a
 // console's move-time setting).
 #pragma once
@@ -37,7 +38,8 @@ FixedTimeForm uciFixedTime(const std::string& go_words, double ms);
 const std::vector<std::string>& fixedTimePositions();
 
 // Milliseconds from the first `go` line to the answer, for each position in
-// turn; -1 where none came within `timeout`.
+// turn, less what the engine and the test waited for a processor meanwhile
+// (ProcessorWait); -1 where none came within `timeout`.
 std::vector<double> fixedTimeAnswers(EngineProcess& engine, const FixedTimeForm& form,
                                      const std::vector<std::string>& fens,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(30));

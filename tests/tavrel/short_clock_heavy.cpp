@@ -1,5 +1,6 @@
 // Long runs of answers on a short clock, judged by this test's own wall
-// clock. They measure time, so they run in the release build only (the
+// clock, less the time the engine and the test waited for a processor
+// (ProcessorWait): a busy machine's doing, not the engine's. They measure time, so they run in the release build only (the
 // sanitizer builds spend several times longer on every answer).
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "processor_wait.h"
 #include "test_files.h"
 #include "uci_session.h"
 
@@ -21,7 +23,8 @@ using Clock = std::chrono::steady_clock;
 // Answers needed from a clock of 200 ms without increment. On an idle machine
 // the engine makes some 300 to 500 of them in the positions below (each answer
 // charged with the test's own turnaround too), so a machine that slows it
-// threefold still passes; an engine that spends milliseconds beside its
+// threefold still passes (charged with the bare wall time, it fell after 59
+// on two processors shared with a dozen busy loops); an engine that spends milliseconds beside its
 // search on every move (a program started per move, a disk write waited for,
 // a clock floor of a few milliseconds) falls after a few dozen at most.
 constexpr int kAnswers = 100;
@@ -36,11 +39,12 @@ struct timed_answer {
 
 timed_answer answer_on_clock(testsupport::EngineProcess& e, const Board& board, double left_ms) {
     const std::string clock = std::to_string(std::max(1, static_cast<int>(left_ms)));
+    const testsupport::ProcessorWait load(e.pid());
     const auto t0 = Clock::now();
     e.send(board.position_command());
     e.send("go wtime " + clock + " btime " + clock);
     timed_answer t{wait_answer(e), 0};
-    t.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    t.ms = load.charged(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     return t;
 }
 

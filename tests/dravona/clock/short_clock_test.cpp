@@ -11,6 +11,7 @@
 
 #include "engine_process.h"
 #include "game_board.h"
+#include "processor_wait.h"
 
 namespace dravona::test {
 namespace {
@@ -21,15 +22,15 @@ using Clock = std::chrono::steady_clock;
 
 // A clock of 200 ms without increment, charged with the wall time each
 // answer takes as this test sees it (from sending "go" to reading
-// "bestmove"), less the time the pipes and the scheduler take to carry any
-// line there and back, measured with "isready" right after: at least 50
-// legal answers before it would fall, with one core and with four (whose
-// helpers must be woken and collected at every split). On an idle machine
-// the engine makes 150 to 250 with either and the round trip is a tenth of
-// a millisecond; starting the helper threads anew at every "go" cost
-// several milliseconds an answer and left about 40 answers with four cores.
-// On a machine loaded from outside the round trip alone grew to milliseconds
-// and the clock fell after 23 to 45 answers without the engine's fault.
+// "bestmove"), less the time the engine and the test waited for a processor
+// meanwhile (ProcessorWait): at least 50 legal answers before it would fall,
+// with one core and with four (whose helpers must be woken and collected at
+// every split). On an idle machine the engine makes 150 to 250 with either;
+// starting the helper threads anew at every "go" cost several milliseconds
+// an answer and left about 40 answers with four cores. Charged with the bare
+// wall time (or less only a round trip of "isready"), the clock fell after
+// 23 to 45 answers on a machine loaded from outside, without the engine's
+// fault.
 TEST(ShortClock, HundredsOfAnswersFromTwoHundredMilliseconds) {
     struct Setting {
         int cores;
@@ -58,15 +59,20 @@ TEST(ShortClock, HundredsOfAnswersFromTwoHundredMilliseconds) {
                 while (answers < kAnswers && left_ms > 0) {
                     const std::string clock = std::to_string(std::max(1, static_cast<int>(left_ms)));
                     e.send(std::string("position fen ") + fen);
+                    testsupport::ProcessorWait load(e.pid());
                     const auto t0 = Clock::now();
                     e.send("go wtime " + clock + " btime " + clock);
-                    const auto best = e.waitPrefix("bestmove", std::chrono::seconds(30));
+                    // The search runs in a thread of its own that ends with
+                    // the answer: its waits are read at every line it sends.
+                    const auto best = e.waitLine(
+                        [&load](const std::string& line) {
+                            load.sample();
+                            return line.rfind("bestmove", 0) == 0;
+                        },
+                        std::chrono::seconds(30));
                     const auto t1 = Clock::now();
                     ASSERT_TRUE(best) << fen;
-                    e.send("isready");
-                    ASSERT_TRUE(e.waitExact("readyok", std::chrono::seconds(30)));
-                    const auto carried = Clock::now() - t1;
-                    left_ms -= std::max(0.0, std::chrono::duration<double, std::milli>(t1 - t0 - carried).count());
+                    left_ms -= load.charged(std::chrono::duration<double, std::milli>(t1 - t0).count());
                     const std::string move = best->substr(9, best->find(' ', 9) - 9);
                     ASSERT_TRUE(legal.count(move)) << fen << ": " << *best << " with " << clock << " ms";
                     ++answers;
