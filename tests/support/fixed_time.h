@@ -1,8 +1,7 @@
 // Times an engine's answers to a fixed time per move by the test's own wall
 // clock, from the line that starts the search to the answer (without the
-// waits a busy machine imposes): one check for
-// every engine and every way of asking (UCI "go movetime", xboard "st", a
-// console's move-time setting).
+// waits a busy machine imposes): one check for every engine and every way of
+// asking (UCI "go movetime", xboard "st", a console's move-time setting).
 #pragma once
 
 #include <chrono>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <string>
 #include <unistd.h>
@@ -40,8 +41,8 @@ Spent since(const std::map<long, ThreadTimes>& before, const std::map<long, Thre
     return s;
 }
 
-}  // namespace
-
+// Every thread of process `pid`, by thread id; empty where the system does
+// not keep the figures.
 std::map<long, ThreadTimes> threadTimes(pid_t pid) {
     std::map<long, ThreadTimes> out;
     const std::string dir = "/proc/" + std::to_string(pid) + "/task";
@@ -57,6 +58,8 @@ std::map<long, ThreadTimes> threadTimes(pid_t pid) {
     closedir(d);
     return out;
 }
+
+}  // namespace
 
 ProcessorWait::ProcessorWait(pid_t engine)
     : engine_(engine), engine_before_(threadTimes(engine)), engine_seen_(engine_before_),

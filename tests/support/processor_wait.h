@@ -18,10 +18,6 @@ struct ThreadTimes {
     unsigned long long waited = 0;
 };
 
-// Every thread of process `pid`, by thread id; empty where the system does
-// not keep the figures.
-std::map<long, ThreadTimes> threadTimes(pid_t pid);
-
 class ProcessorWait {
 public:
     // Takes the first reading: call it right before the measured interval

@@ -1,7 +1,8 @@
 // Long runs of answers on a short clock, judged by this test's own wall
 // clock, less the time the engine and the test waited for a processor
-// (ProcessorWait): a busy machine's doing, not the engine's. They measure time, so they run in the release build only (the
-// sanitizer builds spend several times longer on every answer).
+// (ProcessorWait): a busy machine's doing, not the engine's. They measure
+// time, so they run in the release build only (the sanitizer builds spend
+// several times longer on every answer).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +25,10 @@ using Clock = std::chrono::steady_clock;
 // the engine makes some 300 to 500 of them in the positions below (each answer
 // charged with the test's own turnaround too), so a machine that slows it
 // threefold still passes (charged with the bare wall time, it fell after 59
-// on two processors shared with a dozen busy loops); an engine that spends milliseconds beside its
-// search on every move (a program started per move, a disk write waited for,
-// a clock floor of a few milliseconds) falls after a few dozen at most.
+// on two processors shared with a dozen busy loops); an engine that spends
+// milliseconds beside its search on every move (a program started per move,
+// a disk write waited for, a clock floor of a few milliseconds) falls after a
+// few dozen at most.
 constexpr int kAnswers = 100;
 constexpr double kClockMs = 200.0;
 
